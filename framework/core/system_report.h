@@ -1,0 +1,4 @@
+// The machine report at the top of the log.
+#pragma once
+
+int WriteSystemReport(void);

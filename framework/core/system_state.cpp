@@ -1,0 +1,3 @@
+#include "framework/core/system_state.h"
+
+SystemState g_System;

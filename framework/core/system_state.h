@@ -1,0 +1,128 @@
+// SystemState: the framework's global system record.
+//
+// It is grouped by what survives the reset that main-window creation makes:
+// the groups marked "kept" keep their values, everything in `window` and the
+// plain flags marked "reset" go back to zero.
+#pragma once
+
+#include <cstdint>
+
+struct OsEvent;
+struct OsCriticalSection;
+
+enum { FRAMEWORK_LOCK_SLOTS = 4096 };
+
+struct LockWaiterSlot {
+    uint32_t threadId;
+    OsEvent* event;
+};
+
+// The lock of InitLibrary, EndLibrary and PumpMessages (kept).
+struct FrameworkLock {
+    int recursionCount;
+    int locked;
+    uint32_t owner;
+    LockWaiterSlot queue[FRAMEWORK_LOCK_SLOTS];
+    int created;
+    int waitingCount;
+    OsCriticalSection* guard;
+};
+
+// One block header of the tracked allocator. On 64-bit pointers the header
+// grows: its guard copy holds all fields in front of it, and the whole header
+// stays a multiple of 16 bytes so user memory keeps the heap's alignment.
+struct TrackedBlockHeader {
+    char file[16];
+    uint16_t id;
+    uint16_t line;
+    uint32_t size;
+    TrackedBlockHeader* older;
+    TrackedBlockHeader* newer;
+    unsigned char guardCopy[40];
+};
+enum { TRACKED_HEADER_FIELDS = 40, TRACKED_HEADER_SIZE = 80 };
+static_assert(sizeof(TrackedBlockHeader) == TRACKED_HEADER_SIZE, "header layout");
+static_assert(TRACKED_HEADER_SIZE % 16 == 0, "user memory alignment");
+
+// Tracked allocator state (kept).
+struct TrackerState {
+    TrackedBlockHeader sentinel;
+    TrackedBlockHeader* head;
+    uint16_t idCounter;
+    int totalSize;
+    int blockCount;
+    int traceAll;
+    int totalsAfterEach;
+    int checkAfterEach;
+    int traceSize;
+    int lockCreated;
+    OsCriticalSection* lock;
+};
+
+// Log state (kept).
+struct LogState {
+    char fileName[256];
+    char startDirectory[260];
+    int indentLevel;
+    int midLine;
+    uint32_t startTime;
+};
+
+// Results of the system report (kept).
+struct SystemReport {
+    char osText[512];
+    int osCode;
+    int useProcessorCounter;
+    int64_t processorClock;
+    int processorMHz;
+    char processorName[256];
+    int mmx, sse, sse2;
+};
+
+// Settings made before InitLibrary; no operation of the system changes the
+// switches, so they keep their start values (kept).
+struct StartupSettings {
+    int windowed;            // 1 = windowed, 0 = full screen
+    int windowStyleIndex;    // row of the window style table
+    char title[256];
+    char className[256];
+    int noWindow, noGraphics, noSound, noInput;
+    double windowScaleX, windowScaleY;  // 0 means 1.0
+};
+
+// Window and message facts (reset at main-window creation).
+struct WindowState {
+    void* mainWindow;
+    uint32_t applicationThread;
+    int styleApplied;
+    int windowedState;
+    int creating;
+    int active;
+    int quit, windowDestroyed, closePosted, displayChangeSeen;
+    int clientLeft, clientTop, clientRight, clientBottom;
+    int desktopWidth, desktopHeight, desktopDepth;
+    uint64_t physicalTotal, physicalAvailable;
+    int characterSetMode;
+};
+
+struct SystemState {
+    // Life flags.
+    int started;              // reset
+    int starting;             // kept
+    int ending;               // reset
+    int comStarted;           // kept
+    // Timing.
+    int performanceCounterAvailable;  // reset (recomputed by the probe)
+    int64_t performanceFrequency;     // reset
+    uint32_t timerMinimumPeriod;      // reset
+
+    StartupSettings settings;
+    LogState log;
+    TrackerState tracker;
+    FrameworkLock lock;
+    SystemReport report;
+    WindowState window;
+};
+
+// The one system record. Plain data: zero at process start, no constructor.
+extern SystemState g_System;

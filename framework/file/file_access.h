@@ -1,0 +1,50 @@
+// The file access table: every file the framework reads goes through these
+// twelve operations, which look in archives named after the directories of a
+// path before they go to the disk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "framework/core/timing.h"
+
+struct FileInfo {
+    char name[260];
+    int directory;
+    uint32_t sizeLow;
+    uint32_t sizeHigh;
+    FileDate creation;
+    FileDate lastWrite;
+};
+
+struct FileAccessTable {
+    int (*open)(const char* path, int useCache, int reserved, int noWait);
+    int (*close)(int handle);
+    int (*tell)(int handle);
+    int (*seek)(int handle, int offset, int origin);
+    int (*read)(void* buffer, int elementSize, int count, int handle);
+    int (*eof)(int handle);
+    int (*idle)(int handle);
+    int (*setCurrentDir)(const char* path);
+    int (*getCurrentDir)(char* buffer);
+    intptr_t (*findFirst)(const char* pattern, FileInfo* info);
+    int (*findNext)(intptr_t search, FileInfo* info);
+    int (*findClose)(intptr_t search);
+};
+
+int InstallFileAccessTable(void);
+void CloseUnusedArchives(void);
+
+// The entries of the installed table.
+int FileOpen(const char* path, int useCache, int reserved, int noWait);
+int FileClose(int handle);
+int FileTell(int handle);
+int FileSeek(int handle, int offset, int origin);
+int FileRead(void* buffer, int elementSize, int count, int handle);
+int FileEof(int handle);
+int FileIdle(int handle);
+int FileSetCurrentDir(const char* path);
+int FileGetCurrentDir(char* buffer);
+intptr_t FileFindFirst(const char* pattern, FileInfo* info);
+int FileFindNext(intptr_t search, FileInfo* info);
+int FileFindClose(intptr_t search);

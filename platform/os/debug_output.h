@@ -1,0 +1,4 @@
+// The debugger output channel: standard error on this platform.
+#pragma once
+
+void OsDebugOutput(const char* text);

@@ -1,0 +1,86 @@
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace zt {
+
+ScopedTempDir::ScopedTempDir() {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd)) previous_ = cwd;
+    char pattern[] = "/tmp/zavik-test-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) {
+        ADD_FAILURE() << "mkdtemp failed";
+        return;
+    }
+    path_ = made;
+    if (chdir(path_.c_str()) != 0) ADD_FAILURE() << "chdir failed";
+}
+
+ScopedTempDir::~ScopedTempDir() {
+    if (!previous_.empty() && chdir(previous_.c_str()) != 0) return;
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string LogWithoutTimes(const std::string& path) {
+    std::string all = ReadFileBytes(path), out;
+    bool lineStart = true;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (lineStart) {
+            size_t j = i;
+            if (j < all.size() && all[j] == '-') ++j;
+            while (j < all.size() && all[j] >= '0' && all[j] <= '9') ++j;
+            if (j > i && j < all.size() && all[j] == ':') i = j + 1;
+            lineStart = false;
+            if (i >= all.size()) break;
+        }
+        out += all[i];
+        if (all[i] == '\n') lineStart = true;
+    }
+    return out;
+}
+
+std::vector<std::string> LogLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::string all = LogWithoutTimes(path), line;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i] == '\r' && i + 1 < all.size() && all[i + 1] == '\n') {
+            lines.push_back(line);
+            line.clear();
+            ++i;
+        } else {
+            line += all[i];
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::string BuildDir() {
+    const char* dir = std::getenv("ZAVIK_TEST_BIN");
+    return dir ? dir : ".";
+}
+
+}  // namespace zt
