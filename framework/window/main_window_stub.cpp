@@ -13,3 +13,9 @@ int CreateMainWindow(void) {
 int DestroyMainWindow(void) { return 0; }
 
 void ForceForegroundWindow(void*, int) {}
+
+void GetDesktopSize(int* width, int* height, int* depth) {
+    if (width) *width = 640;
+    if (height) *height = 480;
+    if (depth) *depth = 32;
+}
