@@ -6,16 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "framework/core/timing.h"
-
-struct FileInfo {
-    char name[260];
-    int directory;
-    uint32_t sizeLow;
-    uint32_t sizeHigh;
-    FileDate creation;
-    FileDate lastWrite;
-};
+#include "framework/file/disk_file.h"
 
 struct FileAccessTable {
     int (*open)(const char* path, int useCache, int reserved, int noWait);
