@@ -11,9 +11,7 @@
 #include <cstdint>
 
 #include "framework/file/archive_key.h"
-#include "framework/file/file_access.h"
-
-struct DiskFile;
+#include "framework/file/disk_file.h"
 
 enum {
     ARCHIVE_HEADER_SIZE = 24,
