@@ -29,3 +29,5 @@ extern StreamFunctionTable g_MemoryStreamFunctions;
 // A MemoryStream over size bytes at data (not copied); 0 when out of memory.
 intptr_t OpenMemoryStream(const void* data, int size);
 void FillStreamFunctionTables(void);
+void FillFileStreamTable(StreamFunctionTable* table);
+void FillMemoryStreamTable(StreamFunctionTable* table);

@@ -13,3 +13,8 @@ int GetLocalDateTime(FileDate* out);
 // and the millisecond timer with a message-pumping probe of up to a second.
 // Called by main-window creation.
 int ProbeTimerPrecision(void);
+
+// counter x 1,000,000 / countsPerSecond, exact for every 64-bit counter.
+int64_t ScaleCounterToMicroseconds(uint64_t counter, uint64_t countsPerSecond);
+// Milliseconds from start to now on the 31-bit counter, across its wrap.
+int ElapsedMilliseconds(int start, int now);

@@ -1,0 +1,9 @@
+#include "framework/core/stream.h"
+
+StreamFunctionTable g_FileStreamFunctions;
+StreamFunctionTable g_MemoryStreamFunctions;
+
+void FillStreamFunctionTables(void) {
+    FillFileStreamTable(&g_FileStreamFunctions);
+    FillMemoryStreamTable(&g_MemoryStreamFunctions);
+}

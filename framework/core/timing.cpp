@@ -1,0 +1,58 @@
+#include "framework/core/timing.h"
+
+#include "framework/core/system_state.h"
+#include "platform/os/clock.h"
+#include "platform/os/local_time.h"
+#include "platform/os/sleep.h"
+#include "zavik/zavik.h"
+
+int GetMillisecondCount(void) {
+    return static_cast<int>(OsMultimediaTime() & 0x7FFFFFFFu);
+}
+
+int64_t ScaleCounterToMicroseconds(uint64_t counter, uint64_t countsPerSecond) {
+    // 128 bits hold counter x 1,000,000 for every 64-bit counter value.
+    unsigned __int128 product = static_cast<unsigned __int128>(counter) * 1000000u;
+    return static_cast<int64_t>(product / countsPerSecond);
+}
+
+int64_t GetMicrosecondCount(int useProcessorCounter) {
+    const SystemReport& report = g_System.report;
+    // A clock of 0 means the speed measurement saw no counts; the counter is
+    // then no time base.
+    if (report.useProcessorCounter == 1 && useProcessorCounter == 1 && g_System.started &&
+        report.processorClock > 0)
+        return ScaleCounterToMicroseconds(OsReadTimeStampCounter(), static_cast<uint64_t>(report.processorClock));
+    if (g_System.performanceCounterAvailable && g_System.performanceFrequency > 0)
+        return ScaleCounterToMicroseconds(static_cast<uint64_t>(OsPerformanceCounter()),
+                                          static_cast<uint64_t>(g_System.performanceFrequency));
+    return static_cast<int64_t>(OsMultimediaTime()) * 1000;
+}
+
+int ElapsedMilliseconds(int start, int now) {
+    return static_cast<int>((static_cast<uint32_t>(now) - static_cast<uint32_t>(start)) & 0x7FFFFFFFu);
+}
+
+int WaitMilliseconds(int milliseconds) {
+    int start = GetMillisecondCount();
+    if (PumpMessages() != 0) return 0;
+    // Measured as time passed since the start, so a wait across the wrap of
+    // the 31-bit counter ends on time instead of waiting for the next wrap.
+    while (ElapsedMilliseconds(start, GetMillisecondCount()) < milliseconds) {
+        OsSleep(1);
+        if (PumpMessages() != 0) return 0;
+    }
+    return 0;
+}
+
+int GetLocalDateTime(FileDate* out) {
+    OsLocalTime now;
+    OsGetLocalTime(&now);
+    out->year = now.year;
+    out->month = now.month;
+    out->day = now.day;
+    out->hour = now.hour;
+    out->minute = now.minute;
+    out->second = now.second;
+    return 0;
+}

@@ -1,0 +1,18 @@
+// The graphics device: start-up, shutdown and the screen settings.
+#pragma once
+
+struct DisplayModeRecord {
+    int width, height, colorBits, refreshRate;
+};
+
+int InitGraphics(void);
+int EndGraphics(void);
+int AllowDirect3D9(int allow);
+// 1 unless Direct3D 9 use was switched off before start-up.
+int IsDirect3D9Allowed(void);
+int QueryScreenSize(int* width, int* height);
+int QueryColorBitDepth(void);
+int CountDisplayModes(void);
+// Fills out with mode index (all fields -1 when out of range) and returns it.
+DisplayModeRecord* GetDisplayModeEntry(DisplayModeRecord* out, int index);
+void* GetDirectDrawObject(void);

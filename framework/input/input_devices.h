@@ -1,0 +1,5 @@
+// The input devices: started and ended with the library.
+#pragma once
+
+int InitInput(void);
+int EndInput(void);
