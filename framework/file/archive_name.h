@@ -1,0 +1,33 @@
+// Names inside an archive: the search form that lookups compare, and the
+// wildcard match of directory listings.
+#pragma once
+
+#include <cstdint>
+
+// A name of up to 255 bytes takes at most 64 units (256 bytes); the buffer
+// keeps four more zero bytes so that a search name is always terminated.
+enum { ARCHIVE_NAME_MAX_LENGTH = 255, ARCHIVE_SEARCH_NAME_SIZE = 260 };
+
+// A name in upper case, padded with zero bytes to units × 4 bytes (at least
+// one zero byte), with the 16-bit wrapping sum of its bytes as parity.
+struct ArchiveSearchName {
+    uint16_t units;
+    uint16_t parity;
+    unsigned char name[ARCHIVE_SEARCH_NAME_SIZE];
+};
+
+// Converts the name up to its end or the first "\" or "/". ASCII a-z become
+// A-Z; a Shift-JIS lead byte (0x81-0x9F, 0xE0-0xFC) and the byte after it are
+// copied unchanged. Returns the bytes of text consumed, or -1 when the name
+// is longer than ARCHIVE_NAME_MAX_LENGTH.
+int MakeArchiveSearchName(const char* text, ArchiveSearchName* out);
+
+int IsShiftJisLeadByte(unsigned char b);
+
+// Upper-cases ASCII letters in place, leaving two-byte characters alone.
+void UpperCaseArchiveText(char* text);
+
+// The wildcard rules of archive listings: "?" one byte, "*" up to the first
+// occurrence of the next pattern byte (no backtracking), two-byte characters
+// compared whole. 1 when name matches pattern.
+int MatchArchivePattern(const char* pattern, const char* name);
