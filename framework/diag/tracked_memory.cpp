@@ -1,5 +1,6 @@
 #include "framework/diag/tracked_memory.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +29,19 @@ void LeaveTrackerLock(void) {
 
 void RefreshTrackedGuard(TrackedBlockHeader* header) {
     std::memcpy(header->guardCopy, header, TRACKED_HEADER_FIELDS);
+}
+
+// A neighbour gets only the changed link written into its guard copy: a full
+// refresh would also bless any damage elsewhere in its header, and the next
+// check would miss it.
+static void SetNewer(TrackedBlockHeader* header, TrackedBlockHeader* newer) {
+    header->newer = newer;
+    std::memcpy(header->guardCopy + offsetof(TrackedBlockHeader, newer), &newer, sizeof newer);
+}
+
+static void SetOlder(TrackedBlockHeader* header, TrackedBlockHeader* older) {
+    header->older = older;
+    std::memcpy(header->guardCopy + offsetof(TrackedBlockHeader, older), &older, sizeof older);
 }
 
 static unsigned char* UserBytes(TrackedBlockHeader* header) {
@@ -81,12 +95,11 @@ void* TrackedAlloc(int size, const char* file, int line) {
     SetOrigin(header, file, line);
 
     if (tracker->head == nullptr) tracker->head = &tracker->sentinel;
-    tracker->head->newer = header;
+    SetNewer(tracker->head, header);
     header->older = tracker->head;
     tracker->head = header;
     header->newer = nullptr;
     RefreshTrackedGuard(header);
-    RefreshTrackedGuard(header->older);
 
     tracker->totalSize += size;
     tracker->blockCount += 1;
@@ -121,8 +134,8 @@ void* TrackedRealloc(void* pointer, int size, const char* file, int line) {
     if (static_cast<uint32_t>(size) > oldSize) std::memset(UserBytes(header) + oldSize, 0, size - oldSize);
     SetOrigin(header, file, line);
 
-    header->older->newer = header;
-    if (header->newer != nullptr) header->newer->older = header;
+    SetNewer(header->older, header);
+    if (header->newer != nullptr) SetOlder(header->newer, header);
     if (wasHead) tracker->head = header;
 
     tracker->totalSize -= static_cast<int>(oldSize);
@@ -130,8 +143,6 @@ void* TrackedRealloc(void* pointer, int size, const char* file, int line) {
     tracker->totalSize += size;
 
     RefreshTrackedGuard(header);
-    RefreshTrackedGuard(header->older);
-    if (header->newer != nullptr) RefreshTrackedGuard(header->newer);
     Trace("mem realloc  ", header);
     AfterChange(1);
     LeaveTrackerLock();
@@ -147,11 +158,9 @@ void TrackedFree(void* pointer) {
     tracker->blockCount -= 1;
     if (tracker->checkAfterEach == 1) CheckTrackedMemory();
 
-    header->older->newer = header->newer;
-    if (header->newer != nullptr) header->newer->older = header->older;
+    SetNewer(header->older, header->newer);
+    if (header->newer != nullptr) SetOlder(header->newer, header->older);
     if (tracker->head == header) tracker->head = header->older;
-    RefreshTrackedGuard(header->older);
-    if (header->newer != nullptr) RefreshTrackedGuard(header->newer);
 
     Trace("mem free  ", header);
     AfterChange(0);
