@@ -1,0 +1,26 @@
+// Paths as the file layer sees them: "\" and "/" both separate components,
+// a full path starts at "/", case is kept for opening and ASCII case is
+// ignored when paths are compared. Two-byte Shift-JIS characters are whole
+// units: their second byte is never a separator and never changes case.
+#pragma once
+
+enum { FULL_PATH_SIZE = 256 };  // a full path holds at most 255 characters
+
+// The full form of path (or of the working directory when path is null) in
+// out (FULL_PATH_SIZE chars): the working directory in front of a relative
+// path, "." dropped, ".." taking back one component (never past the root),
+// repeated separators merged, "/" between components. 0, or -1 with out
+// empty when the working directory cannot be read or the result does not fit.
+int MakeFullPath(const char* path, char* out);
+
+// path with every separator turned into "/", for the operating system.
+// 0, or -1 when it does not fit in size chars.
+int ToOsPath(const char* path, char* out, int size);
+
+// 1 when the first length bytes of a and b are equal ignoring ASCII case.
+int PathPrefixEqual(const char* a, const char* b, int length);
+// 1 when a and b are equal ignoring ASCII case.
+int PathEqual(const char* a, const char* b);
+
+int IsPathSeparator(char c);
+int IsShiftJisLead(unsigned char c);

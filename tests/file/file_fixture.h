@@ -1,0 +1,39 @@
+// A fresh start directory with an open log, and files of known bytes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "framework/core/system_state.h"
+#include "framework/diag/log.h"
+#include "test_support.h"
+
+namespace filetest {
+
+// Byte i of every pattern file.
+inline unsigned char PatternByte(size_t i) { return static_cast<unsigned char>((i * 7 + i / 251) & 0xFF); }
+
+inline std::string PatternBytes(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(PatternByte(i));
+    return bytes;
+}
+
+class FileFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::memset(&g_System.log, 0, sizeof g_System.log);
+        ASSERT_NE(getcwd(g_System.log.startDirectory, sizeof g_System.log.startDirectory), nullptr);
+        OpenLog();
+    }
+    void TearDown() override { std::memset(&g_System.log, 0, sizeof g_System.log); }
+
+    std::string Log() const { return zt::LogWithoutTimes(dir_.path() + "/Log.txt"); }
+
+    zt::ScopedTempDir dir_;
+};
+
+}  // namespace filetest
