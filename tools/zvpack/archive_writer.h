@@ -1,0 +1,38 @@
+// Writing archives: a list of entries (from a directory tree or made up by a
+// test) becomes a scrambled archive image that the framework's reader opens.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PackEntry {
+    std::string path;                 // relative, "/" between components
+    int directory;                    // 1 for a directory
+    std::vector<unsigned char> data;  // a file's contents
+    uint64_t creationTime;            // Windows file times (100 ns since 1601)
+    uint64_t accessTime;
+    uint64_t writeTime;
+};
+
+enum PackKey { PACK_DEFAULT_KEY = 0, PACK_FALLBACK_KEY = 1 };
+
+struct PackOptions {
+    int version;          // 0 to 3; versions 0 and 1 store every member plain
+    int compress;         // block-code members that get smaller by it
+    int key;              // PackKey
+    const char* keyText;  // with PACK_DEFAULT_KEY: null for the default key
+};
+
+PackOptions DefaultPackOptions(void);
+
+// Parent directories missing from entries are added. Fails (with a message)
+// on names longer than 255 bytes, on two names of one directory that differ
+// only in ASCII case, and on archives of 2 GiB or more.
+int BuildArchive(const std::vector<PackEntry>& entries, const PackOptions& options,
+                 std::vector<unsigned char>* image, std::string* error);
+
+// Every file and directory below root (root itself excluded), with times.
+int CollectDirectory(const std::string& root, std::vector<PackEntry>* entries, std::string* error);
+
+uint64_t UnixTimeToFileTime(int64_t seconds, int64_t nanoseconds);

@@ -1,0 +1,13 @@
+// The encoder of the block codec: an optimal-parse LZ77 over a hash-chain
+// match finder, writing the stream layout the framework's BlockDecode reads.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// The escape byte is the least frequent byte of the input, so that literals
+// that need escaping are rare. Matches are 4 to 8195 bytes long and reach up
+// to 16 MiB back; the parse minimises the stream size over every choice of
+// literal and match within windows of 64 KiB. Appends the whole stream
+// (9-byte header included) to out. 0, or -1 when size exceeds 2 GiB - 1.
+int BlockEncode(const void* data, size_t size, std::vector<unsigned char>* out);
