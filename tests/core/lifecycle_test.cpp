@@ -1,0 +1,126 @@
+// Start-up and shutdown. The main window cannot be created yet, so start-up
+// ends on its failure path after the window step.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "framework/core/stream.h"
+#include "framework/core/system_state.h"
+#include "framework/core/ycbcr_tables.h"
+#include "framework/diag/log.h"
+#include "platform/os/clock.h"
+#include "test_support.h"
+#include "zavik/zavik.h"
+
+namespace {
+
+std::string CurrentDirectory() {
+    char buffer[4096];
+    return getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+// The log's lines without the empty line that closes the memory dump.
+std::vector<std::string> LogLinesOf(const std::string& path) {
+    std::vector<std::string> lines = zt::LogLines(path);
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+// Index of the first line at or after from that starts with text; -1 if none.
+int FindLine(const std::vector<std::string>& lines, const std::string& text, int from = 0) {
+    for (int i = from; i < static_cast<int>(lines.size()); ++i)
+        if (lines[i].rfind(text, 0) == 0) return i;
+    return -1;
+}
+
+TEST(Lifecycle, FailedWindowTakesTheShutdownPathInOrder) {
+    zt::ScopedTempDir dir;
+    ChangeWindowMode(1);
+    EXPECT_EQ(InitLibrary(), -1);
+
+    std::vector<std::string> lines = LogLinesOf(dir.path() + "/Log.txt");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "システムの情報を出力します");
+    int com = FindLine(lines, "ＣＯＭの初期化... 成功しました");
+    int window = FindLine(lines, "ウインドウの作成に失敗しました", com + 1);
+    int comEnd = FindLine(lines, "ＣＯＭを終了... 完了", window + 1);
+    int dump = FindLine(lines, "Alloc memory dump", comEnd + 1);
+    EXPECT_GT(com, 0);
+    EXPECT_GT(window, com);
+    EXPECT_GT(comEnd, window);
+    ASSERT_GT(dump, comEnd);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(dump) + 2);
+    EXPECT_NE(lines.back().find("Alloc num:0"), std::string::npos);
+
+    EXPECT_EQ(g_System.started, 0);
+    EXPECT_EQ(g_System.starting, 0);
+    EXPECT_EQ(g_System.ending, 1);
+    EXPECT_EQ(g_System.comStarted, 0);
+    EXPECT_EQ(g_System.lock.locked, 0);
+    EXPECT_EQ(CurrentDirectory(), dir.path());
+
+    // Start-up filled what the decoders read with.
+    EXPECT_NE(g_MemoryStreamFunctions.read, nullptr);
+    EXPECT_NE(g_FileStreamFunctions.read, nullptr);
+    EXPECT_EQ(g_YCbCrTables.clamp[0], 0);
+    EXPECT_EQ(g_YCbCrTables.clamp[512 + 100], 100);
+    EXPECT_EQ(g_YCbCrTables.clamp[1279], 255);
+    EXPECT_EQ(g_YCbCrTables.crToRed[255], 127 * 26148);
+    EXPECT_EQ(g_YCbCrTables.luma[0], -16 * 19070);
+}
+
+TEST(Lifecycle, SecondInitLibraryReturnsZeroAndLogsNothing) {
+    zt::ScopedTempDir dir;
+    ChangeWindowMode(1);
+    InitLibrary();
+    g_System.started = 1;  // as after a start-up with a window
+    std::string before = zt::ReadFileBytes("Log.txt");
+    int recursion = g_System.lock.recursionCount;
+
+    EXPECT_EQ(InitLibrary(), 0);
+    EXPECT_EQ(zt::ReadFileBytes("Log.txt"), before);
+    EXPECT_EQ(g_System.lock.recursionCount, recursion);
+}
+
+TEST(Lifecycle, EndLibraryBeforeInitLibraryDoesNothing) {
+    zt::ScopedTempDir dir;
+    EXPECT_EQ(EndLibrary(), 0);
+    EXPECT_FALSE(zt::FileExists("Log.txt"));
+    EXPECT_EQ(g_System.lock.created, 0);
+    EXPECT_EQ(OsTimerPeriodRequests(), 0);
+}
+
+TEST(Lifecycle, EndLibraryRestoresTheStartDirectoryAndEndsTheLogWithTheDump) {
+    zt::ScopedTempDir dir;
+    ChangeWindowMode(1);
+    InitLibrary();
+    g_System.started = 1;  // as after a start-up with a window
+    g_System.comStarted = 1;
+    ASSERT_EQ(mkdir("elsewhere", 0700), 0);
+    ASSERT_EQ(chdir("elsewhere"), 0);
+    size_t linesBefore = LogLinesOf(dir.path() + "/Log.txt").size();
+
+    EXPECT_EQ(EndLibrary(), 0);
+    EXPECT_EQ(CurrentDirectory(), dir.path());
+    EXPECT_EQ(g_System.started, 0);
+    EXPECT_EQ(g_System.lock.created, 0);
+
+    std::vector<std::string> lines = LogLinesOf(dir.path() + "/Log.txt");
+    std::vector<std::string> added(lines.begin() + static_cast<long>(std::min(linesBefore, lines.size())), lines.end());
+    EXPECT_EQ(added, (std::vector<std::string>{"", "ＣＯＭを終了... 完了", "", "Alloc memory dump",
+                                               "\tTotal size:0(0.000kb)  Alloc num:0"}));
+
+    EXPECT_EQ(EndLibrary(), 0);
+    EXPECT_EQ(LogLinesOf(dir.path() + "/Log.txt").size(), lines.size());
+
+    // After the end the framework starts again with a new lock and a new log.
+    EXPECT_EQ(InitLibrary(), -1);
+    EXPECT_EQ(g_System.lock.created, 1);
+    EXPECT_EQ(LogLinesOf(dir.path() + "/Log.txt")[0], "システムの情報を出力します");
+}
+
+}  // namespace

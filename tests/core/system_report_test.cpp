@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core_fixture.h"
+#include "framework/core/system_report.h"
+#include "framework/core/system_state.h"
+#include "platform/os/cpuid.h"
+#include "platform/os/os_version.h"
+
+using coretest::OpenLogFixture;
+
+namespace {
+
+struct OsCase {
+    const char* name;
+    int platformId, major, minor, build;
+    const char* servicePack;
+    const char* text;
+    int osCode;
+};
+
+TEST(OsText, ReleaseTable) {
+    const OsCase cases[] = {
+        {"Windows", 2, 5, 1, 2600, "Service Pack 3", "WindowsXP ( Build 2600 Service Pack 3 )", 0x107},
+        {"Windows", 0, 3, 10, 0, "", "Windows3.1 ( Build 0  )", 0},
+        {"Windows", 1, 4, 0, 950, "C", "Windows95OSR2 ( Build 950 C )", 1},
+        {"Windows", 1, 4, 0, 950, "B", "Windows95 ( Build 950 B )", 1},
+        {"Windows", 1, 4, 10, 2222, "A", "Windows98SE ( Build 2222 A )", 2},
+        {"Windows", 1, 4, 10, 1998, "", "Windows98 ( Build 1998  )", 2},
+        {"Windows", 1, 4, 90, 3000, "", "WindowsMe ( Build 3000  )", 3},
+        {"Windows", 1, 4, 50, 1, "", "Windows ( Build 1  )", 0},
+        {"Windows", 2, 3, 51, 1057, "", "WindowsNT 3.51 ( Build 1057  )", 0x104},
+        {"Windows", 2, 4, 0, 1381, "Service Pack 6", "Windows4.0 ( Build 1381 Service Pack 6 )", 0x105},
+        {"Windows", 2, 5, 0, 2195, "", "Windows2000 ( Build 2195  )", 0x106},
+        {"Windows", 2, 6, 0, 6002, "Service Pack 2", "WindowsVista ( Build 6002 Service Pack 2 )", 0x108},
+        {"Windows", 2, 6, 1, 7601, "Service Pack 1", "Windows7 ( Build 7601 Service Pack 1 )", 0x109},
+        {"Windows", 2, 6, 2, 9200, "", "Windows ( Build 9200  )", 0},
+        {"Linux", 3, 6, 1, 0, "6.1.0-28-amd64 Debian", "Linux ( Build 0 6.1.0-28-amd64 Debian )", 0},
+    };
+    for (const OsCase& c : cases) {
+        OsVersionInfo version{};
+        std::snprintf(version.systemName, sizeof version.systemName, "%s", c.name);
+        version.platformId = c.platformId;
+        version.majorVersion = c.major;
+        version.minorVersion = c.minor;
+        version.buildNumber = c.build;
+        std::snprintf(version.servicePack, sizeof version.servicePack, "%s", c.servicePack);
+        char text[512];
+        EXPECT_EQ(BuildOsText(&version, text, sizeof text), c.osCode) << c.text;
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
+using SystemReportLog = OpenLogFixture;
+
+TEST_F(SystemReportLog, SpeedFromTheCountsOf100Milliseconds) {
+    WriteProcessorSpeed(239400000ull);
+    EXPECT_EQ(g_System.report.processorMHz, 2394);
+    EXPECT_EQ(g_System.report.processorClock, 2394000000ll);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"ＣＰＵ動作速度：大体2.39GHz"}));
+}
+
+struct FeatureCase {
+    int level;
+    const char* brand;
+    std::vector<std::string> lines;
+    int mmx, sse, sse2;
+};
+
+TEST_F(SystemReportLog, ExtensionLinesFollowTheLevel) {
+    const std::string vendor = "ＣＰＵベンダ：GenuineIntel";
+    const FeatureCase cases[] = {
+        {0, "", {"ＣＰＵＩＤ命令は使えません"}, 0, 0, 0},
+        {1, "", {"ＭＭＸは使えません", vendor}, 0, 0, 0},
+        {3, "Old Chip", {"ＭＭＸ命令を使用します", vendor, "ＣＰＵ名：Old Chip"}, 1, 0, 0},
+        {4, "", {"ＭＭＸ命令を使用します", "ＳＳＥ命令が使用可能です", vendor}, 1, 1, 0},
+        {5, "  Brand", {"ＭＭＸ命令を使用します", "ＳＳＥ命令が使用可能です", "ＳＳＥ２命令が使用可能です", vendor, "ＣＰＵ名：  Brand"}, 1, 1, 1},
+    };
+    for (const FeatureCase& c : cases) {
+        g_System.report = SystemReport{};
+        OpenLog();
+        ProcessorFeatures features{};
+        features.level = c.level;
+        std::memcpy(features.vendor, "GenuineIntel", 12);
+        std::snprintf(features.brand, sizeof features.brand, "%s", c.brand);
+        WriteProcessorFeatureLines(&features);
+        EXPECT_EQ(Lines(), c.lines) << "level " << c.level;
+        EXPECT_EQ(g_System.report.mmx, c.mmx);
+        EXPECT_EQ(g_System.report.sse, c.sse);
+        EXPECT_EQ(g_System.report.sse2, c.sse2);
+        EXPECT_STREQ(g_System.report.processorName, c.brand);
+    }
+}
+
+// This machine is x86-64: it has CPUID, the time-stamp counter, MMX, SSE and
+// SSE2.
+TEST_F(SystemReportLog, ReportOfThisMachine) {
+    ASSERT_EQ(WriteSystemReport(), 0);
+    WriteLog("next\n");
+
+    ProcessorFeatures features;
+    ReadProcessorFeatures(&features);
+    ASSERT_EQ(features.level, 5);
+    uint32_t regs[4];
+    OsCpuid(0, regs);
+    char vendor[13] = {};
+    std::memcpy(vendor, &regs[1], 4);
+    std::memcpy(vendor + 4, &regs[3], 4);
+    std::memcpy(vendor + 8, &regs[2], 4);
+    OsVersionInfo version;
+    OsGetVersionInfo(&version);
+
+    std::vector<std::string> lines = Lines();
+    ASSERT_GE(lines.size(), 9u);
+    EXPECT_EQ(lines[0], "システムの情報を出力します");
+    EXPECT_EQ(lines[1], "\tＺａｖｉｋライブラリ Ver0.1.0");
+    EXPECT_EQ(lines[2], std::string("\tＯＳ  ") + g_System.report.osText);
+    EXPECT_EQ(std::string(g_System.report.osText).rfind(std::string(version.systemName) + " ( Build ", 0), 0u);
+    EXPECT_EQ(g_System.report.osCode, 0);
+
+    char speed[64];
+    std::snprintf(speed, sizeof speed, "\tＣＰＵ動作速度：大体%.2fGHz", g_System.report.processorMHz * 0.001);
+    EXPECT_EQ(lines[3], speed);
+    EXPECT_GT(g_System.report.processorMHz, 0);
+    EXPECT_EQ(g_System.report.useProcessorCounter, 1);
+
+    EXPECT_EQ(lines[4], "\tＭＭＸ命令を使用します");
+    EXPECT_EQ(lines[5], "\tＳＳＥ命令が使用可能です");
+    EXPECT_EQ(lines[6], "\tＳＳＥ２命令が使用可能です");
+    EXPECT_EQ(lines[7], std::string("\tＣＰＵベンダ：") + vendor);
+    size_t next = 8;
+    if (features.brand[0]) {
+        EXPECT_EQ(lines[8], std::string("\tＣＰＵ名：") + features.brand);
+        EXPECT_STREQ(g_System.report.processorName, features.brand);
+        next = 9;
+    }
+    ASSERT_EQ(lines.size(), next + 1);
+    EXPECT_EQ(lines[next], "next");  // the indentation is back to 0
+    EXPECT_EQ(g_System.report.mmx + g_System.report.sse + g_System.report.sse2, 3);
+}
+
+}  // namespace
