@@ -112,7 +112,7 @@ int ResolveArchivePath(const char* path, int* archiveIndex, char* archivePath, c
         int cursor = 1;  // past the root's "/"
         for (;;) {
             int end = cursor;
-            while (full[end] != '\0' && full[end] != '/') end += (IsShiftJisLead(static_cast<unsigned char>(full[end])) && full[end + 1] != '\0') ? 2 : 1;
+            while (full[end] != '\0' && full[end] != '/') end += PathCharLength(full + end);
             if (end == cursor || full[end] == '\0') return -1;
             index = AcquireCandidate(full, end, candidate);
             if (index >= 0) {

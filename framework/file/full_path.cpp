@@ -10,9 +10,10 @@ int IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 int IsShiftJisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
-// Bytes of the character at text: 2 for a two-byte character, else 1.
-static int CharLength(const char* text) {
-    return (IsShiftJisLead(static_cast<unsigned char>(text[0])) && text[1] != '\0') ? 2 : 1;
+int PathCharLength(const char* text) {
+    unsigned char trail = static_cast<unsigned char>(text[1]);
+    if (!IsShiftJisLead(static_cast<unsigned char>(text[0]))) return 1;
+    return (trail >= 0x40 && trail <= 0xFC && trail != 0x7F) ? 2 : 1;
 }
 
 static char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -21,7 +22,7 @@ int PathPrefixEqual(const char* a, const char* b, int length) {
     int i = 0;
     while (i < length) {
         if (a[i] == '\0' || b[i] == '\0') return a[i] == b[i] ? 1 : 0;
-        if (IsShiftJisLead(static_cast<unsigned char>(a[i])) && a[i + 1] != '\0') {
+        if (PathCharLength(a + i) == 2) {
             if (a[i] != b[i]) return 0;
             if (i + 1 < length && a[i + 1] != b[i + 1]) return 0;
             i += 2;
@@ -42,7 +43,7 @@ int PathEqual(const char* a, const char* b) {
 int ToOsPath(const char* path, char* out, int size) {
     int i = 0;
     while (path[i] != '\0') {
-        int step = CharLength(path + i);
+        int step = PathCharLength(path + i);
         if (i + step >= size) {
             out[0] = '\0';
             return -1;
@@ -100,7 +101,7 @@ int MakeFullPath(const char* path, char* out) {
     const char* cursor = rest;
     while (*cursor != '\0') {
         const char* start = cursor;
-        while (*cursor != '\0' && !IsPathSeparator(*cursor)) cursor += CharLength(cursor);
+        while (*cursor != '\0' && !IsPathSeparator(*cursor)) cursor += PathCharLength(cursor);
         int componentLength = static_cast<int>(cursor - start);
         if (*cursor != '\0') ++cursor;
         if (componentLength == 0) continue;

@@ -24,3 +24,6 @@ int PathEqual(const char* a, const char* b);
 
 int IsPathSeparator(char c);
 int IsShiftJisLead(unsigned char c);
+// Bytes of the character at text: 2 for a lead byte with a valid second
+// byte (0x40-0xFC but 0x7F), else 1.
+int PathCharLength(const char* text);
