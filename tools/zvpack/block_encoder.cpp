@@ -10,9 +10,9 @@ const int MIN_MATCH = 4;
 const int MAX_MATCH = 8195;           // length field of 13 bits, plus 4
 const size_t MAX_DISTANCE = 1u << 24; // distance field of 3 bytes, plus 1
 const int HASH_BITS = 20;
-const int CHAIN_DEPTH = 96;
+const int CHAIN_DEPTH = 48;
 // A match this long is taken at once: nothing shorter around it can pay back.
-const int NICE_MATCH = 192;
+const int NICE_MATCH = 128;
 const int MAX_CANDIDATES = 24;
 // Positions parsed together before the best path is written out.
 const int WINDOW = 1 << 16;
