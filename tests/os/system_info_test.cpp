@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include "platform/os/cpuid.h"
+#include "platform/os/local_time.h"
+#include "platform/os/memory_status.h"
+#include "platform/os/os_version.h"
+
+namespace {
+
+// Runs the body with TZ set, restoring it afterwards.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        const char* old = std::getenv("TZ");
+        hadOld_ = old != nullptr;
+        if (hadOld_) old_ = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (hadOld_) setenv("TZ", old_.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool hadOld_;
+    std::string old_;
+};
+
+}  // namespace
+
+TEST(OsLocalTime, ConvertsKnownInstantsInTheLocalZone) {
+    struct {
+        const char* zone;
+        long long seconds;
+        OsLocalTime expected;
+    } cases[] = {
+        {"UTC0", 0, {1970, 1, 4, 1, 0, 0, 0, 0}},
+        {"UTC0", 1700000000, {2023, 11, 2, 14, 22, 13, 20, 0}},
+        {"JST-9", 1700000000, {2023, 11, 3, 15, 7, 13, 20, 0}},
+        {"JST-9", 951782400, {2000, 2, 2, 29, 9, 0, 0, 0}},  // a leap day
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.seconds));
+        ScopedTimeZone zone(c.zone);
+        OsLocalTime t;
+        OsLocalTimeFromUnix(c.seconds, &t);
+        EXPECT_EQ(t.year, c.expected.year);
+        EXPECT_EQ(t.month, c.expected.month);
+        EXPECT_EQ(t.dayOfWeek, c.expected.dayOfWeek);
+        EXPECT_EQ(t.day, c.expected.day);
+        EXPECT_EQ(t.hour, c.expected.hour);
+        EXPECT_EQ(t.minute, c.expected.minute);
+        EXPECT_EQ(t.second, c.expected.second);
+        EXPECT_EQ(t.milliseconds, 0);
+    }
+}
+
+TEST(OsLocalTime, NowMatchesTheSystemClock) {
+    ScopedTimeZone zone("JST-9");
+    time_t before = time(nullptr);
+    OsLocalTime t;
+    OsGetLocalTime(&t);
+    time_t after = time(nullptr);
+    tm parts{};
+    parts.tm_year = t.year - 1900;
+    parts.tm_mon = t.month - 1;
+    parts.tm_mday = t.day;
+    parts.tm_hour = t.hour;
+    parts.tm_min = t.minute;
+    parts.tm_sec = t.second;
+    parts.tm_isdst = -1;
+    time_t back = mktime(&parts);
+    EXPECT_GE(back, before);
+    EXPECT_LE(back, after);
+    EXPECT_GE(t.milliseconds, 0);
+    EXPECT_LE(t.milliseconds, 999);
+    EXPECT_EQ(t.dayOfWeek, parts.tm_wday);
+}
+
+TEST(OsVersion, NamesTheRunningKernel) {
+    OsVersionInfo info;
+    OsGetVersionInfo(&info);
+    utsname names;
+    ASSERT_EQ(uname(&names), 0);
+    EXPECT_STREQ(info.systemName, names.sysname);
+    EXPECT_EQ(info.platformId, OS_PLATFORM_LINUX);
+    int major = 0, minor = 0;
+    std::sscanf(names.release, "%d.%d", &major, &minor);
+    EXPECT_EQ(info.majorVersion, major);
+    EXPECT_EQ(info.minorVersion, minor);
+    EXPECT_GE(info.majorVersion, 3);
+    EXPECT_EQ(std::strncmp(info.servicePack, names.release, std::strlen(names.release)), 0) << info.servicePack;
+    EXPECT_LT(std::strlen(info.servicePack), sizeof info.servicePack);
+}
+
+TEST(OsMemoryStatus, ReportsPhysicalMemory) {
+    OsMemoryStatus status;
+    OsGetMemoryStatus(&status);
+    uint64_t total = static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(status.totalPhysical, total);
+    EXPECT_GT(status.availablePhysical, 0u);
+    EXPECT_LE(status.availablePhysical, status.totalPhysical);
+}
+
+TEST(OsCpuid, IdentifiesAnX86_64Processor) {
+    EXPECT_EQ(OsCpuidSupported(), 1);
+    uint32_t regs[4];
+    OsCpuid(0, regs);
+    EXPECT_GE(regs[0], 1u);
+    char vendor[13];
+    std::memcpy(vendor, &regs[1], 4);  // EBX, EDX, ECX spell the vendor
+    std::memcpy(vendor + 4, &regs[3], 4);
+    std::memcpy(vendor + 8, &regs[2], 4);
+    vendor[12] = '\0';
+    for (char ch : std::string(vendor)) EXPECT_TRUE(std::isprint(static_cast<unsigned char>(ch))) << vendor;
+    EXPECT_EQ(std::strlen(vendor), 12u);
+    // Every x86-64 processor has MMX, SSE and SSE2 (EDX bits 23, 25, 26).
+    OsCpuid(1, regs);
+    EXPECT_TRUE(regs[3] & (1u << 23));
+    EXPECT_TRUE(regs[3] & (1u << 25));
+    EXPECT_TRUE(regs[3] & (1u << 26));
+    OsCpuid(0x80000000u, regs);
+    EXPECT_GE(regs[0], 0x80000000u);
+}
