@@ -31,16 +31,17 @@ BENCHMARK(BM_TrackedAllocFree)->Arg(16)->Arg(256)->Arg(4096)->Arg(65536);
 
 namespace {
 
-// Keeps the console output and remembers each run's time per pair, so the
-// ratios can be printed at the end.
+// Keeps the console output and remembers each run's processor time per pair
+// (steadier than wall time on a shared machine), so the ratios can be
+// printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
     }
     void PrintRatios() const {
-        std::printf("\nTrackedAlloc+TrackedFree / malloc+free (goal: within 2x)\n");
+        std::printf("\nTrackedAlloc+TrackedFree / malloc+free, processor time (goal: within 2x)\n");
         for (const char* size : {"16", "256", "4096", "65536"}) {
             auto tracked = times_.find(std::string("BM_TrackedAllocFree/") + size);
             auto plain = times_.find(std::string("BM_MallocFree/") + size);

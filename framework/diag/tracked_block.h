@@ -8,9 +8,6 @@
 void EnterTrackerLock(void);
 void LeaveTrackerLock(void);
 
-// Copies the header's fields into its guard copy.
-void RefreshTrackedGuard(TrackedBlockHeader* header);
-
 // Writes the one-line description of a block (size, file, line, ID, address
 // and its first bytes) to the log.
 void WriteTrackedBlockLine(const TrackedBlockHeader* header);

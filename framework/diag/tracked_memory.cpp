@@ -27,21 +27,23 @@ void LeaveTrackerLock(void) {
     if (g_System.tracker.lockCreated) OsLeaveCriticalSection(g_System.tracker.lock);
 }
 
-void RefreshTrackedGuard(TrackedBlockHeader* header) {
-    std::memcpy(header->guardCopy, header, TRACKED_HEADER_FIELDS);
+// Every field is written to the header and to its guard copy from the same
+// value, never copied back out of the header: reading the header widely
+// right after its narrow stores would stall the processor on every call.
+static void PutField(TrackedBlockHeader* header, size_t offset, const void* value, size_t size) {
+    std::memcpy(reinterpret_cast<unsigned char*>(header) + offset, value, size);
+    std::memcpy(header->guardCopy + offset, value, size);
 }
 
-// A neighbour gets only the changed link written into its guard copy: a full
-// refresh would also bless any damage elsewhere in its header, and the next
-// check would miss it.
+// A neighbour gets only its changed link written, in the header and in the
+// guard copy: a full refresh would also bless damage elsewhere in its header,
+// and the next check would miss it.
 static void SetNewer(TrackedBlockHeader* header, TrackedBlockHeader* newer) {
-    header->newer = newer;
-    std::memcpy(header->guardCopy + offsetof(TrackedBlockHeader, newer), &newer, sizeof newer);
+    PutField(header, offsetof(TrackedBlockHeader, newer), &newer, sizeof newer);
 }
 
 static void SetOlder(TrackedBlockHeader* header, TrackedBlockHeader* older) {
-    header->older = older;
-    std::memcpy(header->guardCopy + offsetof(TrackedBlockHeader, older), &older, sizeof older);
+    PutField(header, offsetof(TrackedBlockHeader, older), &older, sizeof older);
 }
 
 static unsigned char* UserBytes(TrackedBlockHeader* header) {
@@ -52,15 +54,22 @@ static TrackedBlockHeader* HeaderOf(void* pointer) {
     return reinterpret_cast<TrackedBlockHeader*>(static_cast<unsigned char*>(pointer) - TRACKED_HEADER_SIZE);
 }
 
-static void SetOrigin(TrackedBlockHeader* header, const char* file, int line) {
-    std::memset(header->file, 0, sizeof header->file);
-    if (file != nullptr) {
+// File tail, line, a new ID and the size.
+static void SetOrigin(TrackedBlockHeader* header, const char* file, int line, int size) {
+    char tail[sizeof header->file] = {};
+    // The framework's own calls pass "": no string work for them.
+    if (file != nullptr && file[0] != '\0') {
         size_t length = std::strlen(file);
-        const char* tail = length >= TRACKED_FILE_TAIL ? file + length - TRACKED_FILE_TAIL : file;
-        std::memcpy(header->file, tail, std::strlen(tail));
+        const char* from = length >= TRACKED_FILE_TAIL ? file + length - TRACKED_FILE_TAIL : file;
+        std::memcpy(tail, from, std::strlen(from));
     }
-    header->line = static_cast<uint16_t>(line);
-    header->id = g_System.tracker.idCounter++;
+    uint16_t id = g_System.tracker.idCounter++;
+    uint16_t line16 = static_cast<uint16_t>(line);
+    uint32_t size32 = static_cast<uint32_t>(size);
+    PutField(header, offsetof(TrackedBlockHeader, file), tail, sizeof tail);
+    PutField(header, offsetof(TrackedBlockHeader, id), &id, sizeof id);
+    PutField(header, offsetof(TrackedBlockHeader, line), &line16, sizeof line16);
+    PutField(header, offsetof(TrackedBlockHeader, size), &size32, sizeof size32);
 }
 
 static int IsTraced(int size) {
@@ -91,15 +100,13 @@ void* TrackedAlloc(int size, const char* file, int line) {
         LeaveTrackerLock();
         return nullptr;
     }
-    header->size = static_cast<uint32_t>(size);
-    SetOrigin(header, file, line);
+    SetOrigin(header, file, line, size);
 
     if (tracker->head == nullptr) tracker->head = &tracker->sentinel;
     SetNewer(tracker->head, header);
-    header->older = tracker->head;
+    SetOlder(header, tracker->head);
+    SetNewer(header, nullptr);
     tracker->head = header;
-    header->newer = nullptr;
-    RefreshTrackedGuard(header);
 
     tracker->totalSize += size;
     tracker->blockCount += 1;
@@ -132,17 +139,15 @@ void* TrackedRealloc(void* pointer, int size, const char* file, int line) {
     }
     // A grown block reads as zeros beyond its old end.
     if (static_cast<uint32_t>(size) > oldSize) std::memset(UserBytes(header) + oldSize, 0, size - oldSize);
-    SetOrigin(header, file, line);
+    SetOrigin(header, file, line, size);
+    SetOlder(header, header->older);
+    SetNewer(header, header->newer);
 
     SetNewer(header->older, header);
     if (header->newer != nullptr) SetOlder(header->newer, header);
     if (wasHead) tracker->head = header;
 
-    tracker->totalSize -= static_cast<int>(oldSize);
-    header->size = static_cast<uint32_t>(size);
-    tracker->totalSize += size;
-
-    RefreshTrackedGuard(header);
+    tracker->totalSize += size - static_cast<int>(oldSize);
     Trace("mem realloc  ", header);
     AfterChange(1);
     LeaveTrackerLock();
