@@ -1,0 +1,10 @@
+// For the other pieces of the platform layer only (the graphics device
+// presents into the window): the SDL window behind a window handle.
+#pragma once
+
+#include "platform/window/window_types.h"
+
+struct SDL_Window;
+
+// Null for a window that does not exist.
+SDL_Window* OsGetSdlWindow(OsWindow* window);
