@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -20,6 +21,8 @@ struct Mode {
     int useCache;
     int noWait;
 };
+
+void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.name; }
 
 const Mode kModes[] = {
     {"Synchronous", 0, 0},
