@@ -377,6 +377,19 @@ TEST_F(TrackedMemory, SettingsTraceTotalsAndCheck) {
     TrackedFree(p);
 }
 
+// The log's own working copy of a long text is a tracked block with no file
+// text and line -1; traced, it is listed around the text it carries.
+TEST_F(TrackedMemory, LogCopiesAreTrackedWithLine65535) {
+    g_System.tracker.traceAll = 1;
+    std::string text(300, 'x');
+    WriteLog((text + "\n").c_str());
+    std::vector<std::string> lines = zt::LogLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("mem alloc  \tsize:603(0.589kb)  file:  line:65535  ID:0  addr:", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], text);
+    EXPECT_EQ(lines[2].rfind("mem free  \tsize:603(0.589kb)  file:  line:65535  ID:0  addr:", 0), 0u) << lines[2];
+}
+
 TEST_F(TrackedMemory, TotalsLineAndResult) {
     void* p = TrackedAlloc(1536, "", 0);
     OpenLog();
