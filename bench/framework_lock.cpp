@@ -6,6 +6,7 @@
 
 #include "framework/core/framework_lock.h"
 #include "platform/os/clock.h"
+#include "platform/os/thread.h"
 
 static void BM_FrameworkLock(benchmark::State& state) {
     for (auto _ : state) {
@@ -33,11 +34,7 @@ static double NanosecondsPerPair(F pair) {
     return static_cast<double>(OsPerformanceCounter() - start) / rounds;
 }
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
+static void PrintRatio(const char* when) {
     std::recursive_mutex mutex;
     double lock = NanosecondsPerPair([] {
         AcquireFrameworkLock();
@@ -47,8 +44,24 @@ int main(int argc, char** argv) {
         mutex.lock();
         mutex.unlock();
     });
-    std::printf("framework lock %.1f ns, recursive_mutex %.1f ns, ratio %.2f (goal: within 2x)\n", lock, reference,
-                lock / reference);
+    std::printf("%s: framework lock %.1f ns, recursive_mutex %.1f ns, ratio %.2f (goal: within 2x)\n", when, lock,
+                reference, lock / reference);
+}
+
+static unsigned int DoNothing(void*) { return 0; }
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    PrintRatio("single-threaded process");
+    // The C library drops the atomic instructions of its mutexes while a
+    // process has never had a second thread. A running framework always has
+    // one (I/O threads, the audio thread), so the ratio that applies to it is
+    // the one measured after a thread has run.
+    OsJoinThread(OsCreateThread(DoNothing, nullptr));
+    PrintRatio("after a second thread has run");
     DestroyFrameworkLock();
     return 0;
 }
