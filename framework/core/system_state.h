@@ -9,6 +9,7 @@
 
 struct OsEvent;
 struct OsCriticalSection;
+struct OsWindow;
 
 enum { FRAMEWORK_LOCK_SLOTS = 4096 };
 
@@ -90,16 +91,21 @@ struct StartupSettings {
     double windowScaleX, windowScaleY;  // 0 means 1.0
 };
 
-// Window and message facts (reset at main-window creation).
+// Window and message facts (reset at main-window creation, except the main
+// window handle, which is kept).
 struct WindowState {
-    void* mainWindow;
+    OsWindow* mainWindow;
+    void* instance;
     uint32_t applicationThread;
     int styleApplied;
     int windowedState;
     int creating;
     int active;
     int quit, windowDestroyed, closePosted, displayChangeSeen;
-    int clientLeft, clientTop, clientRight, clientBottom;
+    int painting;
+    int modeChangeInProgress;
+    int cursorVisible;       // the cursor visibility last asked for (0 after the reset)
+    int clientLeft, clientTop, clientRight, clientBottom;   // screen coordinates
     int desktopWidth, desktopHeight, desktopDepth;
     uint64_t physicalTotal, physicalAvailable;
     int characterSetMode;

@@ -2,10 +2,22 @@
 // shutdown.
 #pragma once
 
+#include "platform/window/window_types.h"
+
 int CreateMainWindow(void);
 int DestroyMainWindow(void);
-void ForceForegroundWindow(void* window, int topmost);
+void ForceForegroundWindow(OsWindow* window, int topmost);
 
 // The desktop's width, height and depth (bytes per pixel x 8): read live
 // while the framework is not started, the recorded values once it is.
 void GetDesktopSize(int* width, int* height, int* depth);
+// The same, always read from the display.
+void ReadLiveDesktopSize(int* width, int* height, int* depth);
+
+// What the other subsystems read of the main window.
+OsWindow* GetMainWindow(void);
+int IsWindowedMode(void);       // the windowed flag
+int GetWindowedState(void);     // 1 when the window was made or switched as a windowed one
+int IsMainWindowActive(void);
+// The client area in screen coordinates, below the toolbar (none here).
+void GetMainClientRect(OsRect* rect);

@@ -1,6 +1,13 @@
-// The message pump behind the public PumpMessages entry.
+// The message pump behind the public PumpMessages entry, and the window
+// procedure of the main window.
 #pragma once
 
-// One pass of message processing without the framework lock; 0 to go on,
+#include <cstdint>
+
+#include "platform/window/window_types.h"
+
+// One call of message processing without the framework lock; 0 to go on,
 // -1 once the program is to end.
 int PumpMessagesBody(void);
+
+OsResult MainWindowProc(OsWindow* window, uint32_t message, OsWParam wParam, OsLParam lParam);

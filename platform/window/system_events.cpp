@@ -1,5 +1,6 @@
 // The display's events, as the messages Windows would give: the close button
-// posts WM_CLOSE, focus changes send WM_ACTIVATEAPP and WM_ACTIVATE, moves
+// posts WM_CLOSE, a termination request (SIGTERM, SIGINT) posts WM_CLOSE to
+// every window, focus changes send WM_ACTIVATEAPP and WM_ACTIVATE, moves
 // and resizes send WM_MOVE and WM_SIZE, exposure makes the client area due
 // for WM_PAINT, keys update the key tables and post WM_KEYDOWN / WM_KEYUP,
 // the mouse posts its messages.
@@ -130,8 +131,15 @@ static void OnMouseButton(const SDL_MouseButtonEvent* event) {
     OsPostMessage(window, message, 0, OsMakeLParam(event->x, event->y));
 }
 
+static void CloseEveryWindow(void) {
+    for (int i = 0; i < OS_MAX_WINDOWS; ++i) {
+        if (g_windowSystem.windows[i].live) OsPostMessage(&g_windowSystem.windows[i], WM_CLOSE, 0, 0);
+    }
+}
+
 static void TranslateEvent(const SDL_Event* event) {
     switch (event->type) {
+    case SDL_QUIT: CloseEveryWindow(); break;
     case SDL_WINDOWEVENT: OnWindowEvent(&event->window); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: OnKey(&event->key); break;

@@ -50,9 +50,11 @@ int EnsureWindowSystem(void) {
         WindowSystemUnlock();
         return 0;
     }
-    // Ctrl+C ends the program as usual instead of becoming an SDL quit
-    // event, and the screen saver follows the program's own switch only.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // SIGINT and SIGTERM become SDL's quit event, which asks every window to
+    // close (as a polite kill does on Windows); closing the last window is
+    // only the close of that window. The screen saver follows the program's
+    // own switch only.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     int result = SDL_InitSubSystem(SDL_INIT_VIDEO);

@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "platform/window/keyboard_state.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/translate_message.h"
@@ -262,4 +264,15 @@ TEST_F(SystemEventsTest, EventsOfUnknownWindowsAreDropped) {
     SDL_PushEvent(&event);
     OsMessage message;
     EXPECT_FALSE(PeekOne(&message));
+}
+
+TEST_F(SystemEventsTest, TerminationRequestClosesEveryWindow) {
+    OsWindow* second = CreateRecorderWindow(0, 0, 100, 100);
+    ASSERT_NE(second, nullptr);
+    raise(SIGTERM);
+    DispatchAll();
+    auto closes = RecordedOf({WM_CLOSE});
+    ASSERT_EQ(closes.size(), 2u);
+    EXPECT_EQ(OsIsWindow(window), 0);
+    EXPECT_EQ(OsIsWindow(second), 0);
 }

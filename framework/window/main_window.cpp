@@ -1,0 +1,237 @@
+#include "framework/window/main_window.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "framework/core/system_state.h"
+#include "framework/core/timing.h"
+#include "framework/diag/log.h"
+#include "framework/graphics/graphics_device.h"
+#include "framework/window/cursor_visibility.h"
+#include "framework/window/message_pump.h"
+#include "framework/window/window_mode.h"
+#include "framework/window/window_style_table.h"
+#include "platform/os/clock.h"
+#include "platform/os/debug_output.h"
+#include "platform/os/memory_status.h"
+#include "platform/os/thread.h"
+#include "platform/window/cursor.h"
+#include "platform/window/ime.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/module_facts.h"
+#include "platform/window/system_parameters.h"
+#include "platform/window/window.h"
+#include "platform/window/window_activation.h"
+#include "platform/window/window_class.h"
+#include "platform/window/window_constants.h"
+#include "platform/window/window_geometry.h"
+#include "platform/window/window_metrics.h"
+#include "platform/window/window_paint.h"
+#include "platform/window/window_show.h"
+#include "zavik/zavik.h"
+
+// Everything goes back to zero except what was set up before start-up or
+// lives across it: the settings, the log, the tracker, the lock, the system
+// report, the starting and COM flags, and the main window handle.
+static void ResetSystemState(void) {
+    OsWindow* mainWindow = g_System.window.mainWindow;
+    memset(&g_System.window, 0, sizeof g_System.window);
+    g_System.window.mainWindow = mainWindow;
+    g_System.started = 0;
+    g_System.ending = 0;
+    g_System.performanceCounterAvailable = 0;
+    g_System.performanceFrequency = 0;
+    g_System.timerMinimumPeriod = 0;
+}
+
+static void RecordMemory(void) {
+    OsMemoryStatus memory;
+    OsGetMemoryStatus(&memory);
+    g_System.window.physicalTotal = memory.totalPhysical;
+    g_System.window.physicalAvailable = memory.availablePhysical;
+    WriteLogFormat("メモリ総量:%.2fMB  空きメモリ領域:%.2fMB ", memory.totalPhysical / 1048576.0,
+                   memory.availablePhysical / 1048576.0);
+    char text[64];
+    snprintf(text, sizeof text, "%.2fMB\n", memory.availablePhysical / 1048576.0);
+    OsDebugOutput(text);
+}
+
+static int IsAnotherInstanceRunning(void) {
+    WriteLog("ソフトの二重起動検査... ");
+    if (OsFindWindow(g_System.settings.className, nullptr) != nullptr) {
+        WriteLog("二重起動されています、ソフトを終了します\n");
+        return 1;
+    }
+    WriteLog("二重起動はされていませんでした\n");
+    return 0;
+}
+
+static int RegisterMainWindowClass(void) {
+    WriteLog("ウインドウクラスを登録します... ");
+    OsWindowClass windowClass = {CS_HREDRAW | CS_VREDRAW, MainWindowProc, g_System.window.instance, IDC_ARROW,
+                                 NULL_BRUSH, g_System.settings.className};
+    if (OsRegisterClass(&windowClass) == 0) {
+        WriteLog("ウインドウクラスの登録に失敗しました\n");
+        return -1;
+    }
+    WriteLog("登録に成功しました\n");
+    return 0;
+}
+
+static OsWindow* CreateWindowedMainWindow(void) {
+    WriteLog("ウインドウモード起動用のウインドウを作成します\n");
+    g_System.window.windowedState = 1;
+    int clientWidth, clientHeight;
+    ScaledClientSize(&clientWidth, &clientHeight);
+    uint32_t style = WindowedStyle();
+    uint32_t exStyle = CurrentWindowStyleRow()->windowedExStyle;
+    OsRect adjusted = {0, 0, clientWidth, clientHeight};
+    OsAdjustWindowRectEx(&adjusted, style, 0, exStyle);
+    int windowWidth = adjusted.right - adjusted.left;
+    int windowHeight = adjusted.bottom - adjusted.top;
+    // Centred by the window's size, then moved by the (negative) border
+    // offsets, so the window sits up and left of the exact centre.
+    int x = adjusted.left + (g_System.window.desktopWidth - windowWidth) / 2;
+    int y = adjusted.top + (g_System.window.desktopHeight - windowHeight) / 2;
+    return OsCreateWindowEx(exStyle, g_System.settings.className, g_System.settings.title, style, x, y, windowWidth,
+                            windowHeight, g_System.window.instance);
+}
+
+static OsWindow* CreateFullScreenMainWindow(int screenWidth, int screenHeight) {
+    WriteLog("フルスクリーンモード用のウインドウを作成します\n");
+    g_System.window.windowedState = 0;
+    const WindowStyleRow* row = CurrentWindowStyleRow();
+    return OsCreateWindowEx(row->fullScreenExStyle, g_System.settings.className, g_System.settings.title,
+                            row->fullScreenStyle, 0, 0, screenWidth, screenHeight, g_System.window.instance);
+}
+
+static void RecordClientRect(OsWindow* window) {
+    OsRect client;
+    OsGetClientRect(window, &client);
+    OsPoint topLeft = {client.left, client.top}, bottomRight = {client.right, client.bottom};
+    OsClientToScreen(window, &topLeft);
+    OsClientToScreen(window, &bottomRight);
+    g_System.window.clientLeft = topLeft.x;
+    g_System.window.clientTop = topLeft.y;
+    g_System.window.clientRight = bottomRight.x;
+    g_System.window.clientBottom = bottomRight.y;
+}
+
+static int FailCreation(void) {
+    g_System.window.quit = 1;
+    return -1;
+}
+
+int CreateMainWindow(void) {
+    ResetSystemState();
+    StartupSettings* settings = &g_System.settings;
+    if (settings->className[0] == '\0') {
+        snprintf(settings->className, sizeof settings->className, "%s",
+                 settings->title[0] != '\0' ? settings->title : "Z123987V");
+    }
+
+    g_System.window.instance = OsGetModuleHandle();
+    g_System.window.applicationThread = OsCurrentThreadId();
+
+    RecordMemory();
+
+    ReadLiveDesktopSize(&g_System.window.desktopWidth, &g_System.window.desktopHeight, &g_System.window.desktopDepth);
+    int screenWidth, screenHeight;
+    QueryScreenSize(&screenWidth, &screenHeight);
+
+    ProbeTimerPrecision();
+
+    OsSystemParametersInfo(SPI_SETSCREENSAVEACTIVE, 0, nullptr, SPIF_SENDCHANGE);
+
+    if (IsAnotherInstanceRunning()) return FailCreation();
+
+    g_System.window.creating = 1;
+    if (RegisterMainWindowClass() != 0) return FailCreation();
+
+    if (settings->title[0] == '\0') snprintf(settings->title, sizeof settings->title, "%s", "Zavik");
+
+    OsWindow* window = settings->windowed == 1 ? CreateWindowedMainWindow()
+                                               : CreateFullScreenMainWindow(screenWidth, screenHeight);
+    if (window == nullptr) {
+        WriteLog("ウインドウの作成に失敗しました\n");
+        return FailCreation();
+    }
+    g_System.window.mainWindow = window;
+    WriteLog("ウインドウの作成に成功しました\n");
+    // The first show sends WM_SIZE, whose size fitting applies the windowed
+    // style once.
+    OsShowWindow(window, SW_SHOW);
+    OsUpdateWindow(window);
+
+    g_System.window.closePosted = 0;
+    g_System.window.windowDestroyed = 0;
+    g_System.window.active = 1;
+
+    if (settings->windowed != 1) {
+        WriteLog("カーソルを不可視にしました\n");
+        OsSetCursor(0);
+    }
+
+    WriteLog("ＩＭＥを無効にしました\n");
+    OsEnableIme(window, 0);
+
+    if (settings->windowed == 1) RecordClientRect(window);
+
+    g_System.window.characterSetMode = OsGetOemCodePage() == 949 ? 2 : 1;
+
+    SetMouseCursorVisible(g_System.window.windowedState == 1);
+
+    g_System.ending = 0;
+
+    // Let the window settle: the display maps, places and focuses it.
+    OsBringWindowToTop(window);
+    int settleStart = GetMillisecondCount();
+    do {
+        PumpMessagesBody();
+    } while (ElapsedMilliseconds(settleStart, GetMillisecondCount()) < 200);
+
+    FitWindowToScreenSize();
+
+    g_System.window.creating = 0;
+    return 0;
+}
+
+int DestroyMainWindow(void) {
+    OsWindow* window = g_System.window.mainWindow;
+    if (window == nullptr) return 0;
+
+    OsSystemParametersInfo(SPI_SETSCREENSAVEACTIVE, 1, nullptr, SPIF_SENDCHANGE);
+
+    OsEnableIme(window, 1);
+    SetMouseCursorVisible(1);
+
+    if (g_System.window.closePosted == 0) {
+        g_System.window.closePosted = 1;
+        OsPostMessage(window, WM_CLOSE, 0, 0);
+    }
+    while (PumpMessagesBody() == 0 && g_System.window.windowDestroyed == 0) {
+    }
+    OsUnregisterClass(g_System.settings.className, g_System.window.instance);
+
+    uint32_t minimumPeriod = 0, maximumPeriod = 0;
+    OsMultimediaTimerCaps(&minimumPeriod, &maximumPeriod);
+    OsEndTimerPeriod(minimumPeriod);
+
+    g_System.window.mainWindow = nullptr;
+    return 0;
+}
+
+OsWindow* GetMainWindow(void) { return g_System.window.mainWindow; }
+
+int IsWindowedMode(void) { return g_System.settings.windowed; }
+
+int GetWindowedState(void) { return g_System.window.windowedState; }
+
+int IsMainWindowActive(void) { return g_System.window.active; }
+
+void GetMainClientRect(OsRect* rect) {
+    rect->left = g_System.window.clientLeft;
+    rect->top = g_System.window.clientTop;
+    rect->right = g_System.window.clientRight;
+    rect->bottom = g_System.window.clientBottom;
+}
