@@ -1,0 +1,95 @@
+// The real sound-test program on a private X server: a second instance is
+// refused while the first keeps running, and the window manager's close
+// request ends the first one normally.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "window_test_support.h"
+#include "../platform_window/xvfb_server.h"
+#include "xlib_client.h"
+
+namespace {
+
+std::vector<std::string> LogOf(const std::string& directory) {
+    std::vector<std::string> lines = zt::LogLines(directory + "/Log.txt");
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+bool HasLine(const std::string& directory, const std::string& text) {
+    for (const std::string& line : LogOf(directory))
+        if (line == text) return true;
+    return false;
+}
+
+// Starts the program in directory on the X server.
+pid_t StartProgram(const std::string& directory, const std::string& display) {
+    std::string program = zt::BuildDir() + "/zavik_soundtest";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(directory.c_str()) != 0) _exit(126);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        execl(program.c_str(), program.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    return pid;
+}
+
+// Exit code, or -1000 when the program did not end in time (it is killed).
+int WaitForExit(pid_t pid, int milliseconds) {
+    for (int waited = 0; waited < milliseconds; waited += 10) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1000;
+}
+
+TEST(X11SoundTestProgram, SecondInstanceIsRefusedAndTheCloseRequestEndsTheFirst) {
+    XvfbServer server;
+    ASSERT_TRUE(server.ok());
+    zt::ScopedTempDir dir;
+    std::string first = dir.path() + "/first", second = dir.path() + "/second";
+    ASSERT_EQ(mkdir(first.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(second.c_str(), 0700), 0);
+
+    pid_t running = StartProgram(first, server.display());
+    ASSERT_GT(running, 0);
+    for (int waited = 0; waited < 20000 && !HasLine(first, "ＩＭＥを無効にしました"); waited += 20) usleep(20000);
+    ASSERT_TRUE(HasLine(first, "ＩＭＥを無効にしました"));
+
+    pid_t refused = StartProgram(second, server.display());
+    ASSERT_GT(refused, 0);
+    EXPECT_EQ(WaitForExit(refused, 20000), 255);
+    EXPECT_TRUE(HasLine(second, " ソフトの二重起動検査... 二重起動されています、ソフトを終了します"));
+    EXPECT_FALSE(HasLine(second, "ウインドウクラスを登録します... 登録に成功しました"));
+    int status = 0;
+    EXPECT_EQ(waitpid(running, &status, WNOHANG), 0) << "the first instance ended";
+
+    XlibClient client(server.display());
+    ASSERT_TRUE(client.ok());
+    Window window = FindXWindowByTitle(server.display(), "Zavik");
+    ASSERT_NE(window, 0u);
+    client.SendCloseRequest(window);
+    EXPECT_EQ(WaitForExit(running, 20000), 0);
+
+    std::vector<std::string> lines = LogOf(first);
+    int closing = FindLogLine(lines, "ウインドウを閉じようとしています");
+    ASSERT_GE(closing, 0);
+    ASSERT_LT(closing + 2, (int)lines.size());
+    EXPECT_EQ(lines[closing + 1], "ウインドウが破棄されようとしています");
+    EXPECT_EQ(lines[closing + 2], "ソフトを終了する準備が整いました");
+    EXPECT_EQ(lines[lines.size() - 2], "Alloc memory dump");
+    EXPECT_NE(lines.back().find("Alloc num:0"), std::string::npos);
+}
+
+}  // namespace
