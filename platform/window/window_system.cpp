@@ -57,6 +57,10 @@ int EnsureWindowSystem(void) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Window surfaces are plain memory the display shows (shared memory on
+    // X11); SDL would otherwise build them on an OpenGL renderer, whose
+    // start alone takes about 200 ms with a software OpenGL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     int result = SDL_InitSubSystem(SDL_INIT_VIDEO);
     if (result != 0) {
         // No display: the offscreen driver still gives windows, surfaces
