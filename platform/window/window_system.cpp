@@ -107,3 +107,9 @@ const char* OsWindowSystemDriver(void) {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver != nullptr ? driver : "";
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under LeakSanitizer: the D-Bus library SDL talks to on X11 keeps one
+// buffer it never frees, outside anything this program could release.
+extern "C" const char* __lsan_default_suppressions(void) { return "leak:libdbus-1.so\n"; }
+#endif
