@@ -37,7 +37,11 @@ static void Walk(Archive* archive, const char* prefix, int depth) {
     intptr_t search = FindFirstInArchive(archive, pattern, &info);
     if (search == -1) return;
     do {
-        if (std::strcmp(info.name, ".") == 0 || std::strcmp(info.name, "..") == 0) continue;
+        // Names that a path cannot address (empty, or holding a separator)
+        // would send the walk back to a directory it has already seen.
+        if (info.name[0] == '\0' || std::strcmp(info.name, ".") == 0 || std::strcmp(info.name, "..") == 0 ||
+            std::strpbrk(info.name, "\\/") != nullptr)
+            continue;
         char path[600];
         int length = std::snprintf(path, sizeof path, "%s%s", prefix, info.name);
         if (length >= 250) continue;

@@ -25,8 +25,19 @@ int LocateMemberData(const Archive* archive, const unsigned char* record, uint32
     return 0;
 }
 
+// The most bytes a stream of this size can decode to: a back-reference of
+// four token bytes (escape, code, extension, distance) copies up to 8195.
+enum { BLOCK_MAX_EXPANSION = 2049 };
+
 // Decodes a compressed member whole into a new buffer of its data size.
 unsigned char* DecodeMember(Archive* archive, uint32_t sourceOffset, uint32_t storedSize, int dataSize) {
+    // A data size that no stream of the stored size can reach is refused
+    // before the buffer for it is taken.
+    if (storedSize < BLOCK_HEADER_SIZE ||
+        uint64_t(dataSize) > uint64_t(storedSize - BLOCK_HEADER_SIZE) * BLOCK_MAX_EXPANSION) {
+        WriteLog("アーカイブ内ファイルの圧縮データが壊れています\n");
+        return nullptr;
+    }
     // Zeroed, so that a stream that decodes to fewer bytes leaves no stale memory.
     unsigned char* decoded = static_cast<unsigned char*>(TrackedAllocZeroed(dataSize > 0 ? dataSize : 1, "", 0));
     if (decoded == nullptr) return nullptr;
