@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "archive_fixture.h"
+#include "framework/core/system_state.h"
 
 namespace archivetest {
 namespace {
@@ -185,6 +186,22 @@ TEST_F(BadArchive, DamagedMembersFailToOpen) {
             EXPECT_NE(Log().find(d.message), std::string::npos) << Log();
         }
     }
+}
+
+TEST_F(BadArchive, AHugeDataSizeIsRefusedBeforeItsBufferIsTaken) {
+    OpenLog();
+    const uint32_t huge = 0x7FFF0000u;
+    Bytes image = Damaged({"", [&](Bytes* p) { Put32(p, RecordIn(*p, Root(*p), "TestSound.wav") + 36, huge); }, STREAM});
+    Archive archive = {};
+    ASSERT_EQ(OpenArchiveFromMemory(&archive, image.data(), int(image.size()), nullptr), 0);
+    // The allocator traces every block of exactly this size.
+    g_System.tracker.traceSize = int(huge);
+    ArchiveMember member = {};
+    EXPECT_EQ(OpenArchiveMember(&member, &archive, "testsound.wav", 0), -1);
+    g_System.tracker.traceSize = 0;
+    CloseArchive(&archive);
+    EXPECT_NE(Log().find(STREAM), std::string::npos);
+    EXPECT_EQ(Log().find("mem alloc"), std::string::npos) << Log();
 }
 
 }  // namespace
