@@ -1,5 +1,6 @@
-// Start-up and shutdown. The main window cannot be created yet, so start-up
-// ends on its failure path after the window step.
+// Start-up and shutdown, headless on the offscreen display. A window of the
+// framework's class made beforehand makes start-up fail at the main window,
+// the way a second instance of the program does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,9 @@
 #include "framework/core/ycbcr_tables.h"
 #include "framework/diag/log.h"
 #include "platform/os/clock.h"
+#include "platform/window/def_window_proc.h"
+#include "platform/window/window.h"
+#include "platform/window/window_class.h"
 #include "test_support.h"
 #include "zavik/zavik.h"
 
@@ -30,15 +34,25 @@ std::vector<std::string> LogLinesOf(const std::string& path) {
     return lines;
 }
 
-// Index of the first line at or after from that starts with text; -1 if none.
+// Index of the first line at or after from that holds text; -1 if none.
 int FindLine(const std::vector<std::string>& lines, const std::string& text, int from = 0) {
     for (int i = from; i < static_cast<int>(lines.size()); ++i)
-        if (lines[i].rfind(text, 0) == 0) return i;
+        if (lines[i].find(text) != std::string::npos) return i;
     return -1;
+}
+
+// A window of the main window's class, as a running instance would have.
+OsWindow* MakeRivalWindow() {
+    OsWindowClass windowClass = {};
+    windowClass.procedure = OsDefWindowProc;
+    windowClass.className = "Z123987V";
+    if (!OsRegisterClass(&windowClass)) return nullptr;
+    return OsCreateWindowEx(0, "Z123987V", "rival", 0, 0, 0, 100, 100, nullptr);
 }
 
 TEST(Lifecycle, FailedWindowTakesTheShutdownPathInOrder) {
     zt::ScopedTempDir dir;
+    ASSERT_NE(MakeRivalWindow(), nullptr);
     ChangeWindowMode(1);
     EXPECT_EQ(InitLibrary(), -1);
 
@@ -46,7 +60,7 @@ TEST(Lifecycle, FailedWindowTakesTheShutdownPathInOrder) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "システムの情報を出力します");
     int com = FindLine(lines, "ＣＯＭの初期化... 成功しました");
-    int window = FindLine(lines, "ウインドウの作成に失敗しました", com + 1);
+    int window = FindLine(lines, "ソフトの二重起動検査... 二重起動されています、ソフトを終了します", com + 1);
     int comEnd = FindLine(lines, "ＣＯＭを終了... 完了", window + 1);
     int dump = FindLine(lines, "Alloc memory dump", comEnd + 1);
     EXPECT_GT(com, 0);
@@ -76,14 +90,14 @@ TEST(Lifecycle, FailedWindowTakesTheShutdownPathInOrder) {
 TEST(Lifecycle, SecondInitLibraryReturnsZeroAndLogsNothing) {
     zt::ScopedTempDir dir;
     ChangeWindowMode(1);
-    InitLibrary();
-    g_System.started = 1;  // as after a start-up with a window
+    ASSERT_EQ(InitLibrary(), 0);
     std::string before = zt::ReadFileBytes("Log.txt");
     int recursion = g_System.lock.recursionCount;
 
     EXPECT_EQ(InitLibrary(), 0);
     EXPECT_EQ(zt::ReadFileBytes("Log.txt"), before);
     EXPECT_EQ(g_System.lock.recursionCount, recursion);
+    EndLibrary();
 }
 
 TEST(Lifecycle, EndLibraryBeforeInitLibraryDoesNothing) {
@@ -97,9 +111,7 @@ TEST(Lifecycle, EndLibraryBeforeInitLibraryDoesNothing) {
 TEST(Lifecycle, EndLibraryRestoresTheStartDirectoryAndEndsTheLogWithTheDump) {
     zt::ScopedTempDir dir;
     ChangeWindowMode(1);
-    InitLibrary();
-    g_System.started = 1;  // as after a start-up with a window
-    g_System.comStarted = 1;
+    ASSERT_EQ(InitLibrary(), 0);
     ASSERT_EQ(mkdir("elsewhere", 0700), 0);
     ASSERT_EQ(chdir("elsewhere"), 0);
     size_t linesBefore = LogLinesOf(dir.path() + "/Log.txt").size();
@@ -111,16 +123,21 @@ TEST(Lifecycle, EndLibraryRestoresTheStartDirectoryAndEndsTheLogWithTheDump) {
 
     std::vector<std::string> lines = LogLinesOf(dir.path() + "/Log.txt");
     std::vector<std::string> added(lines.begin() + static_cast<long>(std::min(linesBefore, lines.size())), lines.end());
-    EXPECT_EQ(added, (std::vector<std::string>{"", "ＣＯＭを終了... 完了", "", "Alloc memory dump",
-                                               "\tTotal size:0(0.000kb)  Alloc num:0"}));
+    // Shutdown ends COM after the window and closes with the dump.
+    int comEnd = FindLine(added, "ＣＯＭを終了... 完了");
+    EXPECT_GT(comEnd, FindLine(added, "ウインドウが破棄されようとしています"));
+    ASSERT_GE(added.size(), 3u);
+    EXPECT_EQ(added[added.size() - 2], "Alloc memory dump");
+    EXPECT_EQ(added.back(), "\tTotal size:0(0.000kb)  Alloc num:0");
 
     EXPECT_EQ(EndLibrary(), 0);
     EXPECT_EQ(LogLinesOf(dir.path() + "/Log.txt").size(), lines.size());
 
     // After the end the framework starts again with a new lock and a new log.
-    EXPECT_EQ(InitLibrary(), -1);
+    EXPECT_EQ(InitLibrary(), 0);
     EXPECT_EQ(g_System.lock.created, 1);
     EXPECT_EQ(LogLinesOf(dir.path() + "/Log.txt")[0], "システムの情報を出力します");
+    EndLibrary();
 }
 
 }  // namespace
