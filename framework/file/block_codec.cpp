@@ -3,19 +3,43 @@
 #include <emmintrin.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
+// The fast loop runs while this many bytes are left in both buffers: it reads
+// whole 64-byte blocks of the stream plus a token's tail past them, and
+// stores up to 64 bytes past the output it decodes.
+const ptrdiff_t FAST_INPUT_MARGIN = 160;
+const ptrdiff_t FAST_OUTPUT_MARGIN = 128;
+
 uint32_t ReadLe32(const unsigned char* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint64_t Load64(const unsigned char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+void Copy16(unsigned char* to, const unsigned char* from) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+}
+
+void Copy64(unsigned char* to, const unsigned char* from) {
+    Copy16(to, from);
+    Copy16(to + 16, from + 16);
+    Copy16(to + 32, from + 32);
+    Copy16(to + 48, from + 48);
 }
 
 // Copies length bytes from distance bytes back. When the source overlaps the
 // bytes being written, the run copied so far is the source of the next step,
 // which doubles it each time; the result equals a byte-by-byte copy.
-inline void CopyBackReference(unsigned char* op, size_t distance, size_t length) {
+void CopyBackReference(unsigned char* op, size_t distance, size_t length) {
     const unsigned char* source = op - distance;
     unsigned char* end = op + length;
     while (op < end) {
@@ -26,80 +50,137 @@ inline void CopyBackReference(unsigned char* op, size_t distance, size_t length)
     }
 }
 
-// Copies a back-reference in 8- or 16-byte steps; the last step may store up
-// to 31 bytes past the copy, which the caller has room for and the next
-// tokens overwrite. A distance below 8 is first written out byte by byte for
-// 8 bytes; from then on a multiple of the distance of at least 8 is as good a
-// source and lets the steps be 8 bytes wide.
+// The same in 16-byte steps that may store up to 63 bytes past the copy; the
+// caller has that room and the following tokens overwrite them. Most copies
+// are at most 64 bytes long and are done without a branch on the length.
 inline void CopyWithSlack(unsigned char* op, size_t distance, size_t length) {
+    const unsigned char* source = op - distance;
     if (distance >= 16) {
-        // Most copies are short: two steps cover up to 32 bytes.
-        const unsigned char* source = op - distance;
-        std::memcpy(op, source, 16);
-        std::memcpy(op + 16, source + 16, 16);
-        for (size_t i = 32; i < length; i += 16) std::memcpy(op + i, source + i, 16);
+        Copy64(op, source);
+        for (size_t i = 64; i < length; i += 16) Copy16(op + i, source + i);
         return;
     }
-    size_t step = distance;
-    size_t i = 0;
-    if (distance < 8) {
-        for (; i < 8; i++) op[i] = op[i - distance];
-        step = distance * ((8 + distance - 1) / distance);
+    // A distance that divides 16 repeats a pattern that is stored 16 bytes at
+    // a time from a register; the rare other short distances double up.
+    __m128i pattern;
+    if (distance == 1) {
+        pattern = _mm_set1_epi8(static_cast<char>(source[0]));
+    } else if (distance == 2) {
+        uint16_t v;
+        std::memcpy(&v, source, 2);
+        pattern = _mm_set1_epi16(static_cast<short>(v));
+    } else if (distance == 4) {
+        uint32_t v;
+        std::memcpy(&v, source, 4);
+        pattern = _mm_set1_epi32(static_cast<int>(v));
+    } else if (distance == 8) {
+        pattern = _mm_set1_epi64x(static_cast<long long>(Load64(source)));
+    } else {
+        CopyBackReference(op, distance, length);
+        return;
     }
-    for (; i < length; i += 8) std::memcpy(op + i, op + i - step, 8);
+    for (size_t i = 0; i < length; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(op + i), pattern);
 }
 
-// Literal runs are copied 32 or 16 bytes at a time while both buffers have
-// that much to spare; the first escape byte in a block ends the run (the
-// bytes stored after it are overwritten by what follows).
-int DecodeTokens(const unsigned char* ip, const unsigned char* inEnd, unsigned char* out,
-                 unsigned char* outEnd, unsigned char escape) {
+// One bit per byte of the 64 at p that equals the escape byte.
+uint64_t EscapeMask(const unsigned char* p, __m128i escapes) {
+    __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+    uint64_t low = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v0, escapes))) |
+                   unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v1, escapes))) << 16;
+    uint64_t high = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v2, escapes))) |
+                    unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v3, escapes))) << 16;
+    return low | high << 32;
+}
+
+struct Cursor {
+    const unsigned char* ip;
+    unsigned char* op;
+};
+
+// Decodes while both buffers keep their margins; the cursor is left on the
+// first token not decoded. Returns -1 on a malformed back-reference.
+//
+// The stream is read in 64-byte blocks. Every escape byte at or after the
+// read position starts a token and the bytes before it are literals; escape
+// bytes inside a token (its second byte, extension or distance bytes) lie
+// below the read position once the token is decoded and are passed over. So
+// the next token is taken from the block's escape mask rather than found by
+// scanning on from the end of the last one, and the processor can work on
+// several tokens at once. Literals are copied 64 bytes at a time: a run
+// within a block is shorter than that, and the block's end closes the run.
+int DecodeFast(Cursor* cursor, const unsigned char* inEnd, unsigned char* out, unsigned char* outEnd,
+               unsigned char escape) {
+    const unsigned char* ip = cursor->ip;
+    unsigned char* op = cursor->op;
+    if (inEnd - ip <= FAST_INPUT_MARGIN || outEnd - op <= FAST_OUTPUT_MARGIN) return 0;
+    const unsigned char* inLimit = inEnd - FAST_INPUT_MARGIN;
+    unsigned char* outLimit = outEnd - FAST_OUTPUT_MARGIN;
     const __m128i escapes = _mm_set1_epi8(static_cast<char>(escape));
-    unsigned char* op = out;
-    while (ip < inEnd) {
-        unsigned found = 0;
-        while (inEnd - ip >= 32 && outEnd - op >= 32) {
-            __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ip));
-            __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ip + 16));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(op), low);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(op + 16), high);
-            found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(low, escapes))) |
-                    unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(high, escapes))) << 16;
-            if (found != 0) break;
-            ip += 32;
-            op += 32;
-        }
-        if (found != 0) {
-            int literals = __builtin_ctz(found);
-            ip += literals;
-            op += literals;
-        }
-        while (found == 0 && inEnd - ip >= 16 && outEnd - op >= 16) {
-            __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ip));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(op), block);
-            int escapeAt = _mm_movemask_epi8(_mm_cmpeq_epi8(block, escapes));
-            if (escapeAt == 0) {
-                ip += 16;
-                op += 16;
+    // Size code 3 keeps no distance bits; it is rejected below.
+    static const uint64_t DISTANCE_MASKS[4] = {0xFF, 0xFFFF, 0xFFFFFF, 0};
+    for (const unsigned char* block = ip; block < inLimit; block += 64) {
+        uint64_t mask = EscapeMask(block, escapes);
+        while (mask != 0) {
+            const unsigned char* p = block + __builtin_ctzll(mask);
+            mask &= mask - 1;
+            if (p < ip) continue;
+            if (op >= outLimit) goto done;
+            Copy64(op, ip);
+            op += p - ip;
+            unsigned c = p[1];
+            if (c == escape) {
+                *op++ = escape;
+                ip = p + 2;
                 continue;
             }
-            int literals = __builtin_ctz(unsigned(escapeAt));
-            ip += literals;
-            op += literals;
-            break;
+            // The tail (extension byte and distance bytes) is read at once and
+            // its fields are picked out without a branch on their sizes.
+            unsigned code = c > escape ? c - 1u : c;
+            unsigned extension = (code >> 2) & 1;
+            unsigned distanceSize = code & 3;
+            uint64_t tail = Load64(p + 2);
+            size_t length = (code >> 3) + (size_t(tail & 0xFF) << 5 & (size_t(0) - extension)) + 4;
+            size_t distance = size_t((tail >> (8 * extension)) & DISTANCE_MASKS[distanceSize]) + 1;
+            ip = p + 3 + extension + distanceSize;
+            if (distanceSize == 3 || distance > size_t(op - out) || length > size_t(outEnd - op)) return -1;
+            if (length + 64 <= size_t(outEnd - op)) {
+                CopyWithSlack(op, distance, length);
+            } else {
+                CopyBackReference(op, distance, length);
+            }
+            op += length;
         }
-        if (ip >= inEnd) break;
+        // The literals from the last token to the end of the block.
+        if (op >= outLimit) break;
+        Copy64(op, ip);
+        if (ip < block + 64) {
+            op += block + 64 - ip;
+            ip = block + 64;
+        }
+    }
+done:
+    cursor->ip = ip;
+    cursor->op = op;
+    return 0;
+}
 
-        unsigned char b = *ip;
+// Token by token with every bound checked: the last bytes of either buffer.
+int DecodeCareful(Cursor* cursor, const unsigned char* inEnd, unsigned char* out, unsigned char* outEnd,
+                  unsigned char escape) {
+    const unsigned char* ip = cursor->ip;
+    unsigned char* op = cursor->op;
+    while (ip < inEnd) {
+        unsigned char b = *ip++;
         if (b != escape) {
             if (op >= outEnd) return -1;
             *op++ = b;
-            ip++;
             continue;
         }
-        if (inEnd - ip < 2) return -1;
-        unsigned char c = ip[1];
-        ip += 2;
+        if (ip >= inEnd) return -1;
+        unsigned char c = *ip++;
         if (c == escape) {
             if (op >= outEnd) return -1;
             *op++ = escape;
@@ -107,50 +188,36 @@ int DecodeTokens(const unsigned char* ip, const unsigned char* inEnd, unsigned c
         }
         unsigned code = c > escape ? c - 1u : c;
         size_t length = code >> 3;
-        size_t distanceBytes = (code & 3) + 1;
-        size_t extension = (code >> 2) & 1;
-        size_t distance;
-        if (distanceBytes > 3) return -1;
-        if (inEnd - ip >= 5) {
-            // Room for the longest tail (extension byte and three distance
-            // bytes): read it without a branch per field.
-            static const uint32_t DISTANCE_MASKS[3] = {0xFFu, 0xFFFFu, 0xFFFFFFu};
-            length += (size_t(ip[0]) << 5) & (size_t(0) - extension);
-            ip += extension;
-            uint32_t tail;
-            std::memcpy(&tail, ip, 4);
-            distance = tail & DISTANCE_MASKS[distanceBytes - 1];
-        } else {
-            if (extension) {
-                if (ip >= inEnd) return -1;
-                length += size_t(*ip++) << 5;
-            }
-            if (size_t(inEnd - ip) < distanceBytes) return -1;
-            distance = ip[0];
-            if (distanceBytes > 1) distance |= size_t(ip[1]) << 8;
-            if (distanceBytes > 2) distance |= size_t(ip[2]) << 16;
+        size_t distanceSize = (code & 3) + 1;
+        if (distanceSize > 3) return -1;
+        if (code & 4) {
+            if (ip >= inEnd) return -1;
+            length += size_t(*ip++) << 5;
         }
-        ip += distanceBytes;
+        if (size_t(inEnd - ip) < distanceSize) return -1;
+        size_t distance = 0;
+        for (size_t k = 0; k < distanceSize; k++) distance |= size_t(ip[k]) << (8 * k);
+        ip += distanceSize;
         distance += 1;
         length += 4;
         if (distance > size_t(op - out) || length > size_t(outEnd - op)) return -1;
-
-        if (size_t(outEnd - op) >= length + 32) {
-            CopyWithSlack(op, distance, length);
-        } else {
-            CopyBackReference(op, distance, length);
-        }
+        CopyBackReference(op, distance, length);
         op += length;
     }
+    cursor->ip = ip;
+    cursor->op = op;
     return 0;
 }
 
 int DecodeStream(const unsigned char* stream, size_t streamSize, uint32_t decodedSize, void* out) {
     if (out == nullptr || streamSize == BLOCK_HEADER_SIZE) return int(decodedSize);
     unsigned char* output = static_cast<unsigned char*>(out);
-    if (DecodeTokens(stream + BLOCK_HEADER_SIZE, stream + streamSize, output, output + decodedSize,
-                     stream[8]) != 0)
-        return -1;
+    const unsigned char* inEnd = stream + streamSize;
+    unsigned char* outEnd = output + decodedSize;
+    unsigned char escape = stream[8];
+    Cursor cursor = {stream + BLOCK_HEADER_SIZE, output};
+    if (DecodeFast(&cursor, inEnd, output, outEnd, escape) != 0) return -1;
+    if (DecodeCareful(&cursor, inEnd, output, outEnd, escape) != 0) return -1;
     return int(decodedSize);
 }
 
