@@ -45,14 +45,24 @@ int WaitMilliseconds(int milliseconds) {
     return 0;
 }
 
+static void CopyDate(const OsLocalTime& local, FileDate* out) {
+    out->year = local.year;
+    out->month = local.month;
+    out->day = local.day;
+    out->hour = local.hour;
+    out->minute = local.minute;
+    out->second = local.second;
+}
+
+void FileDateFromUnixSeconds(int64_t seconds, FileDate* out) {
+    OsLocalTime local;
+    OsLocalTimeFromUnix(seconds, &local);
+    CopyDate(local, out);
+}
+
 int GetLocalDateTime(FileDate* out) {
     OsLocalTime now;
     OsGetLocalTime(&now);
-    out->year = now.year;
-    out->month = now.month;
-    out->day = now.day;
-    out->hour = now.hour;
-    out->minute = now.minute;
-    out->second = now.second;
+    CopyDate(now, out);
     return 0;
 }

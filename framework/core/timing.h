@@ -9,6 +9,8 @@ struct FileDate {
 
 int64_t GetMicrosecondCount(int useProcessorCounter);
 int GetLocalDateTime(FileDate* out);
+// The local calendar date of a time given in seconds since 1970 (UTC).
+void FileDateFromUnixSeconds(int64_t seconds, FileDate* out);
 // Raises the timer resolution and decides between the performance counter
 // and the millisecond timer with a message-pumping probe of up to a second.
 // Called by main-window creation.

@@ -4,7 +4,7 @@
 #include "framework/file/archive.h"
 #include "framework/file/archive_name.h"
 #include "framework/file/archive_tables.h"
-#include "platform/os/local_time.h"
+#include "framework/core/timing.h"
 
 namespace {
 
@@ -13,14 +13,8 @@ const long long FILE_TIME_STEPS_PER_SECOND = 10000000;
 const long long FILE_TIME_UNIX_EPOCH_SECONDS = 11644473600LL;
 
 void FileTimeToDate(uint64_t fileTime, FileDate* date) {
-    OsLocalTime local;
-    OsLocalTimeFromUnix(static_cast<long long>(fileTime / FILE_TIME_STEPS_PER_SECOND) - FILE_TIME_UNIX_EPOCH_SECONDS, &local);
-    date->year = local.year;
-    date->month = local.month;
-    date->day = local.day;
-    date->hour = local.hour;
-    date->minute = local.minute;
-    date->second = local.second;
+    FileDateFromUnixSeconds(static_cast<long long>(fileTime / FILE_TIME_STEPS_PER_SECOND) - FILE_TIME_UNIX_EPOCH_SECONDS,
+                            date);
 }
 
 int IsRoot(const ArchiveSearch* search) { return search->directory == search->archive->directoryRecords; }

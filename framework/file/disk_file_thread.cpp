@@ -57,7 +57,7 @@ unsigned int DiskFileThread(void* argument) {
     DiskFile* file = static_cast<DiskFile*>(argument);
     file->threadId = OsCurrentThreadId();
     for (;;) {
-        int timeout = file->cache != nullptr ? DISK_FILE_READ_AHEAD_MS : OS_WAIT_INFINITE;
+        int timeout = file->cache != nullptr ? int(DISK_FILE_READ_AHEAD_MS) : int(OS_WAIT_INFINITE);
         if (OsWaitEvent(file->requestEvent, timeout) == OS_WAIT_TIMEOUT) {
             ReadAhead(file);
             continue;

@@ -5,20 +5,9 @@
 #include "framework/file/full_path.h"
 #include "platform/os/directory.h"
 #include "platform/os/file.h"
-#include "platform/os/local_time.h"
+#include "framework/core/timing.h"
 
 enum { SEARCH_PATTERN_SIZE = 260 };
-
-static void ToFileDate(int64_t seconds, FileDate* out) {
-    OsLocalTime local;
-    OsLocalTimeFromUnix(seconds, &local);
-    out->year = local.year;
-    out->month = local.month;
-    out->day = local.day;
-    out->hour = local.hour;
-    out->minute = local.minute;
-    out->second = local.second;
-}
 
 static void FillInfo(const OsDirectoryEntry* entry, FileInfo* info) {
     if (info == nullptr) return;
@@ -28,8 +17,8 @@ static void FillInfo(const OsDirectoryEntry* entry, FileInfo* info) {
     info->directory = entry->directory ? 1 : 0;
     info->sizeLow = static_cast<uint32_t>(entry->size);
     info->sizeHigh = static_cast<uint32_t>(entry->size >> 32);
-    ToFileDate(entry->creationTime, &info->creation);
-    ToFileDate(entry->lastWriteTime, &info->lastWrite);
+    FileDateFromUnixSeconds(entry->creationTime, &info->creation);
+    FileDateFromUnixSeconds(entry->lastWriteTime, &info->lastWrite);
 }
 
 intptr_t DiskFindFirst(const char* pattern, FileInfo* info) {

@@ -105,18 +105,6 @@ static OsWindow* CreateFullScreenMainWindow(int screenWidth, int screenHeight) {
                             row->fullScreenStyle, 0, 0, screenWidth, screenHeight, g_System.window.instance);
 }
 
-static void RecordClientRect(OsWindow* window) {
-    OsRect client;
-    OsGetClientRect(window, &client);
-    OsPoint topLeft = {client.left, client.top}, bottomRight = {client.right, client.bottom};
-    OsClientToScreen(window, &topLeft);
-    OsClientToScreen(window, &bottomRight);
-    g_System.window.clientLeft = topLeft.x;
-    g_System.window.clientTop = topLeft.y;
-    g_System.window.clientRight = bottomRight.x;
-    g_System.window.clientBottom = bottomRight.y;
-}
-
 static int FailCreation(void) {
     g_System.window.quit = 1;
     return -1;
@@ -175,7 +163,7 @@ int CreateMainWindow(void) {
     WriteLog("ＩＭＥを無効にしました\n");
     OsEnableIme(window, 0);
 
-    if (settings->windowed == 1) RecordClientRect(window);
+    if (settings->windowed == 1) RecordClientRectOnScreen(window);
 
     g_System.window.characterSetMode = OsGetOemCodePage() == 949 ? 2 : 1;
 

@@ -10,6 +10,8 @@ int SetWindowModeFlag(int flag);
 int ApplyWindowModeStyle(void);
 int FitWindowToScreenSize(void);
 int UpdateClientRectOnMove(OsLParam lParam);
+// Records the window's client area in screen coordinates.
+void RecordClientRectOnScreen(OsWindow* window);
 // Client size = screen size x scale. A factor <= 0 reads as 1.0, and full
 // screen reads both as 1.0. Returns the horizontal factor.
 double GetWindowScale(double* horizontal, double* vertical);

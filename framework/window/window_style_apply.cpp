@@ -13,7 +13,7 @@
 #include "platform/window/window_show.h"
 #include "platform/window/window_style.h"
 
-static void RecordClientRectOnScreen(OsWindow* window) {
+void RecordClientRectOnScreen(OsWindow* window) {
     OsRect client;
     OsGetClientRect(window, &client);
     OsPoint topLeft = {client.left, client.top}, bottomRight = {client.right, client.bottom};
