@@ -95,6 +95,44 @@ uint64_t EscapeMask(const unsigned char* p, __m128i escapes) {
     return low | high << 32;
 }
 
+// What a back-reference's code (the code byte with the escape taken out)
+// says about the 8 bytes read after the code byte: the length is lengthBase
+// plus the first of them shifted by 5 under extensionMask, the distance is
+// distanceBase plus the bytes from distanceShift on under distanceMask, and
+// the token takes tokenSize bytes. Size code 3 gets a distance base of 2^31,
+// which no output (at most INT_MAX bytes) reaches, so the distance check
+// rejects it.
+struct CodeInfo {
+    uint32_t distanceMask;
+    uint32_t distanceBase;
+    uint16_t lengthBase;
+    uint16_t extensionMask;
+    uint8_t distanceShift;
+    uint8_t tokenSize;
+};
+
+struct CodeTable {
+    CodeInfo codes[256];
+};
+
+constexpr CodeTable MakeCodeTable() {
+    CodeTable table = {};
+    for (unsigned code = 0; code < 256; code++) {
+        unsigned extension = (code >> 2) & 1;
+        unsigned distanceSize = (code & 3) + 1;
+        CodeInfo& info = table.codes[code];
+        info.lengthBase = uint16_t((code >> 3) + 4);
+        info.extensionMask = uint16_t(extension ? 0xFF << 5 : 0);
+        info.distanceShift = uint8_t(8 * extension);
+        info.tokenSize = uint8_t(2 + extension + distanceSize);
+        info.distanceMask = distanceSize > 3 ? 0 : uint32_t((uint64_t(1) << (8 * distanceSize)) - 1);
+        info.distanceBase = distanceSize > 3 ? uint32_t(1) << 31 : 1;
+    }
+    return table;
+}
+
+constexpr CodeTable CODE_TABLE = MakeCodeTable();
+
 struct Cursor {
     const unsigned char* ip;
     unsigned char* op;
@@ -119,8 +157,6 @@ int DecodeFast(Cursor* cursor, const unsigned char* inEnd, unsigned char* out, u
     const unsigned char* inLimit = inEnd - FAST_INPUT_MARGIN;
     unsigned char* outLimit = outEnd - FAST_OUTPUT_MARGIN;
     const __m128i escapes = _mm_set1_epi8(static_cast<char>(escape));
-    // Size code 3 keeps no distance bits; it is rejected below.
-    static const uint64_t DISTANCE_MASKS[4] = {0xFF, 0xFFFF, 0xFFFFFF, 0};
     for (const unsigned char* block = ip; block < inLimit; block += 64) {
         uint64_t mask = EscapeMask(block, escapes);
         while (mask != 0) {
@@ -136,19 +172,18 @@ int DecodeFast(Cursor* cursor, const unsigned char* inEnd, unsigned char* out, u
                 ip = p + 2;
                 continue;
             }
-            // The tail (extension byte and distance bytes) is read at once and
-            // its fields are picked out without a branch on their sizes.
-            unsigned code = c > escape ? c - 1u : c;
-            unsigned extension = (code >> 2) & 1;
-            unsigned distanceSize = code & 3;
+            // The extension and distance bytes are read at once and picked out
+            // without a branch on their sizes.
+            const CodeInfo& info = CODE_TABLE.codes[c > escape ? c - 1u : c];
             uint64_t tail = Load64(p + 2);
-            size_t length = (code >> 3) + (size_t(tail & 0xFF) << 5 & (size_t(0) - extension)) + 4;
-            size_t distance = size_t((tail >> (8 * extension)) & DISTANCE_MASKS[distanceSize]) + 1;
-            ip = p + 3 + extension + distanceSize;
-            if (distanceSize == 3 || distance > size_t(op - out) || length > size_t(outEnd - op)) return -1;
+            size_t length = info.lengthBase + (size_t(tail << 5) & info.extensionMask);
+            size_t distance = size_t((tail >> info.distanceShift) & info.distanceMask) + info.distanceBase;
+            ip = p + info.tokenSize;
+            if (distance > size_t(op - out)) return -1;
             if (length + 64 <= size_t(outEnd - op)) {
                 CopyWithSlack(op, distance, length);
             } else {
+                if (length > size_t(outEnd - op)) return -1;
                 CopyBackReference(op, distance, length);
             }
             op += length;
