@@ -1,8 +1,14 @@
 // BlockDecode throughput on the 16 MiB mixed corpus, beside memcpy of the
 // decoded size (the goal is at least a quarter of its speed) and zlib's
-// inflate of the same corpus (for reference).
+// inflate of the same corpus (for reference). Every figure is in decoded
+// bytes per second, and every buffer is written once before timing starts.
+// BM_DecodeAgainstMemcpy times the two in alternation, each warmed by an
+// untimed run just before, so that their ratio is taken under the same load
+// on a shared machine.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
+
+#include <time.h>
 
 #include <cstring>
 #include <vector>
@@ -43,6 +49,7 @@ void BM_BlockDecode(benchmark::State& state) {
     }
     if (out != s.corpus) state.SkipWithError("decoded bytes differ from the corpus");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.corpus.size()));
+    state.SetLabel("BlockDecode of the stream into a buffer of the decoded size");
     state.counters["stream_bytes"] = double(s.block.size());
 }
 
@@ -54,6 +61,7 @@ void BM_MemcpyDecodedSize(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.corpus.size()));
+    state.SetLabel("memcpy of the decoded size into a buffer of that size");
 }
 
 void BM_ZlibInflate(benchmark::State& state) {
@@ -65,11 +73,54 @@ void BM_ZlibInflate(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.corpus.size()));
+    state.SetLabel("zlib inflate (level 6) of the same corpus");
+}
+
+// (<chrono> does not compile with the Shift-JIS execution character set.)
+double SecondsOf(void (*run)(const Streams&, unsigned char*), const Streams& s, unsigned char* out) {
+    timespec start, end;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    run(s, out);
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
+}
+
+void Decode(const Streams& s, unsigned char* out) {
+    benchmark::DoNotOptimize(BlockDecode(s.block.data(), out));
+    benchmark::ClobberMemory();
+}
+
+void Copy(const Streams& s, unsigned char* out) {
+    std::memcpy(out, s.corpus.data(), s.corpus.size());
+    benchmark::ClobberMemory();
+}
+
+// The reported time is the decode's; decode_vs_memcpy is memcpy's time over
+// the decode's for the same bytes (the goal is at least 0.25).
+void BM_DecodeAgainstMemcpy(benchmark::State& state) {
+    const Streams& s = Prepared();
+    std::vector<unsigned char> out(s.corpus.size());
+    double decodeSeconds = 0, copySeconds = 0;
+    for (auto _ : state) {
+        Decode(s, out.data());
+        double decode = SecondsOf(Decode, s, out.data());
+        Copy(s, out.data());
+        double copy = SecondsOf(Copy, s, out.data());
+        state.SetIterationTime(decode);
+        decodeSeconds += decode;
+        copySeconds += copy;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.corpus.size()));
+    state.counters["decode_vs_memcpy"] = decodeSeconds > 0 ? copySeconds / decodeSeconds : 0;
+    state.counters["memcpy_bytes_per_second"] =
+        copySeconds > 0 ? double(state.iterations()) * double(s.corpus.size()) / copySeconds : 0;
+    state.SetLabel("BlockDecode, with memcpy timed in alternation");
 }
 
 }  // namespace
 
 BENCHMARK(BM_BlockDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyDecodedSize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAgainstMemcpy)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
