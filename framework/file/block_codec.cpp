@@ -55,7 +55,7 @@ void CopyBackReference(unsigned char* op, size_t distance, size_t length) {
 // are at most 64 bytes long and are done without a branch on the length.
 inline void CopyWithSlack(unsigned char* op, size_t distance, size_t length) {
     const unsigned char* source = op - distance;
-    if (distance >= 16) {
+    if (__builtin_expect(distance >= 16, 1)) {
         Copy64(op, source);
         for (size_t i = 64; i < length; i += 16) Copy16(op + i, source + i);
         return;
@@ -162,12 +162,12 @@ int DecodeFast(Cursor* cursor, const unsigned char* inEnd, unsigned char* out, u
         while (mask != 0) {
             const unsigned char* p = block + __builtin_ctzll(mask);
             mask &= mask - 1;
-            if (p < ip) continue;
+            if (__builtin_expect(p < ip, 0)) continue;
             if (op >= outLimit) goto done;
             Copy64(op, ip);
             op += p - ip;
             unsigned c = p[1];
-            if (c == escape) {
+            if (__builtin_expect(c == escape, 0)) {
                 *op++ = escape;
                 ip = p + 2;
                 continue;
@@ -180,7 +180,7 @@ int DecodeFast(Cursor* cursor, const unsigned char* inEnd, unsigned char* out, u
             size_t distance = size_t((tail >> info.distanceShift) & info.distanceMask) + info.distanceBase;
             ip = p + info.tokenSize;
             if (distance > size_t(op - out)) return -1;
-            if (length + 64 <= size_t(outEnd - op)) {
+            if (__builtin_expect(length + 64 <= size_t(outEnd - op), 1)) {
                 CopyWithSlack(op, distance, length);
             } else {
                 if (length > size_t(outEnd - op)) return -1;
