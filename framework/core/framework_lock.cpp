@@ -1,7 +1,7 @@
 #include "framework/core/framework_lock.h"
 
 #include "framework/core/system_state.h"
-#include "platform/os/critical_section.h"
+#include "platform/os/spin_lock.h"
 #include "platform/os/event.h"
 #include "platform/os/sleep.h"
 #include "platform/os/thread.h"
@@ -16,7 +16,7 @@ static void CreateFrameworkLock(FrameworkLock* lock) {
         lock->queue[i].event = OsCreateEvent(0);
     }
     lock->waitingCount = 0;
-    lock->guard = OsCreateCriticalSection();
+    lock->guard.taken = 0;
 }
 
 // Removes the head of the queue. The head's event moves to the slot that
@@ -37,7 +37,7 @@ void AcquireFrameworkLock(void) {
     uint32_t me = OsCurrentThreadId();
 
     for (;;) {
-        OsEnterCriticalSection(lock->guard);
+        OsEnterSpinLock(&lock->guard);
         int take;
         if (lock->locked) {
             take = lock->owner == me;
@@ -55,13 +55,13 @@ void AcquireFrameworkLock(void) {
             ++lock->recursionCount;
             lock->locked = 1;
             lock->owner = me;
-            OsLeaveCriticalSection(lock->guard);
+            OsLeaveSpinLock(&lock->guard);
             return;
         }
 
         if (lock->waitingCount == FRAMEWORK_LOCK_SLOTS) {
             // No slot left: poll until one frees up, without queueing.
-            OsLeaveCriticalSection(lock->guard);
+            OsLeaveSpinLock(&lock->guard);
             OsSleep(1);
             continue;
         }
@@ -70,7 +70,7 @@ void AcquireFrameworkLock(void) {
         slot->threadId = me;
         OsEvent* event = slot->event;
         ++lock->waitingCount;
-        OsLeaveCriticalSection(lock->guard);
+        OsLeaveSpinLock(&lock->guard);
         OsWaitEvent(event, OS_WAIT_INFINITE);
         OsResetEvent(event);
     }
@@ -80,7 +80,7 @@ void ReleaseFrameworkLock(void) {
     FrameworkLock* lock = &g_System.lock;
     OsEvent* wake = nullptr;
 
-    OsEnterCriticalSection(lock->guard);
+    OsEnterSpinLock(&lock->guard);
     if (lock->recursionCount == 1) {
         lock->locked = 0;
         lock->owner = 0xFFFFFFFFu;
@@ -89,7 +89,7 @@ void ReleaseFrameworkLock(void) {
         if (lock->waitingCount > 0) wake = lock->queue[0].event;
     }
     --lock->recursionCount;
-    OsLeaveCriticalSection(lock->guard);
+    OsLeaveSpinLock(&lock->guard);
 
     if (wake) {
         // Only wake the head; it takes the lock itself when it re-enters the
@@ -109,6 +109,4 @@ void DestroyFrameworkLock(void) {
             lock->queue[i].event = nullptr;
         }
     }
-    OsDeleteCriticalSection(lock->guard);
-    lock->guard = nullptr;
 }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/os/spin_lock.h"
+
 struct OsEvent;
 struct OsCriticalSection;
 struct OsWindow;
@@ -26,7 +28,9 @@ struct FrameworkLock {
     LockWaiterSlot queue[FRAMEWORK_LOCK_SLOTS];
     int created;
     int waitingCount;
-    OsCriticalSection* guard;
+    // Held for a few instructions only; a free lock word costs no kernel
+    // object and no clean-up.
+    OsSpinLock guard;
 };
 
 // One block header of the tracked allocator. On 64-bit pointers the header

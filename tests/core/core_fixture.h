@@ -10,7 +10,7 @@
 
 #include "framework/core/system_state.h"
 #include "framework/diag/log.h"
-#include "platform/os/critical_section.h"
+#include "platform/os/spin_lock.h"
 #include "platform/os/sleep.h"
 #include "test_support.h"
 
@@ -28,9 +28,9 @@ protected:
 };
 
 inline int LockWaitingCount() {
-    OsEnterCriticalSection(g_System.lock.guard);
+    OsEnterSpinLock(&g_System.lock.guard);
     int count = g_System.lock.waitingCount;
-    OsLeaveCriticalSection(g_System.lock.guard);
+    OsLeaveSpinLock(&g_System.lock.guard);
     return count;
 }
 

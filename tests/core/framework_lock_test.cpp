@@ -9,7 +9,7 @@
 #include "core_fixture.h"
 #include "framework/core/framework_lock.h"
 #include "framework/core/system_state.h"
-#include "platform/os/critical_section.h"
+#include "platform/os/spin_lock.h"
 #include "platform/os/sleep.h"
 #include "platform/os/thread.h"
 
@@ -101,10 +101,10 @@ TEST(FrameworkLock, OnlyWaiterLeavesItsEventInSlotZeroForTheNextWaiter) {
         ReleaseFrameworkLock();
     });
     ASSERT_TRUE(WaitForQueued(1));
-    OsEnterCriticalSection(g_System.lock.guard);
+    OsEnterSpinLock(&g_System.lock.guard);
     EXPECT_EQ(g_System.lock.queue[0].threadId, cId.load());
     EXPECT_EQ(g_System.lock.queue[0].event, head);
-    OsLeaveCriticalSection(g_System.lock.guard);
+    OsLeaveSpinLock(&g_System.lock.guard);
 
     bMayRelease = 1;
     b.join();
@@ -155,9 +155,9 @@ TEST(FrameworkLock, FullQueueMakesFurtherThreadsRetryUnqueued) {
     ASSERT_TRUE(WaitForQueued(FRAMEWORK_LOCK_SLOTS));
 
     std::vector<std::string> queueOrder;
-    OsEnterCriticalSection(g_System.lock.guard);
+    OsEnterSpinLock(&g_System.lock.guard);
     for (int i = 0; i < FRAMEWORK_LOCK_SLOTS; ++i) queueOrder.push_back(std::to_string(g_System.lock.queue[i].threadId));
-    OsLeaveCriticalSection(g_System.lock.guard);
+    OsLeaveSpinLock(&g_System.lock.guard);
 
     std::atomic<uint32_t> extraId{0};
     std::thread extra([&] {
@@ -166,9 +166,9 @@ TEST(FrameworkLock, FullQueueMakesFurtherThreadsRetryUnqueued) {
     });
     OsSleep(50);
     EXPECT_EQ(LockWaitingCount(), FRAMEWORK_LOCK_SLOTS);
-    OsEnterCriticalSection(g_System.lock.guard);
+    OsEnterSpinLock(&g_System.lock.guard);
     for (int i = 0; i < FRAMEWORK_LOCK_SLOTS; ++i) EXPECT_NE(g_System.lock.queue[i].threadId, extraId.load());
-    OsLeaveCriticalSection(g_System.lock.guard);
+    OsLeaveSpinLock(&g_System.lock.guard);
 
     ReleaseFrameworkLock();
     for (std::thread& thread : queued) thread.join();
@@ -188,7 +188,6 @@ TEST(FrameworkLock, DestroyClosesEverythingAndTheNextAcquisitionCreatesItAgain) 
     ASSERT_EQ(g_System.lock.created, 1);
     DestroyFrameworkLock();
     EXPECT_EQ(g_System.lock.created, 0);
-    EXPECT_EQ(g_System.lock.guard, nullptr);
     for (int i = 0; i < FRAMEWORK_LOCK_SLOTS; ++i) ASSERT_EQ(g_System.lock.queue[i].event, nullptr);
     DestroyFrameworkLock();
 
