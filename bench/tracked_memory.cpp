@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/diag/tracked_memory.h"
+#include "platform/os/thread.h"
 
 static void BM_MallocFree(benchmark::State& state) {
     size_t size = static_cast<size_t>(state.range(0));
@@ -40,8 +41,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
     }
-    void PrintRatios() const {
-        std::printf("\nTrackedAlloc+TrackedFree / malloc+free, processor time (goal: within 2x)\n");
+    void PrintRatios(const char* when) const {
+        std::printf("\nTrackedAlloc+TrackedFree / malloc+free, processor time, %s (goal: within 2x)\n", when);
         for (const char* size : {"16", "256", "4096", "65536"}) {
             auto tracked = times_.find(std::string("BM_TrackedAllocFree/") + size);
             auto plain = times_.find(std::string("BM_MallocFree/") + size);
@@ -56,11 +57,21 @@ private:
 
 }  // namespace
 
+static unsigned int DoNothing(void*) { return 0; }
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    reporter.PrintRatios("single-threaded process");
+    // The C library drops the atomic instructions of its locks while a
+    // process has never had a second thread. A running framework always has
+    // one (I/O threads, the audio thread), so the ratios that apply to it are
+    // the ones measured after a thread has run.
+    OsJoinThread(OsCreateThread(DoNothing, nullptr));
+    RatioReporter threaded;
+    benchmark::RunSpecifiedBenchmarks(&threaded);
+    threaded.PrintRatios("after a second thread has run");
     benchmark::Shutdown();
     return 0;
 }
