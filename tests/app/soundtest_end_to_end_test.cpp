@@ -25,18 +25,6 @@ bool LogHasLine(const std::string& text) {
     return false;
 }
 
-// Exit code of the child, or -1000 when it did not end within the time.
-int WaitForExit(pid_t pid, int milliseconds) {
-    for (int waited = 0; waited < milliseconds; waited += 10) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
-        usleep(10000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1000;
-}
-
 TEST(SoundTestProgram, RunsUntilClosedAndLeavesAFullLog) {
     zt::ScopedTempDir dir;
     ASSERT_EQ(RunInCurrentDirectory(zt::BuildDir() + "/tools/tonegen/zavik_tonegen TestSound.wav 2"), 0);
@@ -55,7 +43,7 @@ TEST(SoundTestProgram, RunsUntilClosedAndLeavesAFullLog) {
     usleep(200000);
     // The termination request asks the window to close, as the close button does.
     kill(pid, SIGTERM);
-    EXPECT_EQ(WaitForExit(pid, 20000), 0);
+    EXPECT_EQ(zt::WaitForExit(pid, 20000), 0);
 
     std::vector<std::string> lines = zt::LogLines(dir.path() + "/Log.txt");
     // The dump closes with an empty line.

@@ -129,19 +129,6 @@ inline size_t RootRecord(const Bytes& plain, const std::string& name) {
     return 0;
 }
 
-// A fresh start directory with an open log.
-class LoggedTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::memset(&g_System.log, 0, sizeof g_System.log);
-        ASSERT_NE(getcwd(g_System.log.startDirectory, sizeof g_System.log.startDirectory), nullptr);
-        OpenLog();
-    }
-    void TearDown() override { std::memset(&g_System.log, 0, sizeof g_System.log); }
-
-    std::string Log() const { return zt::LogWithoutTimes(dir_.path() + "/Log.txt"); }
-
-    zt::ScopedTempDir dir_;
-};
+using LoggedTest = zt::LoggedTest;
 
 }  // namespace archivetest

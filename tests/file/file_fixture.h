@@ -22,18 +22,6 @@ inline std::string PatternBytes(size_t size) {
     return bytes;
 }
 
-class FileFixture : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::memset(&g_System.log, 0, sizeof g_System.log);
-        ASSERT_NE(getcwd(g_System.log.startDirectory, sizeof g_System.log.startDirectory), nullptr);
-        OpenLog();
-    }
-    void TearDown() override { std::memset(&g_System.log, 0, sizeof g_System.log); }
-
-    std::string Log() const { return zt::LogWithoutTimes(dir_.path() + "/Log.txt"); }
-
-    zt::ScopedTempDir dir_;
-};
+using FileFixture = zt::LoggedTest;
 
 }  // namespace filetest

@@ -7,7 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <csignal>
+#include <cstring>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include "framework/core/system_state.h"
+#include "framework/diag/log.h"
 
 namespace zt {
 
@@ -82,5 +88,26 @@ std::string BuildDir() {
     const char* dir = std::getenv("ZAVIK_TEST_BIN");
     return dir ? dir : ".";
 }
+
+int WaitForExit(pid_t pid, int milliseconds) {
+    for (int waited = 0; waited < milliseconds; waited += 10) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1000;
+}
+
+void LoggedTest::SetUp() {
+    std::memset(&g_System.log, 0, sizeof g_System.log);
+    ASSERT_NE(getcwd(g_System.log.startDirectory, sizeof g_System.log.startDirectory), nullptr);
+    OpenLog();
+}
+
+void LoggedTest::TearDown() { std::memset(&g_System.log, 0, sizeof g_System.log); }
+
+std::string LoggedTest::Log() const { return LogWithoutTimes(dir_.path() + "/Log.txt"); }
 
 }  // namespace zt

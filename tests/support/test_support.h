@@ -1,6 +1,9 @@
 // Helpers shared by the test programs.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -34,5 +37,20 @@ std::vector<std::string> LogLines(const std::string& path = "Log.txt");
 
 // Directory of the build tree (tools and the sound-test binary live there).
 std::string BuildDir();
+
+// Exit code of a child process, or -1000 when it did not end within the
+// time (it is killed then) or ended by a signal.
+int WaitForExit(pid_t pid, int milliseconds);
+
+// A test in a fresh start directory with an open Log.txt.
+class LoggedTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The log with its time prefixes taken off.
+    std::string Log() const;
+
+    ScopedTempDir dir_;
+};
 
 }  // namespace zt

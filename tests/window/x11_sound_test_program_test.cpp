@@ -42,18 +42,6 @@ pid_t StartProgram(const std::string& directory, const std::string& display) {
     return pid;
 }
 
-// Exit code, or -1000 when the program did not end in time (it is killed).
-int WaitForExit(pid_t pid, int milliseconds) {
-    for (int waited = 0; waited < milliseconds; waited += 10) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
-        usleep(10000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1000;
-}
-
 TEST(X11SoundTestProgram, SecondInstanceIsRefusedAndTheCloseRequestEndsTheFirst) {
     XvfbServer server;
     ASSERT_TRUE(server.ok());
@@ -69,7 +57,7 @@ TEST(X11SoundTestProgram, SecondInstanceIsRefusedAndTheCloseRequestEndsTheFirst)
 
     pid_t refused = StartProgram(second, server.display());
     ASSERT_GT(refused, 0);
-    EXPECT_EQ(WaitForExit(refused, 20000), 255);
+    EXPECT_EQ(zt::WaitForExit(refused, 20000), 255);
     EXPECT_TRUE(HasLine(second, " ソフトの二重起動検査... 二重起動されています、ソフトを終了します"));
     EXPECT_FALSE(HasLine(second, "ウインドウクラスを登録します... 登録に成功しました"));
     int status = 0;
@@ -80,7 +68,7 @@ TEST(X11SoundTestProgram, SecondInstanceIsRefusedAndTheCloseRequestEndsTheFirst)
     Window window = FindXWindowByTitle(server.display(), "Zavik");
     ASSERT_NE(window, 0u);
     client.SendCloseRequest(window);
-    EXPECT_EQ(WaitForExit(running, 20000), 0);
+    EXPECT_EQ(zt::WaitForExit(running, 20000), 0);
 
     std::vector<std::string> lines = LogOf(first);
     int closing = FindLogLine(lines, "ウインドウを閉じようとしています");
