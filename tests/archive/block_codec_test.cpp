@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "block_encoder.h"
+#include "decode_helper.h"
 #include "framework/file/block_codec.h"
 
 namespace {
@@ -24,15 +25,7 @@ Bytes Stream(uint32_t decodedSize, unsigned char escape, const Bytes& tokens) {
     return s;
 }
 
-// Decodes into a buffer of exactly the decoded size (so that the sanitizer
-// sees any write past it) and returns the result.
-int Decode(const Bytes& stream, Bytes* out) {
-    int size = BlockDecode(stream.data(), nullptr);
-    if (size < 0) return size;
-    out->assign(size_t(size), 0xCC);
-    unsigned char nothing = 0;
-    return BlockDecode(stream.data(), out->empty() ? &nothing : out->data());
-}
+int Decode(const Bytes& stream, Bytes* out) { return codectest::DecodeExactly(stream, out); }
 
 Bytes Repeat(unsigned char b, size_t n) { return Bytes(n, b); }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "decode_helper.h"
 #include "framework/file/block_codec.h"
 
 namespace {
@@ -90,15 +91,7 @@ void AddRandomTokens(StreamBuilder* b, Random* r, size_t outputSize) {
     }
 }
 
-// Decodes into a buffer of exactly the decoded size; the sanitizer build sees
-// any access past it.
-int Decode(const Bytes& stream, Bytes* out) {
-    int size = BlockDecode(stream.data(), nullptr);
-    if (size < 0) return size;
-    out->assign(size_t(size), 0xCC);
-    unsigned char nothing = 0;
-    return BlockDecode(stream.data(), out->empty() ? &nothing : out->data());
-}
+int Decode(const Bytes& stream, Bytes* out) { return codectest::DecodeExactly(stream, out); }
 
 TEST(BlockDecodePaths, RandomTokenStreamsDecodeExactly) {
     const unsigned char escapes[] = {0x00, 0x01, 0x7F, 0xE4, 0xFE, 0xFF};

@@ -49,3 +49,13 @@ void OpenLogHere(void) {
     ASSERT_NE(getcwd(g_System.log.startDirectory, sizeof g_System.log.startDirectory), nullptr);
     OpenLog();
 }
+
+void ExpectClosedInOrderWithEmptyDump(const std::vector<std::string>& lines) {
+    int closing = FindLogLine(lines, "ウインドウを閉じようとしています");
+    ASSERT_GE(closing, 0);
+    ASSERT_LT(closing + 2, (int)lines.size());
+    EXPECT_EQ(lines[closing + 1], "ウインドウが破棄されようとしています");
+    EXPECT_EQ(lines[closing + 2], "ソフトを終了する準備が整いました");
+    EXPECT_EQ(lines[lines.size() - 2], "Alloc memory dump");
+    EXPECT_NE(lines.back().find("Alloc num:0"), std::string::npos);
+}

@@ -14,6 +14,8 @@ std::vector<std::string> WindowLogLines(void);
 // Index of the first line at or after from equal to text; -1 if none.
 int FindLogLine(const std::vector<std::string>& lines, const std::string& text, int from = 0);
 int CountLogLines(const std::vector<std::string>& lines, const std::string& text);
+// The three close lines in order, and the log ending with a dump of 0 blocks.
+void ExpectClosedInOrderWithEmptyDump(const std::vector<std::string>& lines);
 
 // Opens Log.txt in the working directory, as start-up does.
 void OpenLogHere(void);

@@ -91,13 +91,7 @@ TEST(X11MainWindow, FocusKeysAndTheCloseRequest) {
     EXPECT_EQ(EndLibrary(), 0);
 
     std::vector<std::string> lines = WindowLogLines();
-    int closing = FindLogLine(lines, "ウインドウを閉じようとしています");
-    ASSERT_GE(closing, 0);
-    ASSERT_LT(closing + 2, (int)lines.size());
-    EXPECT_EQ(lines[closing + 1], "ウインドウが破棄されようとしています");
-    EXPECT_EQ(lines[closing + 2], "ソフトを終了する準備が整いました");
-    EXPECT_EQ(lines[lines.size() - 2], "Alloc memory dump");
-    EXPECT_NE(lines.back().find("Alloc num:0"), std::string::npos);
+    ExpectClosedInOrderWithEmptyDump(lines);
 }
 
 }  // namespace

@@ -71,13 +71,7 @@ TEST(X11SoundTestProgram, SecondInstanceIsRefusedAndTheCloseRequestEndsTheFirst)
     EXPECT_EQ(zt::WaitForExit(running, 20000), 0);
 
     std::vector<std::string> lines = LogOf(first);
-    int closing = FindLogLine(lines, "ウインドウを閉じようとしています");
-    ASSERT_GE(closing, 0);
-    ASSERT_LT(closing + 2, (int)lines.size());
-    EXPECT_EQ(lines[closing + 1], "ウインドウが破棄されようとしています");
-    EXPECT_EQ(lines[closing + 2], "ソフトを終了する準備が整いました");
-    EXPECT_EQ(lines[lines.size() - 2], "Alloc memory dump");
-    EXPECT_NE(lines.back().find("Alloc num:0"), std::string::npos);
+    ExpectClosedInOrderWithEmptyDump(lines);
 }
 
 }  // namespace
