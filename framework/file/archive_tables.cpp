@@ -24,6 +24,13 @@ int ArchiveDirectoryEntries(const Archive* archive, const unsigned char* directo
                             const unsigned char** first, int* count) {
     uint32_t records = ReadArchiveLe32(directory + 8);
     uint32_t firstOffset = ReadArchiveLe32(directory + 12);
+    // An empty directory's first-record offset points at nothing and may hold
+    // any value.
+    if (records == 0) {
+        *first = archive->fileRecords;
+        *count = 0;
+        return 0;
+    }
     uint64_t end = uint64_t(archive->header.fileRecordOffset) + firstOffset +
                    uint64_t(records) * uint64_t(ArchiveFileRecordSize(archive));
     if (end > archive->header.tableSize) return -1;
