@@ -21,6 +21,9 @@ const uint32_t ATTRIBUTE_DIRECTORY = 0x10;
 const uint32_t ATTRIBUTE_ARCHIVE = 0x20;
 const uint32_t PLAIN = 0xFFFFFFFFu;
 const uint32_t NO_PARENT = 0xFFFFFFFFu;
+// The framework opens a member through a full path of at most 255 bytes, so
+// no member's path inside the archive may be longer.
+const size_t ARCHIVE_PATH_MAX_LENGTH = 255;
 
 struct Node {
     std::string name;
@@ -80,13 +83,27 @@ int AddPath(Node* root, const PackEntry& entry, std::string* error) {
     return 0;
 }
 
-// Names one directory holds must differ in their search form.
-int CheckSearchNames(const Node* directory, std::string* error) {
+// Every path must be one the reader can address: each name read whole as
+// one search name (a directory's also when a separator follows it), the
+// names of one directory different in their search form, and the path
+// inside the archive no longer than a full path may be.
+int CheckSearchNames(const Node* directory, const std::string& path, std::string* error) {
     std::map<std::string, std::string> seen;
     for (const auto& [name, child] : directory->children) {
+        std::string childPath = path.empty() ? name : path + "/" + name;
+        if (childPath.size() > ARCHIVE_PATH_MAX_LENGTH) {
+            *error = "path longer than 255 bytes: " + childPath;
+            return -1;
+        }
         ArchiveSearchName key;
         if (MakeArchiveSearchName(name.c_str(), &key) != int(name.size())) {
-            *error = "name holds a backslash: " + name;
+            *error = "name holds a backslash: " + childPath;
+            return -1;
+        }
+        // A name ending in a two-byte lead byte would take the separator
+        // after it as its second byte.
+        if (child->directory && MakeArchiveSearchName((name + "/").c_str(), &key) != int(name.size())) {
+            *error = "directory name cannot be followed by a separator (it ends in a two-byte lead byte): " + childPath;
             return -1;
         }
         std::string form(reinterpret_cast<const char*>(key.name), size_t(key.units) * 4);
@@ -95,7 +112,7 @@ int CheckSearchNames(const Node* directory, std::string* error) {
             *error = "names differ only in case: " + it->second + " and " + name;
             return -1;
         }
-        if (child->directory && CheckSearchNames(child.get(), error) != 0) return -1;
+        if (child->directory && CheckSearchNames(child.get(), childPath, error) != 0) return -1;
     }
     return 0;
 }
@@ -127,7 +144,7 @@ int BuildArchive(const std::vector<PackEntry>& entries, const PackOptions& optio
     root.directory = 1;
     for (const PackEntry& entry : entries)
         if (AddPath(&root, entry, error) != 0) return -1;
-    if (CheckSearchNames(&root, error) != 0) return -1;
+    if (CheckSearchNames(&root, "", error) != 0) return -1;
 
     // Directories in breadth-first order: each one's records are contiguous.
     std::vector<Node*> directories{&root};

@@ -27,8 +27,10 @@ struct PackOptions {
 PackOptions DefaultPackOptions(void);
 
 // Parent directories missing from entries are added. Fails (with a message)
-// on names longer than 255 bytes, on two names of one directory that differ
-// only in ASCII case, and on archives of 2 GiB or more.
+// on paths the reader could not address - names longer than 255 bytes or
+// holding "\", paths longer than 255 bytes, directory names ending in a
+// two-byte lead byte, two names of one directory that differ only in ASCII
+// case - and on archives of 2 GiB or more.
 int BuildArchive(const std::vector<PackEntry>& entries, const PackOptions& options,
                  std::vector<unsigned char>* image, std::string* error);
 
