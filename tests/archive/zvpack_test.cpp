@@ -1,11 +1,15 @@
 // The zvpack command: create, list, verify and extract a small tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include "archive_fixture.h"
+#include "raw_archive.h"
 
 namespace archivetest {
 namespace {
@@ -64,6 +68,146 @@ TEST(ZvpackCommand, RefusesNamesThatDifferOnlyInCase) {
     std::string output;
     EXPECT_EQ(Zvpack("create game GAME.ZVA", &output), 1);
     EXPECT_NE(output.find("differ only in case"), std::string::npos) << output;
+}
+
+// One record of a hand-made tree: a file with its data, or a directory with
+// the index of its directory record.
+struct RawEntry {
+    int directory;       // index of the directory record that holds it
+    std::string name;    // display name, stored as it stands
+    int childDirectory;  // -1 for a file
+    std::string data;
+};
+
+// Lays out header, name entries, records (grouped by directory), directory
+// records and data, as a careless or hostile writer might fill them.
+Bytes BuildRaw(const std::vector<RawEntry>& entries, int directories) {
+    using namespace rawarchive;
+    RawArchive raw;
+    size_t names = 0, nameBytes = 0;
+    for (const RawEntry& e : entries) nameBytes += 4 + (e.name.size() + 4) / 4 * 4 + e.name.size() + 1;
+    const size_t table = 24, records = nameBytes, directoryRecords = records + entries.size() * 44;
+    const size_t tableSize = directoryRecords + size_t(directories) * 16;
+    std::string data;
+    size_t record = 0;
+    for (int d = 0; d < directories; d++) {
+        uint32_t first = uint32_t(record), count = 0;
+        uint32_t parent = NONE;
+        for (const RawEntry& e : entries)
+            if (e.childDirectory == d) parent = uint32_t(e.directory * 16);
+        for (const RawEntry& e : entries) {
+            if (e.directory != d) continue;
+            AsciiSearchName s = SearchNameOf(e.name);
+            size_t nameAt = names;
+            names = raw.Name(table + names, s.units, s.parity, s.form, e.name) - table;
+            if (e.childDirectory >= 0) {
+                raw.Record(table + records + record, uint32_t(nameAt), ATTRIBUTE_DIRECTORY, uint32_t(e.childDirectory * 16), 0, NONE);
+            } else {
+                raw.Record(table + records + record, uint32_t(nameAt), ATTRIBUTE_FILE, uint32_t(data.size()), uint32_t(e.data.size()), NONE);
+                data += e.data;
+            }
+            record += 44;
+            count++;
+        }
+        raw.Directory(table + directoryRecords + size_t(d) * 16, 0, parent, count, first);
+    }
+    raw.Header(3, uint32_t(tableSize), uint32_t(table + tableSize), uint32_t(table), uint32_t(records),
+               uint32_t(directoryRecords));
+    raw.PutBytes(table + tableSize, data);
+    return raw.Scrambled();
+}
+
+std::vector<std::string> DirectoryListing(const std::string& path) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ZvpackCommand, ExtractRefusesMembersThatWouldLeaveTheDestination) {
+    zt::ScopedTempDir dir;
+    namespace fs = std::filesystem;
+    Bytes image = BuildRaw({{0, "good.txt", -1, "good"},
+                            {0, "..", 1, ""},
+                            {1, "evil.txt", -1, "escaped through .."},
+                            {0, "", -1, "empty name"},
+                            {0, ".", -1, "dot"},
+                            {0, "a/b", -1, "slash"},
+                            {0, "/abs.txt", -1, "absolute"},
+                            {0, "c\\d", -1, "backslash"},
+                            {0, "link", 2, ""},
+                            {2, "x.txt", -1, "through a link"},
+                            {0, "tolink", -1, "into a linked file"},
+                            {0, "sub", 3, ""},
+                            {3, "deep.txt", -1, "deep"}},
+                           4);
+    zt::WriteFileBytes("BAD.ZVA", std::string(image.begin(), image.end()));
+    fs::create_directories("outside");
+    zt::WriteFileBytes("outside/target.txt", "original");
+    fs::create_directories("dest");
+    fs::create_directory_symlink("../outside", "dest/link");
+    fs::create_symlink("../outside/target.txt", "dest/tolink");
+
+    std::string output;
+    EXPECT_NE(Zvpack("extract BAD.ZVA dest", &output), 0);
+    for (const char* name : {"\"..\"", "\"\"", "\".\"", "\"a/b\"", "\"/abs.txt\"", "\"c\\d\"", "\"link\"", "\"tolink\""})
+        EXPECT_NE(output.find(std::string("refused ") + name), std::string::npos) << name << "\n" << output;
+
+    EXPECT_EQ(zt::ReadFileBytes("dest/good.txt"), "good");
+    EXPECT_EQ(zt::ReadFileBytes("dest/sub/deep.txt"), "deep");
+    EXPECT_EQ(DirectoryListing("dest"), (std::vector<std::string>{"good.txt", "link", "sub", "tolink"}));
+    EXPECT_EQ(DirectoryListing("outside"), std::vector<std::string>{"target.txt"});
+    EXPECT_EQ(zt::ReadFileBytes("outside/target.txt"), "original");
+    EXPECT_EQ(DirectoryListing("."), (std::vector<std::string>{"BAD.ZVA", "dest", "out.txt", "outside"}));
+    EXPECT_FALSE(fs::exists("/abs.txt"));
+
+    // Listing reports the same names and fails too.
+    EXPECT_NE(Zvpack("list BAD.ZVA", &output), 0);
+    EXPECT_NE(output.find("refused \"..\""), std::string::npos) << output;
+    EXPECT_NE(output.find("good.txt"), std::string::npos) << output;
+}
+
+TEST(ZvpackCommand, ListAndVerifyFailOnADirectoryThatCannotBeWalked) {
+    zt::ScopedTempDir dir;
+    // Three nested directories of 100-byte names: the third one's listing
+    // pattern is longer than the reader takes.
+    std::string a(100, 'a'), b(100, 'b'), c(100, 'c');
+    Bytes image = BuildRaw({{0, "top.txt", -1, "top"}, {0, a, 1, ""}, {1, b, 2, ""}, {2, c, 3, ""}, {3, "x", -1, "x"}}, 4);
+    zt::WriteFileBytes("DEEP.ZVA", std::string(image.begin(), image.end()));
+    std::string output;
+    EXPECT_EQ(Zvpack("list DEEP.ZVA", &output), 1);
+    EXPECT_NE(output.find("cannot walk the directory " + a + "/" + b + "/" + c), std::string::npos) << output;
+    EXPECT_NE(output.find("top.txt"), std::string::npos) << output;
+    EXPECT_EQ(Zvpack("verify DEEP.ZVA", &output), 1);
+    EXPECT_NE(output.find("cannot walk the directory"), std::string::npos) << output;
+}
+
+TEST(ZvpackCommand, CreateRefusesPathsTheReaderCannotAddress) {
+    zt::ScopedTempDir dir;
+    namespace fs = std::filesystem;
+    // A path inside the archive longer than a full path can hold.
+    std::string deep = "game";
+    while (deep.size() < 270) deep += "/" + std::string(40, 'd');
+    fs::create_directories(deep);
+    zt::WriteFileBytes(deep + "/file.txt", "far down");
+    std::string output;
+    EXPECT_EQ(Zvpack("create game GAME.ZVA", &output), 1);
+    EXPECT_NE(output.find("longer than 255"), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists("GAME.ZVA"));
+
+    // A directory whose name ends in a two-byte lead byte: the byte would
+    // take the separator after it as its second half.
+    fs::remove_all("game");
+    fs::create_directories("game/\xE3\x81\x82");
+    zt::WriteFileBytes("game/\xE3\x81\x82/a.txt", "a");
+    EXPECT_EQ(Zvpack("create game GAME.ZVA", &output), 1);
+    EXPECT_NE(output.find("cannot be followed by a separator"), std::string::npos) << output;
+    // The same name as a file is addressed whole and packs.
+    fs::remove_all("game");
+    fs::create_directories("game");
+    zt::WriteFileBytes("game/\xE3\x81\x82", "a");
+    EXPECT_EQ(Zvpack("create game GAME.ZVA", &output), 0) << output;
+    EXPECT_EQ(Zvpack("verify GAME.ZVA game", &output), 0) << output;
 }
 
 }  // namespace
