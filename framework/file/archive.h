@@ -81,7 +81,8 @@ void* GetArchiveImage(Archive* archive);
 // or image; outSize: its data size.
 int FindArchiveMember(Archive* archive, const char* path, int* outOffset, int* outSize);
 int OpenArchiveMember(ArchiveMember* member, Archive* archive, const char* path, int noWait);
-// Bytes read (0 at the end).
+// Bytes read (0 at the end), or -1 when the archive file no longer holds
+// them (it shrank while open); the position then stays where it was.
 int ReadArchiveMember(ArchiveMember* member, void* destination, int count);
 // Always 0; the position is limited to 0 ... data size.
 int SeekArchiveMember(ArchiveMember* member, int offset, int origin);

@@ -109,7 +109,7 @@ int ReadArchiveMember(ArchiveMember* member, void* destination, int count) {
     } else if (archive->inMemory) {
         std::memcpy(destination, archive->image + member->sourceOffset + member->position, size_t(n));
     } else if (ReadArchiveFileBytes(archive, destination, member->sourceOffset + uint32_t(member->position), n) != 0) {
-        return 0;
+        return -1;
     }
     member->eof = 0;
     member->position += n;

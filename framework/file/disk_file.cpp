@@ -165,8 +165,11 @@ int DiskFileRead(void* buffer, int elementSize, int count, DiskFile* file) {
         file->readPosition = file->position;
         file->readSize = bytes;
         HandOverDiskFileCommand(file, IoRead, !file->noWait);
+        // A waiting read counts what arrived; a file that shrank delivers less.
+        if (!file->noWait) result = file->readDelivered / elementSize;
     } else {
         int64_t got = OsReadFile(file->osHandle, buffer, bytes);
+        file->readDelivered = got > 0 ? static_cast<int>(got) : 0;
         if (got < 0) return 0;
         result = static_cast<int>(got / elementSize);
     }
@@ -178,6 +181,8 @@ int DiskFileEof(DiskFile* file) {
     if (file == nullptr) return -1;
     return file->eof ? -1 : 0;
 }
+
+int DiskFileLastReadBytes(DiskFile* file) { return file == nullptr ? 0 : file->readDelivered; }
 
 int DiskFileIdle(DiskFile* file) {
     if (file == nullptr) return 1;

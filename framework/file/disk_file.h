@@ -45,6 +45,7 @@ struct DiskFile {
     void* readBuffer;
     int readPosition;
     int readSize;
+    int readDelivered;      // bytes the last read command placed in readBuffer
     int seekTarget;
     unsigned char* cache;
     int cacheStart;
@@ -74,6 +75,9 @@ int DiskFileRead(void* buffer, int elementSize, int count, DiskFile* file);
 int DiskFileEof(DiskFile* file);
 // 1 when synchronous or when the last command is complete; never waits.
 int DiskFileIdle(DiskFile* file);
+// Bytes the last read placed in its buffer, once the file is idle: fewer
+// than asked when the file shrank after it was opened.
+int DiskFileLastReadBytes(DiskFile* file);
 
 // Non-zero on success.
 int DiskSetCurrentDir(const char* path);

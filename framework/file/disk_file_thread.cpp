@@ -33,6 +33,7 @@ static void RestartCache(DiskFile* file, int start) {
 
 static void ExecuteRead(DiskFile* file) {
     unsigned char* destination = static_cast<unsigned char*>(file->readBuffer);
+    file->readDelivered = 0;
     if (file->cache != nullptr && file->readPosition == file->cacheStart && file->cacheFill > 0) {
         int n = file->readSize < file->cacheFill ? file->readSize : file->cacheFill;
         std::memcpy(destination, file->cache, static_cast<size_t>(n));
@@ -41,6 +42,7 @@ static void ExecuteRead(DiskFile* file) {
         file->readPosition += n;
         file->cacheStart += n;
         file->readSize -= n;
+        file->readDelivered = n;
         file->cacheFill -= n;
         if (file->cacheFill > 0) std::memmove(file->cache, file->cache + n, static_cast<size_t>(file->cacheFill));
     }
@@ -50,6 +52,7 @@ static void ExecuteRead(DiskFile* file) {
         got = OsReadFile(file->threadFile, destination, file->readSize);
     }
     file->readSize = got > 0 ? static_cast<int>(got) : 0;
+    file->readDelivered += file->readSize;
     RestartCache(file, file->readPosition + file->readSize);
 }
 

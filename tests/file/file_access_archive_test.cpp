@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "archive_writer.h"
@@ -199,6 +200,48 @@ TEST_F(FileAccessArchive, SearchesGoToTheArchiveOrTheDisk) {
     EXPECT_EQ(info.directory, 0);
     FileFindClose(search);
     EXPECT_EQ(Archive(0)->references, 0);
+}
+
+std::string Noise(size_t size) {
+    std::string bytes(size, '\0');
+    uint32_t seed = 7;
+    for (char& c : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return bytes;
+}
+
+TEST_F(FileAccessArchive, AnArchiveThatShrinksWhileOpenFailsItsReads) {
+    const std::string noise = Noise(100000);
+    WriteArchive("BIG.ZVA", {File("noise.bin", noise), File("text.txt", text_)});
+    const int handle = FileOpen("BIG/noise.bin", 0, 1, 0);
+    ASSERT_NE(handle, 0);
+    std::string buffer(4000, '\0');
+    ASSERT_EQ(FileRead(&buffer[0], 1, 1000, handle), 1000);
+    EXPECT_EQ(buffer.substr(0, 1000), noise.substr(0, 1000));
+
+    ASSERT_EQ(truncate("BIG.ZVA", 2000), 0);
+    // Stale bytes are never handed out as member data: the read fails and the
+    // position stays.
+    std::string before = buffer;
+    EXPECT_EQ(FileRead(&buffer[0], 1, 4000, handle), -1);
+    EXPECT_EQ(FileTell(handle), 1000);
+    EXPECT_EQ(FileSeek(handle, 50000, 0), 0);
+    EXPECT_EQ(FileRead(&buffer[0], 1, 10, handle), -1);
+    EXPECT_EQ(FileClose(handle), 0);
+    // A compressed member is decoded at open: from a shrunk file it fails to open.
+    EXPECT_EQ(FileOpen("BIG/text.txt", 0, 1, 0), 0);
+
+    // The same through the disk reader, waiting for its I/O thread: a short
+    // read counts only what arrived.
+    zt::WriteFileBytes("plain.bin", noise);
+    DiskFile* file = DiskFileOpen("plain.bin", 1, 1, 0);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(truncate("plain.bin", 300), 0);
+    EXPECT_EQ(DiskFileRead(&buffer[0], 100, 10, file), 3);
+    EXPECT_EQ(DiskFileLastReadBytes(file), 300);
+    DiskFileClose(file);
 }
 
 }  // namespace
