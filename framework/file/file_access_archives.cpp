@@ -1,5 +1,12 @@
 // The open archives: which archive stands for a directory of a path, and
 // their reference counts.
+//
+// One rule decides which archive holds a path, whatever was opened before:
+// the candidates are the directory levels of the full path from the top, each
+// as "D.ZVA" then "D.zva" with D spelt as the path spells it (the file system
+// is case-sensitive), and the first that opens holds the path. The open
+// archives and the archive found last are matched byte for byte against those
+// names, so they only shorten the search and never change its answer.
 #include <cstring>
 
 #include "framework/diag/tracked_memory.h"
@@ -21,7 +28,7 @@ static void CopyPath(char* out, const char* text) {
 int AcquireArchive(const char* path, int hint) {
     if (path == nullptr || std::strlen(path) >= FULL_PATH_SIZE) return -1;
     if (hint >= 0 && hint < OPEN_ARCHIVE_LIMIT && g_FileAccess.archives[hint] != nullptr &&
-        PathEqual(g_FileAccess.archives[hint]->path, path)) {
+        std::strcmp(g_FileAccess.archives[hint]->path, path) == 0) {
         g_FileAccess.archives[hint]->references++;
         return hint;
     }
@@ -32,7 +39,7 @@ int AcquireArchive(const char* path, int hint) {
             if (empty < 0) empty = i;
             continue;
         }
-        if (PathEqual(record->path, path)) {
+        if (std::strcmp(record->path, path) == 0) {
             record->references++;
             return i;
         }
@@ -102,11 +109,14 @@ int ResolveArchivePath(const char* path, int* archiveIndex, char* archivePath, c
     int directoryLength = g_FileAccess.lastArchiveDirectoryLength;
     int index = -1;
     if (directoryLength > 0 && static_cast<int>(std::strlen(full)) > directoryLength &&
-        PathPrefixEqual(full, g_FileAccess.lastArchivePath, directoryLength) &&
+        std::strncmp(full, g_FileAccess.lastArchivePath, static_cast<size_t>(directoryLength)) == 0 &&
         IsPathSeparator(full[directoryLength])) {
         index = AcquireArchive(g_FileAccess.lastArchivePath, g_FileAccess.lastArchiveIndex);
-        if (index < 0) return -1;
-    } else {
+        // Gone or unreadable since: the walk decides, as it would in a
+        // process that never saw it.
+        if (index < 0) g_FileAccess.lastArchiveDirectoryLength = 0;
+    }
+    if (index < 0) {
         // From the top directory down; the file name itself is never a candidate.
         char candidate[CANDIDATE_SIZE];
         int cursor = 1;  // past the root's "/"

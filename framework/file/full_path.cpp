@@ -16,30 +16,6 @@ int PathCharLength(const char* text) {
     return (trail >= 0x40 && trail <= 0xFC && trail != 0x7F) ? 2 : 1;
 }
 
-static char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-int PathPrefixEqual(const char* a, const char* b, int length) {
-    int i = 0;
-    while (i < length) {
-        if (a[i] == '\0' || b[i] == '\0') return a[i] == b[i] ? 1 : 0;
-        if (PathCharLength(a + i) == 2) {
-            if (a[i] != b[i]) return 0;
-            if (i + 1 < length && a[i + 1] != b[i + 1]) return 0;
-            i += 2;
-            continue;
-        }
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return 0;
-        ++i;
-    }
-    return 1;
-}
-
-int PathEqual(const char* a, const char* b) {
-    size_t length = std::strlen(a);
-    if (std::strlen(b) != length) return 0;
-    return PathPrefixEqual(a, b, static_cast<int>(length));
-}
-
 int ToOsPath(const char* path, char* out, int size) {
     int i = 0;
     while (path[i] != '\0') {

@@ -1,6 +1,6 @@
 // Paths as the file layer sees them: "\" and "/" both separate components,
-// a full path starts at "/", case is kept for opening and ASCII case is
-// ignored when paths are compared. Two-byte Shift-JIS characters are whole
+// a full path starts at "/", and case is kept: the file system tells "SE"
+// from "se", and so do the comparisons of paths. Two-byte Shift-JIS characters are whole
 // units: their second byte is never a separator and never changes case.
 #pragma once
 
@@ -16,11 +16,6 @@ int MakeFullPath(const char* path, char* out);
 // path with every separator turned into "/", for the operating system.
 // 0, or -1 when it does not fit in size chars.
 int ToOsPath(const char* path, char* out, int size);
-
-// 1 when the first length bytes of a and b are equal ignoring ASCII case.
-int PathPrefixEqual(const char* a, const char* b, int length);
-// 1 when a and b are equal ignoring ASCII case.
-int PathEqual(const char* a, const char* b);
 
 int IsPathSeparator(char c);
 int IsShiftJisLead(unsigned char c);

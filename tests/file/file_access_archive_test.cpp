@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -109,9 +110,8 @@ TEST_F(FileAccessArchive, ArchiveStandsForItsDirectory) {
 TEST_F(FileAccessArchive, EqualPathsReachTheSameArchive) {
     EXPECT_EQ(ReadPath("SE/A.WAV"), member_);
     EXPECT_EQ(g_FileAccess.lastArchiveDirectoryLength, static_cast<int>(dir_.path().size() + 3));
-    // Other spellings of the directory find the remembered archive, whose
-    // paths compare without ASCII case.
-    for (const char* path : {"se\\a.wav", "./Se/../SE/a.wav", "SE//A.WAV"}) {
+    // Other spellings of the same directory find the remembered archive.
+    for (const char* path : {"SE\\a.wav", "./Se/../SE/a.wav", "SE//A.WAV"}) {
         EXPECT_EQ(ReadPath(path), member_) << path;
     }
     EXPECT_EQ(ReadPath((dir_.path() + "/SE/A.WAV").c_str()), member_);
@@ -121,6 +121,53 @@ TEST_F(FileAccessArchive, EqualPathsReachTheSameArchive) {
     zt::WriteFileBytes("SEX.bin", "beside");
     EXPECT_EQ(ReadPath("SEX.bin"), "beside");
 }
+
+// Each path with the answer it gets in a process that opened nothing before.
+struct PathAnswer {
+    const char* path;
+    const char* answer;  // the bytes read, or a name for the fixture's members
+};
+
+const PathAnswer kAnswers[] = {
+    {"SE/A.WAV", "member"},
+    {"SE/a.wav", "member"},  // names inside the archive ignore ASCII case
+    {"./Se/../SE/sub/TEXT.txt", "text"},
+    {"se/a.wav", "lower disk"},  // "se.ZVA" does not exist: the disk answers
+    {"Se/A.WAV", "<not opened>"},
+    {"SE/B.WAV", "<not opened>"},  // not in the archive that stands for SE
+    {"low/x.txt", "low archive"},
+    {"LOW/x.txt", "<not opened>"},
+};
+
+class ArchiveLookupOrder : public FileAccessArchive, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        FileAccessArchive::SetUp();
+        ASSERT_EQ(mkdir("se", 0755), 0);
+        zt::WriteFileBytes("se/a.wav", "lower disk");
+        WriteArchive("low.zva", {File("X.TXT", "low archive")});
+    }
+    std::string Expected(const char* answer) const {
+        if (std::strcmp(answer, "member") == 0) return member_;
+        if (std::strcmp(answer, "text") == 0) return text_;
+        return answer;
+    }
+};
+
+// The answer for a path is the same as the first open of the process and
+// after any other opens, in either order.
+TEST_P(ArchiveLookupOrder, SamePathSameAnswerWhateverCameBefore) {
+    const int first = GetParam();
+    EXPECT_EQ(ReadPath(kAnswers[first].path), Expected(kAnswers[first].answer)) << "first: " << kAnswers[first].path;
+    for (int round = 0; round < 2; ++round) {
+        for (const PathAnswer& entry : kAnswers) EXPECT_EQ(ReadPath(entry.path), Expected(entry.answer)) << entry.path;
+        for (int i = int(std::size(kAnswers)) - 1; i >= 0; --i)
+            EXPECT_EQ(ReadPath(kAnswers[i].path), Expected(kAnswers[i].answer)) << kAnswers[i].path;
+        CloseUnusedArchives();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstOpen, ArchiveLookupOrder, ::testing::Range(0, int(std::size(kAnswers))));
 
 TEST_F(FileAccessArchive, CandidatesGoFromTheTopDownAndTakeTheLowerCaseExtension) {
     WriteArchive("game.zva", {File("se/a.wav", "from game")});
@@ -190,7 +237,7 @@ TEST_F(FileAccessArchive, SearchesGoToTheArchiveOrTheDisk) {
     };
     using Names = std::set<std::string>;
     EXPECT_EQ(names("SE/*"), (Names{"./", "A.WAV", "sub/"}));
-    EXPECT_EQ(names("se\\SUB\\*.TXT"), (Names{"Text.txt"}));
+    EXPECT_EQ(names("SE\\SUB\\*.TXT"), (Names{"Text.txt"}));
     EXPECT_EQ(names("SE/*.MP3"), Names{});
     EXPECT_EQ(names("*.ZVA"), (Names{"SE.ZVA"}));
     FileInfo info;
@@ -224,7 +271,6 @@ TEST_F(FileAccessArchive, AnArchiveThatShrinksWhileOpenFailsItsReads) {
     ASSERT_EQ(truncate("BIG.ZVA", 2000), 0);
     // Stale bytes are never handed out as member data: the read fails and the
     // position stays.
-    std::string before = buffer;
     EXPECT_EQ(FileRead(&buffer[0], 1, 4000, handle), -1);
     EXPECT_EQ(FileTell(handle), 1000);
     EXPECT_EQ(FileSeek(handle, 50000, 0), 0);

@@ -60,16 +60,6 @@ TEST(MakeFullPath, ResultsThatDoNotFitAreRefused) {
     EXPECT_EQ(MakeFullPath(("/" + many).c_str(), out), -1);
 }
 
-TEST(PathCompare, IgnoresAsciiCaseOnly) {
-    EXPECT_EQ(PathEqual("/Game/SE.ZVA", "/game/se.zva"), 1);
-    EXPECT_EQ(PathEqual("/game/se", "/game/se2"), 0);
-    // Second bytes of two-byte characters keep their case.
-    EXPECT_EQ(PathEqual("\x83\x61", "\x83\x41"), 0);
-    EXPECT_EQ(PathEqual("\x83\x61x", "\x83\x61X"), 1);
-    EXPECT_EQ(PathPrefixEqual("/GAME/se/a.wav", "/game/SE.ZVA", 8), 1);
-    EXPECT_EQ(PathPrefixEqual("/GAME/sf/a.wav", "/game/SE.ZVA", 8), 0);
-}
-
 TEST(ToOsPath, TurnsSeparatorsAndKeepsTwoByteCharacters) {
     char out[16];
     EXPECT_EQ(ToOsPath("a\\b/c", out, sizeof out), 0);
