@@ -1,6 +1,14 @@
 #include "platform/os/process.h"
 
-#include <cstdlib>
+#include <unistd.h>
 
-// Like ExitProcess: no return to the caller, C run-time clean-up still runs.
-void OsExitProcess(int exitCode) { std::exit(exitCode); }
+#include <cstdio>
+
+// Like ExitProcess: the process ends here, with the exit code, whatever other
+// threads are doing. Buffered standard output is written first; static
+// destructors and exit handlers do not run, since other threads (file I/O,
+// audio) may still use what they would tear down.
+void OsExitProcess(int exitCode) {
+    std::fflush(nullptr);
+    _exit(exitCode);
+}

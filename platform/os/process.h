@@ -1,4 +1,4 @@
-// Ending the process.
+// Ending the process: callable from any thread.
 #pragma once
 
 [[noreturn]] void OsExitProcess(int exitCode);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <thread>
+#include <unistd.h>
 #include <string>
 
 #include "diag_fixture.h"
@@ -50,6 +54,30 @@ TEST_F(LogFixture, FatalExitLogsShutsDownAndExitsWithMinusOne) {
             ::testing::ExitedWithCode(255), "");
         EXPECT_EQ(Log(), c.expected);
     }
+}
+
+// Ends like the OS exit: no exit handler or static destructor runs, even
+// while another thread is busy, and the log is complete.
+TEST_F(LogFixture, FatalExitRunsNoExitHandlersWhileOtherThreadsRun) {
+    OpenLog();
+    EXPECT_EXIT(
+        {
+            std::atexit([] { zt::WriteFileBytes("exit-handler-ran", "1"); });
+            std::thread([] {
+                for (;;) usleep(1000);
+            }).detach();
+            static struct Marker {
+                ~Marker() { zt::WriteFileBytes("destructor-ran", "1"); }
+            } marker;
+            (void)marker;
+            g_System.settings.noWindow = 1;
+            g_System.started = 1;
+            FatalExit("fatal");
+        },
+        ::testing::ExitedWithCode(255), "");
+    EXPECT_EQ(Log(), std::string("T:fatal\r\n") + kDumpTail);
+    EXPECT_FALSE(zt::FileExists("exit-handler-ran"));
+    EXPECT_FALSE(zt::FileExists("destructor-ran"));
 }
 
 TEST_F(LogFixture, FatalExitFormatCutsOverlongText) {
