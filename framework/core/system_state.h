@@ -113,6 +113,9 @@ struct WindowState {
     int desktopWidth, desktopHeight, desktopDepth;
     uint64_t physicalTotal, physicalAvailable;
     int characterSetMode;
+    // What window creation changed outside the process, so that an end - or
+    // a start-up that fails half-way - undoes exactly that.
+    int screenSaverSwitchedOff, timerPeriodRaised, classRegistered;
 };
 
 struct SystemState {

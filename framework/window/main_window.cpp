@@ -128,13 +128,16 @@ int CreateMainWindow(void) {
     QueryScreenSize(&screenWidth, &screenHeight);
 
     ProbeTimerPrecision();
+    g_System.window.timerPeriodRaised = 1;
 
     OsSystemParametersInfo(SPI_SETSCREENSAVEACTIVE, 0, nullptr, SPIF_SENDCHANGE);
+    g_System.window.screenSaverSwitchedOff = 1;
 
     if (IsAnotherInstanceRunning()) return FailCreation();
 
     g_System.window.creating = 1;
     if (RegisterMainWindowClass() != 0) return FailCreation();
+    g_System.window.classRegistered = 1;
 
     if (settings->title[0] == '\0') snprintf(settings->title, sizeof settings->title, "%s", "Zavik");
 
@@ -184,12 +187,11 @@ int CreateMainWindow(void) {
     return 0;
 }
 
-int DestroyMainWindow(void) {
-    OsWindow* window = g_System.window.mainWindow;
-    if (window == nullptr) return 0;
-
-    OsSystemParametersInfo(SPI_SETSCREENSAVEACTIVE, 1, nullptr, SPIF_SENDCHANGE);
-
+// Closes the window the way the user would, with its close lines. A WM_QUIT
+// taken earlier keeps the pump from dispatching the posted WM_CLOSE; the
+// request then goes to the window procedure directly, so the window never
+// outlives the framework.
+static void CloseMainWindow(OsWindow* window) {
     OsEnableIme(window, 1);
     SetMouseCursorVisible(1);
 
@@ -199,13 +201,38 @@ int DestroyMainWindow(void) {
     }
     while (PumpMessagesBody() == 0 && g_System.window.windowDestroyed == 0) {
     }
-    OsUnregisterClass(g_System.settings.className, g_System.window.instance);
+    if (g_System.window.windowDestroyed == 0 && OsIsWindow(window)) {
+        OsSendMessage(window, WM_CLOSE, 0, 0);
+        // The pump drops the WM_QUIT that WM_DESTROY posts; so does this
+        // path, or the next start-up would take it as its own end.
+        OsMessage message;
+        OsPeekMessage(&message, OS_THREAD_MESSAGES, WM_QUIT, WM_QUIT, PM_REMOVE);
+    }
+}
 
-    uint32_t minimumPeriod = 0, maximumPeriod = 0;
-    OsMultimediaTimerCaps(&minimumPeriod, &maximumPeriod);
-    OsEndTimerPeriod(minimumPeriod);
+// Also the undoing of a start-up that failed before or after the window
+// existed: each change window creation made is taken back once.
+int DestroyMainWindow(void) {
+    WindowState* state = &g_System.window;
+    if (state->mainWindow == nullptr && !state->screenSaverSwitchedOff && !state->timerPeriodRaised &&
+        !state->classRegistered)
+        return 0;
 
-    g_System.window.mainWindow = nullptr;
+    if (state->screenSaverSwitchedOff) OsSystemParametersInfo(SPI_SETSCREENSAVEACTIVE, 1, nullptr, SPIF_SENDCHANGE);
+    state->screenSaverSwitchedOff = 0;
+
+    if (state->mainWindow != nullptr) CloseMainWindow(state->mainWindow);
+    if (state->classRegistered) OsUnregisterClass(g_System.settings.className, state->instance);
+    state->classRegistered = 0;
+
+    if (state->timerPeriodRaised) {
+        uint32_t minimumPeriod = 0, maximumPeriod = 0;
+        OsMultimediaTimerCaps(&minimumPeriod, &maximumPeriod);
+        OsEndTimerPeriod(minimumPeriod);
+    }
+    state->timerPeriodRaised = 0;
+
+    state->mainWindow = nullptr;
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include "framework/diag/log.h"
 #include "platform/os/clock.h"
 #include "platform/window/def_window_proc.h"
+#include "platform/window/system_parameters.h"
+#include "platform/window/window_constants.h"
 #include "platform/window/window.h"
 #include "platform/window/window_class.h"
 #include "test_support.h"
@@ -85,6 +88,80 @@ TEST(Lifecycle, FailedWindowTakesTheShutdownPathInOrder) {
     EXPECT_EQ(g_YCbCrTables.clamp[1279], 255);
     EXPECT_EQ(g_YCbCrTables.crToRed[255], 127 * 26148);
     EXPECT_EQ(g_YCbCrTables.luma[0], -16 * 19070);
+}
+
+int ScreenSaverActive() {
+    int active = 0;
+    OsSystemParametersInfo(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+    return active;
+}
+
+// A start-up that fails at the main window gives back the screen saver, the
+// timer period and the class it took, so the next start can go at once.
+struct WindowFailure {
+    const char* name;
+    const char* logLine;
+    // Sets the failure up; returns what to undo afterwards.
+    std::function<std::function<void()>()> prepare;
+};
+
+TEST(Lifecycle, FailedWindowStartUndoesWhatItChanged) {
+    const WindowFailure failures[] = {
+        {"second instance", "ソフトの二重起動検査... 二重起動されています、ソフトを終了します",
+         [] {
+             OsWindow* rival = MakeRivalWindow();
+             EXPECT_NE(rival, nullptr);
+             return std::function<void()>([rival] {
+                 OsDestroyWindow(rival);
+                 OsUnregisterClass("Z123987V", nullptr);
+             });
+         }},
+        // The class is taken in this process already, without a window, so
+        // the second-instance check passes and the registration fails.
+        {"class registration", "ウインドウクラスを登録します... ウインドウクラスの登録に失敗しました",
+         [] {
+             OsWindowClass windowClass = {};
+             windowClass.procedure = OsDefWindowProc;
+             windowClass.className = "Z123987V";
+             EXPECT_NE(OsRegisterClass(&windowClass), 0);
+             return std::function<void()>([] { OsUnregisterClass("Z123987V", nullptr); });
+         }},
+        // Every window slot of the process is taken.
+        {"window creation", "ウインドウの作成に失敗しました",
+         [] {
+             OsWindowClass windowClass = {};
+             windowClass.procedure = OsDefWindowProc;
+             windowClass.className = "filler";
+             EXPECT_NE(OsRegisterClass(&windowClass), 0);
+             std::vector<OsWindow*> fillers;
+             while (OsWindow* w = OsCreateWindowEx(0, "filler", "filler", 0, 0, 0, 8, 8, nullptr)) fillers.push_back(w);
+             return std::function<void()>([fillers] {
+                 for (OsWindow* w : fillers) OsDestroyWindow(w);
+                 OsUnregisterClass("filler", nullptr);
+             });
+         }},
+    };
+    for (const WindowFailure& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        zt::ScopedTempDir dir;
+        ASSERT_EQ(ScreenSaverActive(), 1);
+        const int periods = OsTimerPeriodRequests();
+        std::function<void()> undo = failure.prepare();
+        ChangeWindowMode(1);
+        EXPECT_EQ(InitLibrary(), -1);
+        std::vector<std::string> lines = LogLinesOf(dir.path() + "/Log.txt");
+        EXPECT_GE(FindLine(lines, failure.logLine), 0);
+        EXPECT_EQ(ScreenSaverActive(), 1);
+        // The system report's raise stays, as after every start; the window's is undone.
+        EXPECT_EQ(OsTimerPeriodRequests(), periods + 1);
+        undo();
+        EXPECT_EQ(OsFindWindow("Z123987V", nullptr), nullptr) << "class and lock given back";
+
+        ASSERT_EQ(InitLibrary(), 0);
+        EXPECT_EQ(PumpMessages(), 0);
+        EXPECT_EQ(EndLibrary(), 0);
+        EXPECT_EQ(OsTimerPeriodRequests(), periods + 2);
+    }
 }
 
 TEST(Lifecycle, SecondInitLibraryReturnsZeroAndLogsNothing) {

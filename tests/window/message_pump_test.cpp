@@ -11,6 +11,7 @@
 #include "platform/window/message_queue.h"
 #include "platform/window/system_parameters.h"
 #include "platform/window/window.h"
+#include "platform/window/window_class.h"
 #include "platform/window/window_constants.h"
 #include "window_test_support.h"
 #include "zavik/zavik.h"
@@ -91,6 +92,29 @@ TEST(MessagePump, QuitMessageEndsWithoutDestroyingTheWindow) {
     EXPECT_EQ(g_System.window.windowDestroyed, 0);
     EXPECT_EQ(OsIsWindow(g_System.window.mainWindow), 1);
     EXPECT_EQ(PumpMessages(), -1);
+}
+
+// The quit message leaves the window standing; the end still closes it the
+// usual way, gives the class and its lock back, and a new start works.
+TEST(MessagePump, EndLibraryAfterAQuitMessageClosesTheWindowAndStartsAgain) {
+    zt::ScopedTempDir dir;
+    ChangeWindowMode(1);
+    ASSERT_EQ(InitLibrary(), 0);
+    OsWindow* window = g_System.window.mainWindow;
+    OsPostQuitMessage(0);
+    EXPECT_EQ(PumpMessages(), -1);
+    ASSERT_EQ(OsIsWindow(window), 1);
+    EXPECT_EQ(EndLibrary(), 0);
+    EXPECT_EQ(OsIsWindow(window), 0);
+    ExpectCloseLinesInOrder(WindowLogLines());
+    EXPECT_EQ(g_System.lock.created, 0);
+    // No class of this process and no lock left for another instance to find.
+    EXPECT_EQ(OsFindWindow("Z123987V", nullptr), nullptr);
+
+    ASSERT_EQ(InitLibrary(), 0);
+    EXPECT_EQ(PumpMessages(), 0);
+    EXPECT_EQ(EndLibrary(), 0);
+    ExpectCloseLinesInOrder(WindowLogLines());
 }
 
 TEST(MessagePump, InactiveWindowHoldsTheCallerUntilActiveAgain) {
