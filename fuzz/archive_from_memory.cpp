@@ -28,9 +28,9 @@ static void ReadMember(Archive* archive, const char* path) {
 }
 
 // Lists a directory and everything below it; the reader refuses archives
-// whose directories loop, so the walk ends.
-static void Walk(Archive* archive, const char* prefix, int depth) {
-    if (depth > 64) std::abort();
+// whose directories loop, and paths stop growing at 250 bytes, so the walk
+// ends however deep a valid archive nests.
+static void Walk(Archive* archive, const char* prefix) {
     char pattern[600];
     std::snprintf(pattern, sizeof pattern, "%s*", prefix);
     FileInfo info;
@@ -47,7 +47,7 @@ static void Walk(Archive* archive, const char* prefix, int depth) {
         if (length >= 250) continue;
         if (info.directory) {
             std::strcat(path, "\\");
-            Walk(archive, path, depth + 1);
+            Walk(archive, path);
         } else {
             ReadMember(archive, path);
         }
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(image, data, size);
     Archive archive = {};
     if (OpenArchiveFromMemory(&archive, image, int(size), nullptr) == 0) {
-        Walk(&archive, "", 0);
+        Walk(&archive, "");
         for (const char* path : {"a", "SE\\TESTSOUND.WAV", "se/x/y", "..", ".", "\\", "*"}) ReadMember(&archive, path);
         intptr_t search = FindFirstInArchive(&archive, "?*\\..\\*.*", nullptr);
         if (search != -1) CloseArchiveSearch(search);
