@@ -34,7 +34,7 @@ static int SkipChunk(SoundConverter* converter, const ChunkHeader* header, int64
 // align and bits per sample.
 static const uint32_t kSmallestFormat = 16;
 
-int ReadRiffFormat(SoundConverter* converter, OsWaveFormat** format, int* chunkSize) {
+int ReadRiffFormat(SoundConverter* converter, WaveFormat** format, int* chunkSize) {
     int64_t streamSize = SoundStreamSize(converter);
     uint8_t riff[12];
     if (SoundStreamRead(converter, riff, 12) != 12) return -1;
@@ -48,14 +48,14 @@ int ReadRiffFormat(SoundConverter* converter, OsWaveFormat** format, int* chunkS
     }
     if (header.size < kSmallestFormat || int64_t(header.size) > streamSize - SoundStreamTell(converter)) return -1;
     int size = int(header.size);
-    int room = size < int(sizeof(OsWaveFormat)) ? int(sizeof(OsWaveFormat)) : size;
-    OsWaveFormat* read = static_cast<OsWaveFormat*>(TrackedAllocZeroed(room, "", 0));
+    int room = size < int(sizeof(WaveFormat)) ? int(sizeof(WaveFormat)) : size;
+    WaveFormat* read = static_cast<WaveFormat*>(TrackedAllocZeroed(room, "", 0));
     if (read == nullptr) return -1;
     if (SoundStreamRead(converter, read, size) != size) {
         TrackedFree(read);
         return -1;
     }
-    int extraHeld = size - int(sizeof(OsWaveFormat));
+    int extraHeld = size - int(sizeof(WaveFormat));
     if (extraHeld < 0) extraHeld = 0;
     if (read->extraSize > extraHeld) read->extraSize = uint16_t(extraHeld);
     // The reader goes on after the chunk's pad byte.
@@ -83,7 +83,7 @@ int FindRiffData(SoundConverter* converter) {
     return 0;
 }
 
-void MendShortPcmFormat(OsWaveFormat* format, int chunkSize) {
+void MendShortPcmFormat(WaveFormat* format, int chunkSize) {
     if (format->formatTag != OS_WAVE_FORMAT_PCM || chunkSize != int(kSmallestFormat) || format->channels == 0) return;
     format->bitsPerSample = uint16_t(format->blockAlign / format->channels * 8);
     format->extraSize = 0;

@@ -55,7 +55,7 @@ int OpenSoundConverter(SoundConverter* converter, const StreamFunctionTable* fun
     return 0;
 }
 
-int ConvertWholeSound(SoundConverter* converter, OsWaveFormat* format, void** pcm, int* pcmSize) {
+int ConvertWholeSound(SoundConverter* converter, WaveFormat* format, void** pcm, int* pcmSize) {
     int64_t estimate = ReaderOf(converter)->estimate(converter);
     if (estimate < 0 || estimate > 0x7FFFFFFF) return -1;
     // An allocation of 0 bytes still gives a block the caller can free.

@@ -18,8 +18,8 @@ struct SoundConverter {
     intptr_t streamHandle;
     int dataOffset;
     int dataSize;
-    OsWaveFormat outputFormat;
-    OsWaveFormat* sourceFormat;          // ACM: as read from the file, or built for MPEG audio
+    WaveFormat outputFormat;
+    WaveFormat* sourceFormat;          // ACM: as read from the file, or built for MPEG audio
     OsAcmStream* acmStreams[2];          // ACM: both opened for source to output
     uint8_t* sourceBlock;                // ACM: the whole source data
     int sourceSize;
@@ -54,7 +54,7 @@ extern const SoundReader g_VorbisReader;
 extern const SoundReader g_MpegReader;
 
 int OpenSoundConverter(SoundConverter* converter, const StreamFunctionTable* functions, intptr_t stream);
-int ConvertWholeSound(SoundConverter* converter, OsWaveFormat* format, void** pcm, int* pcmSize);
+int ConvertWholeSound(SoundConverter* converter, WaveFormat* format, void** pcm, int* pcmSize);
 int ReadConvertedSound(SoundConverter* converter, void* dest, int count);
 int CloseSoundConverter(SoundConverter* converter);
 
@@ -75,13 +75,13 @@ void CloseAcm(SoundConverter* converter);
 // finds the "fmt " chunk and reads it whole into a zero-filled block of at
 // least 18 bytes whose extra size never claims more than the chunk holds.
 // 0, or -1 with nothing allocated.
-int ReadRiffFormat(SoundConverter* converter, OsWaveFormat** format, int* chunkSize);
+int ReadRiffFormat(SoundConverter* converter, WaveFormat** format, int* chunkSize);
 // Skips to the "data" chunk; sets the data offset and the data size (cut to
 // what the stream holds). 0, or -1 when there is none.
 int FindRiffData(SoundConverter* converter);
 // A PCM format chunk of 16 bytes has its bits per sample from block align
 // and channels, and no extra bytes.
-void MendShortPcmFormat(OsWaveFormat* format, int chunkSize);
+void MendShortPcmFormat(WaveFormat* format, int chunkSize);
 
 // The MPEG audio frame header, from its four bytes.
 struct MpegFrameHeader {

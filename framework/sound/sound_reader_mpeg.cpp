@@ -124,12 +124,12 @@ static int ScanFrames(SoundConverter* converter, int64_t audioEnd, int64_t* data
 
 // The MPEG Layer-3 source format of the first frame, as large as the
 // largest format the layer takes.
-static OsWaveFormat* BuildSourceFormat(const MpegFrameHeader* header) {
+static WaveFormat* BuildSourceFormat(const MpegFrameHeader* header) {
     uint32_t size = 0;
     if (OsAcmMetrics(OS_ACM_METRIC_MAX_SIZE_FORMAT, &size) != OS_ACM_OK ||
-        size < sizeof(OsWaveFormat) + sizeof(OsMpegLayer3Extra))
+        size < sizeof(WaveFormat) + sizeof(OsMpegLayer3Extra))
         return nullptr;
-    OsWaveFormat* format = static_cast<OsWaveFormat*>(TrackedAllocZeroed(int(size), "", 0));
+    WaveFormat* format = static_cast<WaveFormat*>(TrackedAllocZeroed(int(size), "", 0));
     if (format == nullptr) return nullptr;
     format->formatTag = OS_WAVE_FORMAT_MPEGLAYER3;
     format->channels = uint16_t(header->channels);

@@ -7,7 +7,7 @@ static const uint32_t kHighestRate = 768000;
 
 // A format a sound buffer plays as it is: whole samples of 8 or 16 bits
 // that fill the block exactly. Other PCM goes through the ACM reader.
-static int IsPlainPcm(const OsWaveFormat* format) {
+static int IsPlainPcm(const WaveFormat* format) {
     if (format->formatTag != OS_WAVE_FORMAT_PCM || format->channels == 0) return 0;
     if (format->samplesPerSec == 0 || format->samplesPerSec > kHighestRate) return 0;
     if (format->bitsPerSample != 8 && format->bitsPerSample != 16) return 0;
@@ -15,12 +15,12 @@ static int IsPlainPcm(const OsWaveFormat* format) {
 }
 
 static int OpenRiffPcm(SoundConverter* converter) {
-    OsWaveFormat* format = nullptr;
+    WaveFormat* format = nullptr;
     int chunkSize = 0;
     if (ReadRiffFormat(converter, &format, &chunkSize) != 0) return -1;
     MendShortPcmFormat(format, chunkSize);
     int plain = IsPlainPcm(format);
-    OsWaveFormat output = *format;
+    WaveFormat output = *format;
     TrackedFree(format);
     if (!plain) return -1;
     output.extraSize = 0;

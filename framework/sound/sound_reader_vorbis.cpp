@@ -50,7 +50,7 @@ static int OpenVorbis(SoundConverter* converter) {
         ReleaseVorbis(converter);
         return -1;
     }
-    OsWaveFormat& output = converter->outputFormat;
+    WaveFormat& output = converter->outputFormat;
     output.formatTag = OS_WAVE_FORMAT_PCM;
     output.channels = uint16_t(info->channels);
     output.samplesPerSec = uint32_t(info->rate);

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/codec/wave_format.h"
+#include "platform/codec/codec_formats.h"
 
 struct OsAcmStream;
 
@@ -48,9 +48,9 @@ struct OsAcmStreamHeader {
 // converts to: the source's channels and rate, 16 bits. OS_ACM_NOTPOSSIBLE
 // when no converter takes the source or the flags ask for a tag other than
 // PCM.
-int OsAcmFormatSuggest(const OsWaveFormat* source, OsWaveFormat* dest, int destSize, uint32_t flags);
+int OsAcmFormatSuggest(const WaveFormat* source, WaveFormat* dest, int destSize, uint32_t flags);
 // A stream from source to dest; dest must be the format suggested for source.
-int OsAcmStreamOpen(OsAcmStream** stream, const OsWaveFormat* source, const OsWaveFormat* dest, uint32_t flags);
+int OsAcmStreamOpen(OsAcmStream** stream, const WaveFormat* source, const WaveFormat* dest, uint32_t flags);
 int OsAcmStreamClose(OsAcmStream* stream);
 // The destination bytes that sourceBytes of source can produce at most.
 int OsAcmStreamSize(OsAcmStream* stream, uint32_t sourceBytes, uint32_t* destBytes, uint32_t flags);

@@ -18,12 +18,12 @@ static int16_t MulawToLinear(uint8_t code) {
     return int16_t((code & 0x80) ? -magnitude : magnitude);
 }
 
-static int G711Accepts(const OsWaveFormat* source) {
+static int G711Accepts(const WaveFormat* source) {
     if (source->formatTag != OS_WAVE_FORMAT_ALAW && source->formatTag != OS_WAVE_FORMAT_MULAW) return 0;
     return source->bitsPerSample == 8 && source->blockAlign == source->channels;
 }
 
-static int G711Open(OsAcmStream* stream, const OsWaveFormat* source) {
+static int G711Open(OsAcmStream* stream, const WaveFormat* source) {
     stream->formatTag = source->formatTag;
     stream->samplesPerBlock = 1;
     return OS_ACM_OK;

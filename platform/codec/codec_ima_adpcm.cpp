@@ -21,13 +21,13 @@ static int SamplesForBytes(int bytes, int channels) {
     return 1 + groups * 8;
 }
 
-static int ImaAccepts(const OsWaveFormat* source) {
+static int ImaAccepts(const WaveFormat* source) {
     if (source->formatTag != OS_WAVE_FORMAT_IMA_ADPCM || source->bitsPerSample != 4) return 0;
     if (source->channels > 2 || source->blockAlign < HeaderBytes(source->channels)) return 0;
     return (source->blockAlign - HeaderBytes(source->channels)) % (4 * source->channels) == 0;
 }
 
-static int ImaOpen(OsAcmStream* stream, const OsWaveFormat* source) {
+static int ImaOpen(OsAcmStream* stream, const WaveFormat* source) {
     stream->samplesPerBlock = SamplesForBytes(source->blockAlign, source->channels);
     return OS_ACM_OK;
 }

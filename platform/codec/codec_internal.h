@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/codec/wave_format.h"
+#include "platform/codec/codec_formats.h"
 
 // How the bytes of a wide PCM source are laid out.
 enum CodecSampleKind { CODEC_SAMPLE_INTEGER = 0, CODEC_SAMPLE_FLOAT = 1 };
@@ -28,9 +28,9 @@ struct OsAcmStream {
 
 struct CodecKind {
     // 1 when the kind converts this source to 16-bit PCM.
-    int (*accepts)(const OsWaveFormat* source);
+    int (*accepts)(const WaveFormat* source);
     // Fills the stream's fields; OS_ACM_OK or an OS_ACM_ error.
-    int (*open)(OsAcmStream* stream, const OsWaveFormat* source);
+    int (*open)(OsAcmStream* stream, const WaveFormat* source);
     // Converts from source into dest while both hold enough; whole blocks
     // only unless partialBlocks is set. Reports the bytes used and made.
     int (*convert)(OsAcmStream* stream, const uint8_t* source, uint32_t sourceLength, uint8_t* dest,

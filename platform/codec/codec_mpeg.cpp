@@ -17,14 +17,14 @@ static mpg123_handle* Decoder(const OsAcmStream* stream) { return static_cast<mp
 
 static uint32_t FrameOutput(const OsAcmStream* stream) { return kLongestFrameSamples * uint32_t(stream->channels) * 2; }
 
-static int MpegAccepts(const OsWaveFormat* source) {
+static int MpegAccepts(const WaveFormat* source) {
     if (source->formatTag != OS_WAVE_FORMAT_MPEGLAYER3 || source->channels > 2) return 0;
     for (uint32_t rate : kRates)
         if (rate == source->samplesPerSec) return 1;
     return 0;
 }
 
-static int MpegOpen(OsAcmStream* stream, const OsWaveFormat* source) {
+static int MpegOpen(OsAcmStream* stream, const WaveFormat* source) {
     mpg123_init();
     int error = MPG123_OK;
     mpg123_handle* decoder = mpg123_new(nullptr, &error);

@@ -22,12 +22,12 @@ static int MaxSamplesPerBlock(int blockAlign, int channels) {
     return (blockAlign - header) * 2 / channels + 2;
 }
 
-static uint16_t ExtraWord(const OsWaveFormat* source, int index) {
+static uint16_t ExtraWord(const WaveFormat* source, int index) {
     const uint8_t* extra = reinterpret_cast<const uint8_t*>(source + 1);
     return static_cast<uint16_t>(extra[index * 2] | (extra[index * 2 + 1] << 8));
 }
 
-static int MsAdpcmAccepts(const OsWaveFormat* source) {
+static int MsAdpcmAccepts(const WaveFormat* source) {
     if (source->formatTag != OS_WAVE_FORMAT_ADPCM || source->bitsPerSample != 4) return 0;
     if (source->channels > 2 || source->extraSize < kExtraHeader) return 0;
     int samples = ExtraWord(source, 0);
@@ -41,7 +41,7 @@ static int MsAdpcmAccepts(const OsWaveFormat* source) {
     return samples >= 2 && samples <= MaxSamplesPerBlock(source->blockAlign, source->channels);
 }
 
-static int MsAdpcmOpen(OsAcmStream* stream, const OsWaveFormat* source) {
+static int MsAdpcmOpen(OsAcmStream* stream, const WaveFormat* source) {
     stream->samplesPerBlock = ExtraWord(source, 0);
     stream->coefficientCount = ExtraWord(source, 1);
     for (int i = 0; i < stream->coefficientCount; i++) {

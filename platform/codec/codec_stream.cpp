@@ -12,7 +12,7 @@ static const CodecKind* const kKinds[] = {&g_MsAdpcmCodec, &g_ImaAdpcmCodec, &g_
 // bytes, rounded up as the system's own metric is.
 static const uint32_t kMaxFormatSize = 50;
 
-static const CodecKind* FindKind(const OsWaveFormat* source) {
+static const CodecKind* FindKind(const WaveFormat* source) {
     if (source == nullptr) return nullptr;
     if (source->channels == 0 || source->samplesPerSec == 0 || source->blockAlign == 0) return nullptr;
     for (const CodecKind* kind : kKinds)
@@ -20,11 +20,11 @@ static const CodecKind* FindKind(const OsWaveFormat* source) {
     return nullptr;
 }
 
-int OsAcmFormatSuggest(const OsWaveFormat* source, OsWaveFormat* dest, int destSize, uint32_t flags) {
+int OsAcmFormatSuggest(const WaveFormat* source, WaveFormat* dest, int destSize, uint32_t flags) {
     if (dest == nullptr || destSize < 16) return OS_ACM_INVALPARAM;
     if ((flags & OS_ACM_FORMATSUGGESTF_WFORMATTAG) && dest->formatTag != OS_WAVE_FORMAT_PCM) return OS_ACM_NOTPOSSIBLE;
     if (FindKind(source) == nullptr) return OS_ACM_NOTPOSSIBLE;
-    OsWaveFormat pcm = {};
+    WaveFormat pcm = {};
     pcm.formatTag = OS_WAVE_FORMAT_PCM;
     pcm.channels = source->channels;
     pcm.samplesPerSec = source->samplesPerSec;
@@ -35,13 +35,13 @@ int OsAcmFormatSuggest(const OsWaveFormat* source, OsWaveFormat* dest, int destS
     return OS_ACM_OK;
 }
 
-static int IsSuggestedFor(const OsWaveFormat* source, const OsWaveFormat* dest) {
+static int IsSuggestedFor(const WaveFormat* source, const WaveFormat* dest) {
     return dest != nullptr && dest->formatTag == OS_WAVE_FORMAT_PCM && dest->bitsPerSample == 16 &&
            dest->channels == source->channels && dest->samplesPerSec == source->samplesPerSec &&
            dest->blockAlign == source->channels * 2;
 }
 
-int OsAcmStreamOpen(OsAcmStream** stream, const OsWaveFormat* source, const OsWaveFormat* dest, uint32_t) {
+int OsAcmStreamOpen(OsAcmStream** stream, const WaveFormat* source, const WaveFormat* dest, uint32_t) {
     if (stream == nullptr) return OS_ACM_INVALPARAM;
     *stream = nullptr;
     const CodecKind* kind = FindKind(source);

@@ -18,7 +18,7 @@ static const uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0
 
 // The plain format tag the samples are in: the record's own, or for the
 // extensible format the one of its sub-format; 0 when it has none.
-static int SampleTag(const OsWaveFormat* source) {
+static int SampleTag(const WaveFormat* source) {
     if (source->formatTag != OS_WAVE_FORMAT_EXTENSIBLE) return source->formatTag;
     if (source->extraSize < kExtensibleExtra) return 0;
     const uint8_t* subFormat = reinterpret_cast<const uint8_t*>(source + 1) + kSubFormatOffset;
@@ -26,7 +26,7 @@ static int SampleTag(const OsWaveFormat* source) {
     return subFormat[0] | (subFormat[1] << 8);
 }
 
-static int WidePcmAccepts(const OsWaveFormat* source) {
+static int WidePcmAccepts(const WaveFormat* source) {
     int tag = SampleTag(source);
     int bits = source->bitsPerSample;
     int extensible = source->formatTag == OS_WAVE_FORMAT_EXTENSIBLE;
@@ -36,7 +36,7 @@ static int WidePcmAccepts(const OsWaveFormat* source) {
     return fits && source->blockAlign == source->channels * (bits / 8);
 }
 
-static int WidePcmOpen(OsAcmStream* stream, const OsWaveFormat* source) {
+static int WidePcmOpen(OsAcmStream* stream, const WaveFormat* source) {
     stream->sampleBytes = source->bitsPerSample / 8;
     stream->sampleKind = SampleTag(source) == OS_WAVE_FORMAT_IEEE_FLOAT ? CODEC_SAMPLE_FLOAT : CODEC_SAMPLE_INTEGER;
     stream->samplesPerBlock = 1;

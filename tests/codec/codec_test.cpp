@@ -13,10 +13,10 @@ namespace {
 // The format chunk of a file, padded so that its extra bytes are all there.
 std::string FormatOf(const std::string& wave) { return sf::FindChunk(wave, "fmt ") + std::string(64, '\0'); }
 
-const OsWaveFormat* AsFormat(const std::string& bytes) { return reinterpret_cast<const OsWaveFormat*>(bytes.data()); }
+const WaveFormat* AsFormat(const std::string& bytes) { return reinterpret_cast<const WaveFormat*>(bytes.data()); }
 
-OsWaveFormat Suggest(const OsWaveFormat* source) {
-    OsWaveFormat pcm = {};
+WaveFormat Suggest(const WaveFormat* source) {
+    WaveFormat pcm = {};
     pcm.formatTag = OS_WAVE_FORMAT_PCM;
     EXPECT_EQ(OsAcmFormatSuggest(source, &pcm, sizeof pcm, OS_ACM_FORMATSUGGESTF_WFORMATTAG), OS_ACM_OK);
     return pcm;
@@ -25,9 +25,9 @@ OsWaveFormat Suggest(const OsWaveFormat* source) {
 // Converts the whole source the way the sound loader does: steps of at most
 // 2048 source bytes (at least one block) into a destination of destSize
 // bytes, whole blocks only, until a step makes nothing.
-std::string ConvertAll(const OsWaveFormat* source, const std::string& data, uint32_t destSize = 0,
+std::string ConvertAll(const WaveFormat* source, const std::string& data, uint32_t destSize = 0,
                        uint32_t flags = OS_ACM_STREAMCONVERTF_BLOCKALIGN) {
-    OsWaveFormat pcm = Suggest(source);
+    WaveFormat pcm = Suggest(source);
     OsAcmStream* stream = nullptr;
     EXPECT_EQ(OsAcmStreamOpen(&stream, source, &pcm, OS_ACM_STREAMOPENF_NONREALTIME), OS_ACM_OK);
     if (stream == nullptr) return "";
@@ -130,8 +130,8 @@ std::string MpegFrames(const std::string& file) {
     return "";
 }
 
-OsWaveFormat MpegFormat(int rate, int channels, int kbits) {
-    OsWaveFormat format = {};
+WaveFormat MpegFormat(int rate, int channels, int kbits) {
+    WaveFormat format = {};
     format.formatTag = OS_WAVE_FORMAT_MPEGLAYER3;
     format.channels = uint16_t(channels);
     format.samplesPerSec = uint32_t(rate);
@@ -160,7 +160,7 @@ TEST_F(CodecTest, DecodesMpegLikeMpg123) {
         ASSERT_TRUE(sf::Run(std::string("lame --quiet ") + c.lame + " source.wav test.mp3"));
         ASSERT_TRUE(sf::Run("mpg123 -q -s -e s16 test.mp3 > expected.raw"));
         std::string expected = zt::ReadFileBytes("expected.raw");
-        OsWaveFormat format = MpegFormat(c.rate, c.channels, 128);
+        WaveFormat format = MpegFormat(c.rate, c.channels, 128);
         // The loader's destination: four thirds of a second.
         std::string decoded = ConvertAll(&format, MpegFrames(zt::ReadFileBytes("test.mp3")),
                                          uint32_t(c.rate * c.channels * 2) * 4 / 3, 0);
@@ -195,9 +195,9 @@ TEST_F(CodecTest, RefusesWhatItCannotConvert) {
     for (const Refused& r : cases) {
         SCOPED_TRACE(r.name);
         std::string bytes(64, '\0');
-        OsWaveFormat format = {r.tag, r.channels, r.rate, r.rate * r.blockAlign, r.blockAlign, r.bits, r.extraSize};
+        WaveFormat format = {r.tag, r.channels, r.rate, r.rate * r.blockAlign, r.blockAlign, r.bits, r.extraSize};
         std::memcpy(bytes.data(), &format, sizeof format);
-        OsWaveFormat pcm = {};
+        WaveFormat pcm = {};
         pcm.formatTag = OS_WAVE_FORMAT_PCM;
         EXPECT_EQ(OsAcmFormatSuggest(AsFormat(bytes), &pcm, sizeof pcm, OS_ACM_FORMATSUGGESTF_WFORMATTAG),
                   OS_ACM_NOTPOSSIBLE);
@@ -205,12 +205,12 @@ TEST_F(CodecTest, RefusesWhatItCannotConvert) {
         EXPECT_EQ(OsAcmStreamOpen(&stream, AsFormat(bytes), &pcm, 0), OS_ACM_NOTPOSSIBLE);
         EXPECT_EQ(stream, nullptr);
     }
-    OsWaveFormat alaw = {OS_WAVE_FORMAT_ALAW, 1, 8000, 8000, 1, 8, 0};
-    OsWaveFormat notPcm = {};
+    WaveFormat alaw = {OS_WAVE_FORMAT_ALAW, 1, 8000, 8000, 1, 8, 0};
+    WaveFormat notPcm = {};
     notPcm.formatTag = OS_WAVE_FORMAT_ADPCM;
     EXPECT_EQ(OsAcmFormatSuggest(&alaw, &notPcm, sizeof notPcm, OS_ACM_FORMATSUGGESTF_WFORMATTAG), OS_ACM_NOTPOSSIBLE);
     // A stream only opens towards the format suggested for its source.
-    OsWaveFormat pcm = Suggest(&alaw);
+    WaveFormat pcm = Suggest(&alaw);
     EXPECT_EQ(pcm.channels, 1);
     EXPECT_EQ(pcm.samplesPerSec, 8000u);
     EXPECT_EQ(pcm.bitsPerSample, 16);
@@ -229,11 +229,11 @@ TEST_F(CodecTest, StreamCallsKeepToBlocksAndBuffers) {
     ASSERT_TRUE(sf::Run("sox -R source.wav -e ima-adpcm test.wav"));
     std::string wave = zt::ReadFileBytes("test.wav");
     std::string format = FormatOf(wave);
-    const OsWaveFormat* ima = AsFormat(format);
+    const WaveFormat* ima = AsFormat(format);
     std::string data = sf::FindChunk(wave, "data");
     uint32_t block = ima->blockAlign;
     uint32_t blockOut = ((block - 4) * 2 + 1) * 2;
-    OsWaveFormat pcm = Suggest(ima);
+    WaveFormat pcm = Suggest(ima);
     OsAcmStream* stream = nullptr;
     ASSERT_EQ(OsAcmStreamOpen(&stream, ima, &pcm, OS_ACM_STREAMOPENF_NONREALTIME), OS_ACM_OK);
 

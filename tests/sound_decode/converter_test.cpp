@@ -14,7 +14,7 @@ namespace {
 struct Decoded {
     int opened = -1;
     int kind = -1;
-    OsWaveFormat format = {};
+    WaveFormat format = {};
     std::string pcm;
 };
 

@@ -1,22 +1,11 @@
-// The wave format record of RIFF WAVE files and of sound buffers: 18 bytes,
-// laid out as the file holds it, followed in memory by extraSize bytes that
-// belong to the format.
+// The format tags the converters know, and the extra bytes of the MPEG
+// Layer-3 format. A format is the wave format record of the sound device,
+// followed in memory by extraSize bytes that belong to it.
 #pragma once
 
 #include <cstdint>
 
-#pragma pack(push, 2)
-struct OsWaveFormat {
-    uint16_t formatTag;
-    uint16_t channels;
-    uint32_t samplesPerSec;
-    uint32_t avgBytesPerSec;
-    uint16_t blockAlign;
-    uint16_t bitsPerSample;
-    uint16_t extraSize;
-};
-#pragma pack(pop)
-static_assert(sizeof(OsWaveFormat) == 18, "the wave format is 18 bytes");
+#include "platform/audio/wave_format.h"
 
 enum {
     OS_WAVE_FORMAT_PCM = 1,
