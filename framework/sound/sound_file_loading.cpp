@@ -1,5 +1,96 @@
-// Loading a sound file, which the sound subsystem fills in later: no file
-// loads yet.
+// Loading a sound file: the file image is read whole, converted whole to
+// PCM, and handed to a new sound handle whose buffers it fills.
+#include "framework/sound/sound_file_loading.h"
+
+#include "framework/core/stream.h"
+#include "framework/diag/log.h"
+#include "framework/diag/tracked_memory.h"
+#include "framework/file/file_access.h"
+#include "framework/sound/sound_converter.h"
+#include "framework/sound/sound_handles.h"
 #include "zavik/zavik.h"
 
-int LoadSoundFile(const char*, int, int) { return -1; }
+int LoadSoundFile(const char* name, int bufferCount, int) {
+    if (!SoundDeviceExists()) return -1;
+    void* image = nullptr;
+    int size = 0;
+    if (LoadFileImage(name, &image, &size) != 0)
+        return WriteLogFormat("右記の音声ファイルのロードに失敗しました_1：%s", name);
+    int handle = LoadSoundFromMemory(image, size, bufferCount > MaxSoundBuffers ? MaxSoundBuffers : bufferCount, -1);
+    TrackedFree(image);
+    if (handle == -1) return WriteLogFormat("右記の音声ファイルのロードに失敗しました_2：%s", name);
+    return handle;
+}
+
+int LoadFileImage(const char* name, void** image, int* size) {
+    int file = FileOpen(name, 0, 1, 0);
+    if (file == 0) return WriteLogFormat("右記のファイルのオープンに失敗しました：%s", name);
+    FileSeek(file, 0, 2);
+    int length = FileTell(file);
+    FileSeek(file, 0, 0);
+    void* block = length >= 0 ? TrackedAlloc(length > 0 ? length : 1, "", 0) : nullptr;
+    if (block == nullptr) {
+        FileClose(file);
+        return WriteLogFormat("右記のファイルのロードに必要なメモリの確保に失敗しました：%s", name);
+    }
+    // A disk file counts the one element read, an archive member the bytes.
+    // A read that fails leaves no image rather than one of stale bytes.
+    int read = length > 0 ? FileRead(block, length, 1, file) : 1;
+    FileClose(file);
+    if (read != 1 && read != length) {
+        TrackedFree(block);
+        return -1;
+    }
+    *image = block;
+    *size = length;
+    return 0;
+}
+
+// What a failed load undoes: the PCM block unless the record owns it, the
+// handle, the stream and the converter.
+struct LoadState {
+    int handle;
+    intptr_t stream;
+    SoundConverter converter;
+    void* pcm;
+};
+
+static int FailLoad(LoadState* state) {
+    TrackedFree(state->pcm);
+    DeleteSoundHandle(state->handle);
+    if (state->stream != 0) g_MemoryStreamFunctions.close(state->stream);
+    if (state->converter.open) CloseSoundConverter(&state->converter);
+    return -1;
+}
+
+int LoadSoundFromMemory(const void* image, int size, int bufferCount, int) {
+    if (!SoundDeviceExists() || bufferCount > MaxSoundBuffers) return -1;
+    LoadState state = {};
+    state.handle = AddSoundData(-1);
+    if (state.handle == -1) return -1;
+    if (g_MemoryStreamFunctions.read == nullptr) FillMemoryStreamTable(&g_MemoryStreamFunctions);
+    state.stream = OpenMemoryStream(image, size);
+    if (state.stream == 0) return FailLoad(&state);
+    if (OpenSoundConverter(&state.converter, &g_MemoryStreamFunctions, state.stream) != 0) {
+        WriteLog("音声ファイルのＰＣＭへの変換に失敗しました");
+        return FailLoad(&state);
+    }
+    WaveFormat format = {};
+    int pcmSize = 0;
+    if (ConvertWholeSound(&state.converter, &format, &state.pcm, &pcmSize) != 0) {
+        WriteLog("音声ファイルを格納するメモリ領域の確保に失敗しました");
+        return FailLoad(&state);
+    }
+    CloseSoundConverter(&state.converter);
+    g_MemoryStreamFunctions.close(state.stream);
+    state.stream = 0;
+    if (CreateSoundBuffers(&format, pcmSize, bufferCount, state.handle) != 0) return FailLoad(&state);
+    SoundRecord* record = GetSoundRecord(state.handle);
+    record->format = format;
+    record->pcmData = static_cast<uint8_t*>(state.pcm);
+    record->pcmSize = pcmSize;
+    state.pcm = nullptr;
+    if (record->bufferCount == 0) return state.handle;
+    if (WriteSoundBuffers(state.handle) != 0) return FailLoad(&state);
+    return state.handle;
+}

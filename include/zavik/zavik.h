@@ -19,6 +19,7 @@ int GetMillisecondCount(void);
 
 // Sound.
 int LoadSoundFile(const char* fileName, int bufferCount, int unused);
+int LoadSoundFromMemory(const void* fileImage, int imageSize, int bufferCount, int unused);
 int StartSound(int soundHandle, int playType, int fromTop);
 int StopSound(int soundHandle);
 int IsSoundPlaying(int soundHandle);

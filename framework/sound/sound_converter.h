@@ -1,0 +1,97 @@
+// The sound converter: finds which of the four readers (RIFF WAVE PCM, RIFF
+// WAVE through the ACM-like layer, Ogg Vorbis, MPEG audio) takes a stream
+// and turns the stream's sound into PCM. Each reader is one row of
+// open/refill/close behind the converter.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/core/stream.h"
+#include "platform/codec/codec.h"
+
+enum { SOUND_KIND_PCM = 0, SOUND_KIND_ACM = 1, SOUND_KIND_VORBIS = 2 };
+
+struct SoundConverter {
+    int kind;
+    int ended;
+    StreamFunctionTable stream;
+    intptr_t streamHandle;
+    int dataOffset;
+    int dataSize;
+    WaveFormat outputFormat;
+    WaveFormat* sourceFormat;          // ACM: as read from the file, or built for MPEG audio
+    OsAcmStream* acmStreams[2];          // ACM: both opened for source to output
+    uint8_t* sourceBlock;                // ACM: the whole source data
+    int sourceSize;
+    int sourcePosition;
+    int totalSamples;                    // MPEG audio: samples of all frames; -1 otherwise
+    void* vorbis;                        // Ogg Vorbis: the decoder state
+    int vorbisOpen;
+    int bytesPerSample;                  // Ogg Vorbis: 2
+    uint8_t* buffer;                     // conversion buffer
+    int bufferSize;
+    int validBytes;
+    int bufferOffset;
+    int outputPosition;
+    int open;
+};
+
+// One reader. open fills the converter's kind, data and formats from the
+// stream (positioned at 0) and gives 0, or -1 after releasing what it took;
+// estimate gives the PCM bytes to make room for (-1 when unknown); refill
+// puts the next converted bytes into the conversion buffer and gives 0, or
+// -1 at the end; close releases what open took.
+struct SoundReader {
+    int (*open)(SoundConverter* converter);
+    int64_t (*estimate)(SoundConverter* converter);
+    int (*refill)(SoundConverter* converter);
+    void (*close)(SoundConverter* converter);
+};
+
+extern const SoundReader g_RiffPcmReader;
+extern const SoundReader g_RiffAcmReader;
+extern const SoundReader g_VorbisReader;
+extern const SoundReader g_MpegReader;
+
+int OpenSoundConverter(SoundConverter* converter, const StreamFunctionTable* functions, intptr_t stream);
+int ConvertWholeSound(SoundConverter* converter, WaveFormat* format, void** pcm, int* pcmSize);
+int ReadConvertedSound(SoundConverter* converter, void* dest, int count);
+int CloseSoundConverter(SoundConverter* converter);
+
+// Helpers the readers share.
+int SoundStreamRead(SoundConverter* converter, void* buffer, int bytes);
+int SoundStreamSeek(SoundConverter* converter, int64_t offset, int origin);
+int64_t SoundStreamTell(SoundConverter* converter);
+int64_t SoundStreamSize(SoundConverter* converter);
+// The ACM part of kind 1 once the source format and the data are known:
+// suggests the output, reads the data into the source block and opens the
+// two streams. 0, or -1 with the source format and block released.
+int OpenAcmConversion(SoundConverter* converter);
+int64_t EstimateAcm(SoundConverter* converter);
+int RefillAcm(SoundConverter* converter);
+void CloseAcm(SoundConverter* converter);
+
+// The RIFF WAVE part both RIFF readers share: checks "RIFF" and "WAVE",
+// finds the "fmt " chunk and reads it whole into a zero-filled block of at
+// least 18 bytes whose extra size never claims more than the chunk holds.
+// 0, or -1 with nothing allocated.
+int ReadRiffFormat(SoundConverter* converter, WaveFormat** format, int* chunkSize);
+// Skips to the "data" chunk; sets the data offset and the data size (cut to
+// what the stream holds). 0, or -1 when there is none.
+int FindRiffData(SoundConverter* converter);
+// A PCM format chunk of 16 bytes has its bits per sample from block align
+// and channels, and no extra bytes.
+void MendShortPcmFormat(WaveFormat* format, int chunkSize);
+
+// The MPEG audio frame header, from its four bytes.
+struct MpegFrameHeader {
+    int version;          // 1 MPEG-1, 2 MPEG-2
+    int layer;            // 1 to 3
+    int bitrate;          // kbit/s
+    int sampleRate;
+    int padding;
+    int channels;
+    int samples;          // per frame
+    int length;           // bytes of the frame
+};
+int ParseMpegFrameHeader(const uint8_t bytes[4], MpegFrameHeader* header);

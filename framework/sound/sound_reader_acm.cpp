@@ -1,0 +1,94 @@
+// Kind 1 from RIFF WAVE: any format the ACM-like layer turns into PCM, and
+// the ACM conversion that kind 1 shares with MPEG audio.
+#include <cstring>
+
+#include "framework/diag/tracked_memory.h"
+#include "framework/sound/sound_converter.h"
+
+// Source bytes per conversion step; a block larger than this is one step.
+static const int kStepBytes = 2048;
+
+static void ReleaseSource(SoundConverter* converter) {
+    for (OsAcmStream*& stream : converter->acmStreams) {
+        if (stream != nullptr) OsAcmStreamClose(stream);
+        stream = nullptr;
+    }
+    TrackedFree(converter->sourceFormat);
+    converter->sourceFormat = nullptr;
+    TrackedFree(converter->sourceBlock);
+    converter->sourceBlock = nullptr;
+}
+
+int OpenAcmConversion(SoundConverter* converter) {
+    std::memset(&converter->outputFormat, 0, sizeof converter->outputFormat);
+    converter->outputFormat.formatTag = OS_WAVE_FORMAT_PCM;
+    if (OsAcmFormatSuggest(converter->sourceFormat, &converter->outputFormat, int(sizeof converter->outputFormat),
+                           OS_ACM_FORMATSUGGESTF_WFORMATTAG) != OS_ACM_OK) {
+        ReleaseSource(converter);
+        return -1;
+    }
+    converter->sourceBlock = static_cast<uint8_t*>(TrackedAlloc(converter->dataSize > 0 ? converter->dataSize : 1, "", 0));
+    if (converter->sourceBlock == nullptr) {
+        ReleaseSource(converter);
+        return -1;
+    }
+    SoundStreamSeek(converter, converter->dataOffset, 0);
+    converter->sourceSize = SoundStreamRead(converter, converter->sourceBlock, converter->dataSize);
+    SoundStreamSeek(converter, converter->dataOffset, 0);
+    converter->sourcePosition = 0;
+    for (OsAcmStream*& stream : converter->acmStreams) {
+        if (OsAcmStreamOpen(&stream, converter->sourceFormat, &converter->outputFormat,
+                            OS_ACM_STREAMOPENF_NONREALTIME) != OS_ACM_OK) {
+            ReleaseSource(converter);
+            return -1;
+        }
+    }
+    converter->kind = SOUND_KIND_ACM;
+    return 0;
+}
+
+static int OpenRiffAcm(SoundConverter* converter) {
+    int chunkSize = 0;
+    if (ReadRiffFormat(converter, &converter->sourceFormat, &chunkSize) != 0) return -1;
+    MendShortPcmFormat(converter->sourceFormat, chunkSize);
+    if (FindRiffData(converter) != 0) {
+        ReleaseSource(converter);
+        return -1;
+    }
+    converter->totalSamples = -1;
+    return OpenAcmConversion(converter);
+}
+
+int64_t EstimateAcm(SoundConverter* converter) {
+    if (converter->totalSamples >= 0) return int64_t(converter->totalSamples) * converter->outputFormat.blockAlign;
+    uint32_t size = 0;
+    if (OsAcmStreamSize(converter->acmStreams[0], uint32_t(converter->sourceSize), &size, OS_ACM_STREAMSIZEF_SOURCE) !=
+        OS_ACM_OK)
+        return -1;
+    return size;
+}
+
+int RefillAcm(SoundConverter* converter) {
+    if (converter->sourcePosition >= converter->sourceSize) return -1;
+    int step = converter->sourceFormat->blockAlign > kStepBytes ? converter->sourceFormat->blockAlign : kStepBytes;
+    int left = converter->sourceSize - converter->sourcePosition;
+    OsAcmStreamHeader header = {};
+    header.source = converter->sourceBlock + converter->sourcePosition;
+    header.sourceLength = uint32_t(left < step ? left : step);
+    header.dest = converter->buffer;
+    header.destLength = uint32_t(converter->bufferSize);
+    if (OsAcmStreamPrepareHeader(converter->acmStreams[0], &header, 0) != OS_ACM_OK) return -1;
+    OsAcmStreamConvert(converter->acmStreams[0], &header, OS_ACM_STREAMCONVERTF_BLOCKALIGN);
+    converter->sourcePosition += int(header.sourceLengthUsed);
+    converter->validBytes = int(header.destLengthUsed);
+    OsAcmStreamUnprepareHeader(converter->acmStreams[0], &header, 0);
+    if (converter->validBytes == 0) {
+        converter->sourcePosition = converter->sourceSize;
+        return -1;
+    }
+    return 0;
+}
+
+void CloseAcm(SoundConverter* converter) { ReleaseSource(converter); }
+
+const SoundReader g_RiffAcmReader = {OpenRiffAcm, EstimateAcm, RefillAcm, CloseAcm};

@@ -1,0 +1,181 @@
+// Kind 1 from MPEG audio: skips an ID3v2 tag and an ID3v1 tail, scans the
+// frames for the total sample count and hands the frames to the ACM-like
+// layer as one MPEG Layer-3 source.
+#include <cstring>
+
+#include "framework/diag/tracked_memory.h"
+#include "framework/sound/sound_converter.h"
+
+static const int kTagHeaderSize = 10;
+static const int kTailSize = 128;
+static const int kCodecDelay = 700;
+
+// Bit rates in kbit/s by version and layer for indexes 1 to 14.
+static const int kBitrates[2][3][14] = {
+    {{32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+     {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+     {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+    {{32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+     {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+     {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
+};
+static const int kSampleRates[2][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}};
+
+int ParseMpegFrameHeader(const uint8_t bytes[4], MpegFrameHeader* header) {
+    if (bytes[0] != 0xFF || (bytes[1] & 0xF0) != 0xF0) return -1;
+    int layerBits = (bytes[1] >> 1) & 3;
+    int bitrateIndex = bytes[2] >> 4;
+    int rateIndex = (bytes[2] >> 2) & 3;
+    if (layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) return -1;
+    header->version = (bytes[1] & 0x08) ? 1 : 2;
+    header->layer = 4 - layerBits;
+    int v = header->version - 1;
+    header->bitrate = kBitrates[v][header->layer - 1][bitrateIndex - 1];
+    header->sampleRate = kSampleRates[v][rateIndex];
+    header->padding = (bytes[2] >> 1) & 1;
+    header->channels = (bytes[3] >> 6) == 3 ? 1 : 2;
+    int bits = header->bitrate * 1000;
+    switch (header->layer) {
+    case 1:
+        header->samples = 384;
+        header->length = (12 * bits / header->sampleRate + header->padding) * 4;
+        break;
+    case 2:
+        header->samples = 1152;
+        header->length = 144 * bits / header->sampleRate + header->padding;
+        break;
+    default:
+        header->samples = header->version == 1 ? 1152 : 576;
+        header->length = (header->version == 1 ? 144 : 72) * bits / header->sampleRate + header->padding;
+        break;
+    }
+    return 0;
+}
+
+static int ReadByte(SoundConverter* converter, uint8_t* byte) { return SoundStreamRead(converter, byte, 1) == 1; }
+
+// Where the audio starts: after an ID3v2 tag (and its footer), else at 0.
+static int64_t AudioStart(SoundConverter* converter) {
+    uint8_t tag[kTagHeaderSize];
+    if (SoundStreamRead(converter, tag, kTagHeaderSize) != kTagHeaderSize || std::memcmp(tag, "ID3", 3) != 0) return 0;
+    int64_t size = int64_t(tag[6] & 0x7F) << 21 | int64_t(tag[7] & 0x7F) << 14 | int64_t(tag[8] & 0x7F) << 7 |
+                   int64_t(tag[9] & 0x7F);
+    int64_t start = size + kTagHeaderSize;
+    if (tag[3] == 4 && (tag[5] & 0x10)) start += kTagHeaderSize;
+    return start;
+}
+
+// The end of the audio: before an ID3v1 tail when there is one.
+static int64_t AudioEnd(SoundConverter* converter, int64_t fileSize) {
+    if (fileSize <= kTailSize) return fileSize;
+    uint8_t tag[3];
+    SoundStreamSeek(converter, fileSize - kTailSize, 0);
+    if (SoundStreamRead(converter, tag, 3) == 3 && std::memcmp(tag, "TAG", 3) == 0) return fileSize - kTailSize;
+    return fileSize;
+}
+
+// Reads on to the next frame sync and its header. 1 with the header and the
+// frame's first byte, 0 at the end of the stream, -1 for a header that does
+// not parse.
+static int NextFrame(SoundConverter* converter, MpegFrameHeader* header, int64_t* start) {
+    uint8_t bytes[4];
+    if (!ReadByte(converter, &bytes[0])) return 0;
+    for (;;) {
+        if (bytes[0] != 0xFF) {
+            if (!ReadByte(converter, &bytes[0])) return 0;
+            continue;
+        }
+        if (!ReadByte(converter, &bytes[1])) return 0;
+        if ((bytes[1] & 0xF0) == 0xF0) break;
+        bytes[0] = bytes[1];
+    }
+    *start = SoundStreamTell(converter) - 2;
+    if (SoundStreamRead(converter, bytes + 2, 2) != 2) return 0;
+    if (ParseMpegFrameHeader(bytes, header) != 0 || header->length == 0) return -1;
+    return 1;
+}
+
+// Scans the frames from the stream's position: the first frame's offset,
+// the end of the audio data and the samples of all frames.
+static int ScanFrames(SoundConverter* converter, int64_t audioEnd, int64_t* dataEnd) {
+    MpegFrameHeader header;
+    int64_t start = 0;
+    int64_t samples = 0;
+    int found = 0;
+    for (;;) {
+        int result = NextFrame(converter, &header, &start);
+        if (result < 0) return -1;
+        if (result == 0) break;
+        if (!found) converter->dataOffset = int(start);
+        found = 1;
+        samples += header.samples;
+        int64_t end = start + header.length;
+        *dataEnd = end;
+        if (end >= audioEnd) {
+            *dataEnd = audioEnd;
+            break;
+        }
+        SoundStreamSeek(converter, end, 0);
+    }
+    if (!found || samples > 0x7FFFFFFF) return -1;
+    converter->totalSamples = int(samples);
+    return 0;
+}
+
+// The MPEG Layer-3 source format of the first frame, as large as the
+// largest format the layer takes.
+static WaveFormat* BuildSourceFormat(const MpegFrameHeader* header) {
+    uint32_t size = 0;
+    if (OsAcmMetrics(OS_ACM_METRIC_MAX_SIZE_FORMAT, &size) != OS_ACM_OK ||
+        size < sizeof(WaveFormat) + sizeof(OsMpegLayer3Extra))
+        return nullptr;
+    WaveFormat* format = static_cast<WaveFormat*>(TrackedAllocZeroed(int(size), "", 0));
+    if (format == nullptr) return nullptr;
+    format->formatTag = OS_WAVE_FORMAT_MPEGLAYER3;
+    format->channels = uint16_t(header->channels);
+    format->samplesPerSec = uint32_t(header->sampleRate);
+    format->avgBytesPerSec = uint32_t(header->bitrate * 1000 / 8);
+    format->blockAlign = 1;
+    format->bitsPerSample = 0;
+    format->extraSize = sizeof(OsMpegLayer3Extra);
+    OsMpegLayer3Extra extra = {};
+    extra.id = 1;
+    extra.flags = uint32_t(header->padding);
+    extra.blockSize = uint16_t(header->length);
+    extra.framesPerBlock = 1;
+    extra.codecDelay = kCodecDelay;
+    std::memcpy(format + 1, &extra, sizeof extra);
+    return format;
+}
+
+// A RIFF file the RIFF readers refused is a damaged RIFF file: its samples
+// would pass the frame scan here and play as noise.
+static int IsRiff(SoundConverter* converter) {
+    uint8_t id[4];
+    int riff = SoundStreamRead(converter, id, 4) == 4 && std::memcmp(id, "RIFF", 4) == 0;
+    SoundStreamSeek(converter, 0, 0);
+    return riff;
+}
+
+static int OpenMpeg(SoundConverter* converter) {
+    if (IsRiff(converter)) return -1;
+    SoundStreamSeek(converter, 0, 2);
+    int64_t fileSize = SoundStreamTell(converter);
+    SoundStreamSeek(converter, 0, 0);
+    int64_t audioStart = AudioStart(converter);
+    int64_t audioEnd = AudioEnd(converter, fileSize);
+    if (audioStart >= audioEnd || fileSize > 0x7FFFFFFF) return -1;
+    SoundStreamSeek(converter, audioStart, 0);
+    int64_t dataEnd = 0;
+    if (ScanFrames(converter, audioEnd, &dataEnd) != 0) return -1;
+    uint8_t bytes[4];
+    MpegFrameHeader first;
+    SoundStreamSeek(converter, converter->dataOffset, 0);
+    if (SoundStreamRead(converter, bytes, 4) != 4 || ParseMpegFrameHeader(bytes, &first) != 0) return -1;
+    converter->sourceFormat = BuildSourceFormat(&first);
+    if (converter->sourceFormat == nullptr) return -1;
+    converter->dataSize = int(dataEnd - converter->dataOffset);
+    return OpenAcmConversion(converter);
+}
+
+const SoundReader g_MpegReader = {OpenMpeg, EstimateAcm, RefillAcm, CloseAcm};

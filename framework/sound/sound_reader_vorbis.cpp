@@ -1,0 +1,98 @@
+// Kind 2: Ogg Vorbis through vorbisfile, reading the converter's stream.
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include "framework/diag/tracked_memory.h"
+#include "framework/sound/sound_converter.h"
+
+static OggVorbis_File* VorbisFile(SoundConverter* converter) {
+    return static_cast<OggVorbis_File*>(converter->vorbis);
+}
+
+static size_t VorbisRead(void* buffer, size_t size, size_t count, void* source) {
+    SoundConverter* converter = static_cast<SoundConverter*>(source);
+    return converter->stream.read(buffer, size, count, converter->streamHandle);
+}
+
+static int VorbisSeek(void* source, ogg_int64_t offset, int origin) {
+    SoundConverter* converter = static_cast<SoundConverter*>(source);
+    return converter->stream.seek(converter->streamHandle, offset, origin);
+}
+
+// The stream belongs to the caller of the converter.
+static int VorbisClose(void*) { return 0; }
+
+static long VorbisTell(void* source) {
+    SoundConverter* converter = static_cast<SoundConverter*>(source);
+    return long(converter->stream.tell(converter->streamHandle));
+}
+
+static void ReleaseVorbis(SoundConverter* converter) {
+    if (converter->vorbis == nullptr) return;
+    if (converter->vorbisOpen) ov_clear(VorbisFile(converter));
+    converter->vorbisOpen = 0;
+    TrackedFree(converter->vorbis);
+    converter->vorbis = nullptr;
+}
+
+static int OpenVorbis(SoundConverter* converter) {
+    converter->vorbis = TrackedAllocZeroed(int(sizeof(OggVorbis_File)), "", 0);
+    if (converter->vorbis == nullptr) return -1;
+    ov_callbacks callbacks = {VorbisRead, VorbisSeek, VorbisClose, VorbisTell};
+    if (ov_open_callbacks(converter, VorbisFile(converter), nullptr, 0, callbacks) != 0) {
+        // A failed open has cleared the decoder state already.
+        ReleaseVorbis(converter);
+        return -1;
+    }
+    converter->vorbisOpen = 1;
+    vorbis_info* info = ov_info(VorbisFile(converter), -1);
+    if (info == nullptr || info->channels < 1 || info->channels > 255 || info->rate < 1 || info->rate > 768000) {
+        ReleaseVorbis(converter);
+        return -1;
+    }
+    WaveFormat& output = converter->outputFormat;
+    output.formatTag = OS_WAVE_FORMAT_PCM;
+    output.channels = uint16_t(info->channels);
+    output.samplesPerSec = uint32_t(info->rate);
+    output.bitsPerSample = 16;
+    output.blockAlign = uint16_t(info->channels * 2);
+    output.avgBytesPerSec = output.blockAlign * output.samplesPerSec;
+    output.extraSize = 0;
+    converter->bytesPerSample = 2;
+    converter->dataSize = 0;
+    ogg_int64_t total = ov_pcm_total(VorbisFile(converter), -1);
+    if (total > 0 && total * info->channels * 2 <= 0x7FFFFFFF) converter->dataSize = int(total * info->channels * 2);
+    converter->kind = SOUND_KIND_VORBIS;
+    return 0;
+}
+
+// The stated length and a second more, so that the decoder never runs out
+// of room; no more than the stream's bytes can hold (one byte of a packet
+// gives at most 4096 samples), so a forged length takes no memory.
+static int64_t EstimateVorbis(SoundConverter* converter) {
+    int64_t total = ov_pcm_total(VorbisFile(converter), -1);
+    if (total < 0) total = 0;
+    int64_t most = SoundStreamSize(converter) * 4096;
+    if (total > most) total = most;
+    return int64_t(converter->outputFormat.channels) * (total + 44100) * 2;
+}
+
+static int RefillVorbis(SoundConverter* converter) {
+    for (;;) {
+        int section = 0;
+        long got = ov_read(VorbisFile(converter), reinterpret_cast<char*>(converter->buffer), converter->bufferSize, 0,
+                           converter->bytesPerSample, 1, &section);
+        // A hole in the stream is passed over; any other error ends it.
+        if (got == OV_HOLE) continue;
+        if (got <= 0) return -1;
+        // A chained stream that changes its channels would mix up the frames.
+        vorbis_info* info = ov_info(VorbisFile(converter), section);
+        if (info == nullptr || info->channels != converter->outputFormat.channels) return -1;
+        converter->validBytes = int(got);
+        return 0;
+    }
+}
+
+static void CloseVorbis(SoundConverter* converter) { ReleaseVorbis(converter); }
+
+const SoundReader g_VorbisReader = {OpenVorbis, EstimateVorbis, RefillVorbis, CloseVorbis};

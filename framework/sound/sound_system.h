@@ -1,0 +1,45 @@
+// The sound subsystem's one state record: the device, its primary and
+// silent buffers, and the sound handle table with the records behind it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/audio/audio.h"
+
+enum {
+    MaxSoundHandles = 4096,
+    MaxSoundBuffers = 10,
+    SOUND_HANDLE_KIND = 2,
+    SOUND_CHECK_NUMBER_LIMIT = 2048,
+};
+
+// One buffer of a sound; valid is 1 while the buffer exists.
+struct SoundBufferEntry {
+    int valid;
+    AudioBuffer* buffer;
+};
+
+// What a sound handle stands for: up to ten buffers with the same PCM data
+// (entry 0 made from the data, the rest duplicates of it).
+struct SoundRecord {
+    int checkNumber;
+    SoundBufferEntry buffers[MaxSoundBuffers];
+    WaveFormat format;
+    uint8_t* pcmData;    // TrackedAlloc block owned by the record
+    int pcmSize;
+    int bufferCount;
+    int currentBuffer;   // the buffer the last start used
+};
+
+struct SoundSystem {
+    AudioDevice* device;          // null while sound is not started
+    AudioBuffer* primaryBuffer;
+    AudioBuffer* silentBuffer;    // null when it could not be made
+    SoundRecord* slots[MaxSoundHandles];
+    int liveCount;
+    int endIndex;                 // one past the highest occupied slot
+    int nextCheckNumber;
+};
+
+// Plain data: zero at process start.
+extern SoundSystem g_Sound;

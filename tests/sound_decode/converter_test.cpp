@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "../codec/sound_files.h"
+#include "framework/core/stream.h"
+#include "framework/diag/tracked_memory.h"
+#include "framework/sound/sound_converter.h"
+#include "test_support.h"
+
+namespace {
+
+struct Decoded {
+    int opened = -1;
+    int kind = -1;
+    WaveFormat format = {};
+    std::string pcm;
+};
+
+// Runs a file image through the converter as the loader does.
+Decoded Decode(const std::string& image) {
+    FillStreamFunctionTables();
+    Decoded out;
+    intptr_t stream = OpenMemoryStream(image.data(), int(image.size()));
+    SoundConverter converter;
+    out.opened = OpenSoundConverter(&converter, &g_MemoryStreamFunctions, stream);
+    if (out.opened == 0) {
+        out.kind = converter.kind;
+        void* pcm = nullptr;
+        int size = 0;
+        EXPECT_EQ(ConvertWholeSound(&converter, &out.format, &pcm, &size), 0);
+        if (pcm != nullptr) out.pcm.assign(static_cast<const char*>(pcm), size_t(size));
+        TrackedFree(pcm);
+        EXPECT_EQ(CloseSoundConverter(&converter), 0);
+        EXPECT_EQ(CloseSoundConverter(&converter), -1);
+    }
+    g_MemoryStreamFunctions.close(stream);
+    return out;
+}
+
+std::string FirstDifference(const std::string& a, const std::string& b) {
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; i++)
+        if (a[i] != b[i]) return "first difference at byte " + std::to_string(i);
+    return a.size() == b.size() ? "same" : "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+}
+
+class ConverterTest : public ::testing::Test {
+protected:
+    zt::ScopedTempDir dir_;
+};
+
+struct WaveCase {
+    const char* name;
+    int rate, channels, bits;
+    const char* encode;     // sox options of the file under test
+    int kind;
+    int outputBits;
+};
+
+TEST_F(ConverterTest, RiffWaveDecodesLikeSox) {
+    const WaveCase cases[] = {
+        {"PCM 8", 22050, 1, 16, "-b 8", SOUND_KIND_PCM, 8},
+        {"PCM 16", 44100, 2, 16, "-b 16", SOUND_KIND_PCM, 16},
+        {"PCM 24", 44100, 2, 24, "-t wavpcm -b 24", SOUND_KIND_ACM, 16},
+        {"PCM 32", 48000, 1, 32, "-t wavpcm -b 32", SOUND_KIND_ACM, 16},
+        {"extensible PCM 24", 44100, 2, 24, "-b 24", SOUND_KIND_ACM, 16},
+        {"MS ADPCM", 44100, 2, 16, "-e ms-adpcm", SOUND_KIND_ACM, 16},
+        {"IMA ADPCM", 22050, 1, 16, "-e ima-adpcm", SOUND_KIND_ACM, 16},
+        {"A-law", 8000, 1, 16, "-e a-law", SOUND_KIND_ACM, 16},
+        {"mu-law", 44100, 2, 16, "-e u-law", SOUND_KIND_ACM, 16},
+        {"float", 44100, 2, 24, "-e float -b 32", SOUND_KIND_ACM, 16},
+    };
+    for (const WaveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Whole IMA blocks (505 samples at 22050 Hz mono): sox and the
+        // block-aligned stream agree on every sample then.
+        sf::MakeSource("source.wav", c.rate, c.channels, c.bits, "25250s");
+        ASSERT_TRUE(sf::Run(std::string("sox -R source.wav ") + c.encode + " test.wav"));
+        std::string expected =
+            c.outputBits == 8 ? sf::FindChunk(zt::ReadFileBytes("test.wav"), "data")
+                              : sf::SoxPcm("test.wav");
+        Decoded decoded = Decode(zt::ReadFileBytes("test.wav"));
+        ASSERT_EQ(decoded.opened, 0);
+        EXPECT_EQ(decoded.kind, c.kind);
+        EXPECT_EQ(decoded.format.formatTag, OS_WAVE_FORMAT_PCM);
+        EXPECT_EQ(decoded.format.channels, c.channels);
+        EXPECT_EQ(decoded.format.samplesPerSec, uint32_t(c.rate));
+        EXPECT_EQ(decoded.format.bitsPerSample, c.outputBits);
+        EXPECT_EQ(decoded.format.blockAlign, c.channels * c.outputBits / 8);
+        EXPECT_EQ(decoded.format.avgBytesPerSec, uint32_t(c.rate * c.channels * c.outputBits / 8));
+        EXPECT_EQ(decoded.format.extraSize, 0);
+        EXPECT_TRUE(decoded.pcm == expected) << FirstDifference(decoded.pcm, expected);
+    }
+}
+
+TEST_F(ConverterTest, OggVorbisDecodesLikeOggdec) {
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        sf::MakeSource("source.wav", 44100, channels, 16, "3.1");
+        ASSERT_TRUE(sf::Run("oggenc -Q -q 3 -o test.ogg source.wav"));
+        ASSERT_TRUE(sf::Run("oggdec -Q -R -o expected.raw test.ogg"));
+        std::string expected = zt::ReadFileBytes("expected.raw");
+        Decoded decoded = Decode(zt::ReadFileBytes("test.ogg"));
+        ASSERT_EQ(decoded.opened, 0);
+        EXPECT_EQ(decoded.kind, SOUND_KIND_VORBIS);
+        EXPECT_EQ(decoded.format.channels, channels);
+        EXPECT_EQ(decoded.format.samplesPerSec, 44100u);
+        EXPECT_EQ(decoded.format.bitsPerSample, 16);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_TRUE(decoded.pcm == expected) << FirstDifference(decoded.pcm, expected);
+    }
+}
+
+// An ID3v2.4 tag with a footer before the audio.
+std::string Id3v24WithFooter() {
+    std::string body(300, '\0');
+    std::string size = {0, 0, char(300 >> 7), char(300 & 0x7F)};
+    return std::string("ID3\x04\x00\x10", 6) + size + body + std::string("3DI\x04\x00\x10", 6) + size;
+}
+
+TEST_F(ConverterTest, Mp3DecodesLikeMpg123) {
+    sf::MakeSource("source.wav", 44100, 2, 16, "2.5");
+    ASSERT_TRUE(sf::Run("lame --quiet -b 128 source.wav plain.mp3"));
+    ASSERT_TRUE(sf::Run("lame --quiet -b 128 --tt Title --ta Artist --id3v2-only source.wav v2.mp3"));
+    ASSERT_TRUE(sf::Run("lame --quiet -b 128 --tt Title --ta Artist --id3v1-only source.wav v1.mp3"));
+    ASSERT_TRUE(sf::Run("lame --quiet -b 128 --tt Title --add-id3v2 source.wav both.mp3"));
+    ASSERT_TRUE(sf::Run("mpg123 -q -s -e s16 plain.mp3 > expected.raw"));
+    std::string expected = zt::ReadFileBytes("expected.raw");
+    ASSERT_FALSE(expected.empty());
+    std::string plain = zt::ReadFileBytes("plain.mp3");
+    const std::pair<const char*, std::string> files[] = {
+        {"no tags", plain},
+        {"ID3v2", zt::ReadFileBytes("v2.mp3")},
+        {"ID3v1 tail", zt::ReadFileBytes("v1.mp3")},
+        {"ID3v2 and ID3v1", zt::ReadFileBytes("both.mp3")},
+        {"ID3v2.4 with a footer", Id3v24WithFooter() + plain},
+        // A tail whose 128 bytes would decode as part of the last frame if
+        // they were fed to the decoder.
+        {"ID3v1 tail of sync bytes", plain + "TAG" + std::string(125, char(0xFF))},
+    };
+    for (const auto& [name, image] : files) {
+        SCOPED_TRACE(name);
+        Decoded decoded = Decode(image);
+        ASSERT_EQ(decoded.opened, 0);
+        EXPECT_EQ(decoded.kind, SOUND_KIND_ACM);
+        EXPECT_EQ(decoded.format.channels, 2);
+        EXPECT_EQ(decoded.format.samplesPerSec, 44100u);
+        EXPECT_TRUE(decoded.pcm == expected) << FirstDifference(decoded.pcm, expected);
+    }
+}
+
+// RIFF layouts beside the plain one: a chunk before the format chunk, an
+// odd-sized chunk with its pad byte, a data chunk longer than the file, a
+// 16-byte format chunk with a wrong bit count.
+TEST_F(ConverterTest, OddChunkLayouts) {
+    sf::MakeSource("source.wav", 22050, 2, 16, "0.5");
+    std::string wave = zt::ReadFileBytes("source.wav");
+    std::string format = sf::FindChunk(wave, "fmt ").substr(0, 16);
+    std::string data = sf::FindChunk(wave, "data");
+    std::string list = sf::Chunk("LIST", "INFOISFT" + sf::Le32Bytes(5) + std::string("sox\0\0", 5));
+    std::string wrongBits = format;
+    wrongBits[14] = 12;
+    std::string longData = "data" + sf::Le32Bytes(uint32_t(data.size() * 3)) + data;
+    struct Layout {
+        const char* name;
+        std::string image;
+        std::string pcm;
+    };
+    const Layout layouts[] = {
+        {"LIST before fmt", sf::Riff(list + sf::Chunk("fmt ", format) + sf::Chunk("data", data)), data},
+        {"odd chunk and pad byte",
+         sf::Riff(sf::Chunk("fmt ", format) + sf::Chunk("junk", "abc") + sf::Chunk("data", data)), data},
+        {"data longer than the file", sf::Riff(sf::Chunk("fmt ", format) + longData), data},
+        {"data cut inside a frame", sf::Riff(sf::Chunk("fmt ", format) + longData).substr(0, 44 + 1001),
+         data.substr(0, 1001)},
+        {"16-byte format with wrong bits", sf::Riff(sf::Chunk("fmt ", wrongBits) + sf::Chunk("data", data)), data},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        Decoded decoded = Decode(layout.image);
+        ASSERT_EQ(decoded.opened, 0);
+        EXPECT_EQ(decoded.kind, SOUND_KIND_PCM);
+        EXPECT_EQ(decoded.format.bitsPerSample, 16);
+        EXPECT_TRUE(decoded.pcm == layout.pcm) << FirstDifference(decoded.pcm, layout.pcm);
+    }
+}
+
+// What no reader takes: every reader refuses and nothing is left allocated.
+TEST_F(ConverterTest, RefusesWhatNoReaderTakes) {
+    sf::MakeSource("source.wav", 8000, 1, 16, "0.1");
+    std::string wave = zt::ReadFileBytes("source.wav");
+    std::string format = sf::FindChunk(wave, "fmt ").substr(0, 16);
+    std::string data = sf::FindChunk(wave, "data");
+    auto with = [&](int at, int value) {
+        std::string changed = format;
+        changed[at] = char(value & 0xFF);
+        changed[at + 1] = char(value >> 8);
+        return sf::Riff(sf::Chunk("fmt ", changed) + sf::Chunk("data", data));
+    };
+    const std::pair<const char*, std::string> refused[] = {
+        {"empty", ""},
+        {"text", "this is not a sound at all, just some words"},
+        {"no data chunk", sf::Riff(sf::Chunk("fmt ", format))},
+        {"format chunk longer than the file", sf::Riff("fmt " + sf::Le32Bytes(1000) + format)},
+        {"format chunk of 8 bytes", sf::Riff(sf::Chunk("fmt ", format.substr(0, 8)) + sf::Chunk("data", data))},
+        {"zero channels", with(2, 0)},
+        {"zero rate", with(4, 0)},
+        {"zero block align", with(12, 0)},
+        {"unknown format tag", with(0, 0x4242)},
+        {"sync bytes with a bad header", std::string("\xFF\xFF\xFF\xFF\x00\x00", 6) + std::string(200, 'x')},
+        {"a chunk past the end", sf::Riff(sf::Chunk("fmt ", format) + "junk" + sf::Le32Bytes(0xFFFFFFF0u))},
+    };
+    for (const auto& [name, image] : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Decode(image).opened, -1);
+    }
+    EXPECT_EQ(CheckTrackedMemory(), 0);
+}
+
+// Reading in pieces gives the same bytes as reading whole, and nothing
+// more once the sound has ended.
+TEST_F(ConverterTest, ReadsInPieces) {
+    sf::MakeSource("source.wav", 22050, 2, 16, "1.3");
+    ASSERT_TRUE(sf::Run("sox -R source.wav -e ms-adpcm test.wav"));
+    std::string image = zt::ReadFileBytes("test.wav");
+    std::string whole = Decode(image).pcm;
+    FillStreamFunctionTables();
+    intptr_t stream = OpenMemoryStream(image.data(), int(image.size()));
+    SoundConverter converter;
+    ASSERT_EQ(OpenSoundConverter(&converter, &g_MemoryStreamFunctions, stream), 0);
+    std::string pieces;
+    char buffer[7777];
+    int got;
+    while ((got = ReadConvertedSound(&converter, buffer, sizeof buffer)) > 0) pieces.append(buffer, size_t(got));
+    EXPECT_EQ(converter.ended, 1);
+    EXPECT_EQ(ReadConvertedSound(&converter, buffer, sizeof buffer), 0);
+    EXPECT_EQ(ReadConvertedSound(&converter, buffer, 0), 0);
+    EXPECT_EQ(converter.outputPosition, int(whole.size()));
+    EXPECT_EQ(CloseSoundConverter(&converter), 0);
+    g_MemoryStreamFunctions.close(stream);
+    EXPECT_TRUE(pieces == whole) << FirstDifference(pieces, whole);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../codec/sound_files.h"
+#include "archive_writer.h"
+#include "framework/diag/tracked_memory.h"
+#include "framework/sound/sound_device.h"
+#include "framework/sound/sound_file_loading.h"
+#include "framework/sound/sound_handles.h"
+#include "test_support.h"
+#include "zavik/zavik.h"
+
+namespace {
+
+class LoadTest : public zt::LoggedTest {
+protected:
+    void SetUp() override {
+        zt::LoggedTest::SetUp();
+        ASSERT_EQ(StartSoundDevice(), 0);
+    }
+    void TearDown() override {
+        EndSoundDevice();
+        zt::LoggedTest::TearDown();
+    }
+
+    // The PCM of every buffer of a handle, read back through a lock.
+    std::vector<std::string> BufferContents(int handle) {
+        std::vector<std::string> contents;
+        SoundRecord* record = GetSoundRecord(handle);
+        for (int i = 0; record != nullptr && i < record->bufferCount; i++) {
+            void *region1 = nullptr, *region2 = nullptr;
+            uint32_t bytes1 = 0, bytes2 = 0;
+            EXPECT_EQ(LockSoundBufferEntry(&record->buffers[i], 0, uint32_t(record->pcmSize), &region1, &bytes1,
+                                           &region2, &bytes2),
+                      0);
+            std::string bytes(static_cast<const char*>(region1), bytes1);
+            if (region2 != nullptr) bytes.append(static_cast<const char*>(region2), bytes2);
+            EXPECT_EQ(UnlockSoundBufferEntry(&record->buffers[i], region1, bytes1, region2, bytes2), 0);
+            contents.push_back(bytes);
+        }
+        return contents;
+    }
+
+    // The tail of the log after start-up.
+    std::string LogAfterStart() {
+        std::string log = Log();
+        std::string marker = "DirectSound の初期化は正常に終了しました\r\n";
+        size_t at = log.find(marker);
+        return at == std::string::npos ? log : log.substr(at + marker.size());
+    }
+};
+
+TEST_F(LoadTest, LoadsFromDiskIntoEveryBuffer) {
+    sf::MakeSource("source.wav", 22050, 2, 16, "1.3");
+    ASSERT_TRUE(sf::Run("sox -R source.wav -e ms-adpcm TestSound.wav"));
+    std::string expected = sf::SoxPcm("TestSound.wav");
+    int handle = LoadSoundFile("TestSound.wav", 3, -1);
+    EXPECT_EQ(handle, 0x10000000);
+    SoundRecord* record = GetSoundRecord(handle);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->bufferCount, 3);
+    EXPECT_EQ(record->format.formatTag, 1);
+    EXPECT_EQ(record->format.channels, 2);
+    EXPECT_EQ(record->format.samplesPerSec, 22050u);
+    EXPECT_EQ(record->format.bitsPerSample, 16);
+    ASSERT_EQ(record->pcmSize, int(expected.size()));
+    for (const std::string& contents : BufferContents(handle)) EXPECT_TRUE(contents == expected);
+    // A count above ten is ten; the second handle has check number 1, slot 1.
+    int second = LoadSoundFile("TestSound.wav", 12, -1);
+    EXPECT_EQ(second, 0x10010001);
+    ASSERT_NE(GetSoundRecord(second), nullptr);
+    EXPECT_EQ(GetSoundRecord(second)->bufferCount, 10);
+    EXPECT_EQ(LoadSoundFromMemory("", 0, 11, -1), -1);
+    EXPECT_EQ(LogAfterStart(), "");
+}
+
+TEST_F(LoadTest, LoadsFromAnArchiveLikeFromDisk) {
+    sf::MakeSource("source.wav", 44100, 2, 16, "1.2");
+    ASSERT_TRUE(sf::Run("lame --quiet -b 96 source.wav sound.mp3"));
+    ASSERT_TRUE(sf::Run("mpg123 -q -s -e s16 sound.mp3 > expected.raw"));
+    std::string expected = zt::ReadFileBytes("expected.raw");
+    std::string mp3 = zt::ReadFileBytes("sound.mp3");
+    PackEntry entry = {"Music.mp3", 0, std::vector<unsigned char>(mp3.begin(), mp3.end()), 0, 0, 0};
+    std::vector<unsigned char> image;
+    std::string error;
+    ASSERT_EQ(BuildArchive({entry}, DefaultPackOptions(), &image, &error), 0) << error;
+    zt::WriteFileBytes("se.zva", std::string(image.begin(), image.end()));
+    int handle = LoadSoundFile("se/Music.mp3", 1, -1);
+    ASSERT_NE(handle, -1) << Log();
+    SoundRecord* record = GetSoundRecord(handle);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(record->pcmData), size_t(record->pcmSize)) == expected);
+}
+
+TEST_F(LoadTest, EveryFailureHasItsLines) {
+    zt::WriteFileBytes("words.wav", "these are words, not a sound");
+    // A RIFF WAVE file with an empty data chunk decodes to no PCM at all.
+    sf::MakeSource("source.wav", 8000, 1, 16, "0.1");
+    std::string format = sf::FindChunk(zt::ReadFileBytes("source.wav"), "fmt ");
+    zt::WriteFileBytes("empty.wav", sf::Riff(sf::Chunk("fmt ", format) + sf::Chunk("data", "")));
+
+    EXPECT_EQ(LoadSoundFile("missing.wav", 3, -1), -1);
+    EXPECT_EQ(LoadSoundFile("words.wav", 3, -1), -1);
+    EXPECT_EQ(LoadSoundFile("empty.wav", 3, -1), -1);
+    // Each failure's lines, in order, one log line per write.
+    EXPECT_EQ(LogAfterStart(),
+              "右記のファイルのオープンに失敗しました：missing.wav\r\n"
+              "右記の音声ファイルのロードに失敗しました_1：missing.wav\r\n"
+              "音声ファイルのＰＣＭへの変換に失敗しました右記の音声ファイルのロードに失敗しました_2：words.wav\r\n"
+              "サウンドデータが空のためバッファを作成できません\r\n"
+              "右記の音声ファイルのロードに失敗しました_2：empty.wav\r\n");
+    // Every failed load gave its handle back: the next one takes slot 0.
+    sf::MakeSource("TestSound.wav", 8000, 1, 16, "0.1");
+    EXPECT_EQ(LoadSoundFile("TestSound.wav", 1, -1) & 0xFFFF, 0);
+}
+
+TEST_F(LoadTest, NothingLoadsWithoutTheDevice) {
+    sf::MakeSource("TestSound.wav", 8000, 1, 16, "0.1");
+    EndSoundDevice();
+    std::string before = Log();
+    EXPECT_EQ(LoadSoundFile("TestSound.wav", 3, -1), -1);
+    std::string image = zt::ReadFileBytes("TestSound.wav");
+    EXPECT_EQ(LoadSoundFromMemory(image.data(), int(image.size()), 3, -1), -1);
+    EXPECT_EQ(Log(), before);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "../codec/sound_files.h"
+#include "test_support.h"
+
+namespace {
+
+// Runs zvsound; gives its exit code and standard output.
+int Zvsound(const std::string& arguments, std::string* output) {
+    std::string command = zt::BuildDir() + "/tools/zvsound/zvsound " + arguments + " 2>stderr.txt";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    char buffer[4096];
+    size_t n;
+    output->clear();
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, n);
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class ZvsoundTest : public ::testing::Test {
+protected:
+    zt::ScopedTempDir dir_;
+};
+
+TEST_F(ZvsoundTest, InfoNamesTheReaderAndTheFormat) {
+    sf::MakeSource("source.wav", 22050, 2, 16, "0.5");
+    ASSERT_TRUE(sf::Run("sox -R source.wav -e ms-adpcm adpcm.wav"));
+    ASSERT_TRUE(sf::Run("sox -R source.wav -b 8 -c 1 -r 11025 small.wav"));
+    ASSERT_TRUE(sf::Run("oggenc -Q -o music.ogg source.wav"));
+    std::string out;
+    ASSERT_EQ(Zvsound("info adpcm.wav", &out), 0);
+    int bytes = int(sf::SoxPcm("adpcm.wav").size());
+    EXPECT_EQ(out, "reader: RIFF WAVE MS ADPCM\nchannels: 2\nrate: 22050\nbits: 16\nbytes: " + std::to_string(bytes) +
+                       "\nmilliseconds: " + std::to_string(bytes * 1000LL / 88200) + "\n");
+    ASSERT_EQ(Zvsound("info small.wav", &out), 0);
+    EXPECT_EQ(out.substr(0, out.find("bytes")), "reader: RIFF WAVE PCM\nchannels: 1\nrate: 11025\nbits: 8\n");
+    ASSERT_EQ(Zvsound("info music.ogg", &out), 0);
+    EXPECT_EQ(out.substr(0, out.find("bytes")), "reader: Ogg Vorbis\nchannels: 2\nrate: 22050\nbits: 16\n");
+}
+
+TEST_F(ZvsoundTest, DecodeWritesThePcmOfTheBuffers) {
+    sf::MakeSource("source.wav", 44100, 2, 16, "1");
+    ASSERT_TRUE(sf::Run("sox -R source.wav -e ima-adpcm sound.wav"));
+    std::string out;
+    ASSERT_EQ(Zvsound("decode sound.wav out.wav", &out), 0);
+    std::string wave = zt::ReadFileBytes("out.wav");
+    std::string expected = sf::SoxPcm("sound.wav");
+    std::string pcm = sf::FindChunk(wave, "data");
+    // The stream converts whole blocks; sox also decodes a last part block.
+    ASSERT_GT(pcm.size(), 0u);
+    EXPECT_TRUE(expected.compare(0, pcm.size(), pcm) == 0);
+    std::string format = sf::FindChunk(wave, "fmt ");
+    EXPECT_EQ(format, std::string("\x01\x00\x02\x00\x44\xAC\x00\x00\x10\xB1\x02\x00\x04\x00\x10\x00", 16));
+}
+
+TEST_F(ZvsoundTest, ErrorsAreOneLineAndNonZero) {
+    zt::WriteFileBytes("words.txt", "not a sound");
+    std::string out;
+    const std::pair<const char*, const char*> cases[] = {
+        {"info missing.wav", "zvsound: cannot read missing.wav\n"},
+        {"info words.txt", "zvsound: no reader takes words.txt\n"},
+        {"decode words.txt out.wav", "zvsound: no reader takes words.txt\n"},
+        {"frobnicate", "zvsound: usage: zvsound info FILE | zvsound decode FILE OUT.wav | zvsound play FILE\n"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(Zvsound(arguments, &out), 1);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(zt::ReadFileBytes("stderr.txt"), message);
+    }
+}
+
+}  // namespace

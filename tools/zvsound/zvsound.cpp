@@ -1,0 +1,136 @@
+// zvsound: shows which reader takes a sound file and the PCM the framework
+// delivers, writes that PCM to a WAVE file, or plays it through the sound
+// device. Files are read like the framework reads them: from disk, or from
+// an archive standing for a directory of the path.
+//   zvsound info FILE
+//   zvsound decode FILE OUT.wav
+//   zvsound play FILE
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "framework/core/stream.h"
+#include "framework/diag/tracked_memory.h"
+#include "framework/sound/sound_converter.h"
+#include "framework/sound/sound_device.h"
+#include "framework/sound/sound_file_loading.h"
+#include "framework/sound/sound_handles.h"
+#include "platform/os/sleep.h"
+#include "zavik/zavik.h"
+
+static int Fail(const std::string& message) {
+    std::fprintf(stderr, "zvsound: %s\n", message.c_str());
+    return 1;
+}
+
+static const char* TagName(int tag) {
+    switch (tag) {
+    case OS_WAVE_FORMAT_PCM: return "PCM";
+    case OS_WAVE_FORMAT_ADPCM: return "MS ADPCM";
+    case OS_WAVE_FORMAT_IEEE_FLOAT: return "IEEE float";
+    case OS_WAVE_FORMAT_ALAW: return "A-law";
+    case OS_WAVE_FORMAT_MULAW: return "mu-law";
+    case OS_WAVE_FORMAT_IMA_ADPCM: return "IMA ADPCM";
+    case OS_WAVE_FORMAT_MPEGLAYER3: return "MPEG Layer-3";
+    case OS_WAVE_FORMAT_EXTENSIBLE: return "extensible";
+    default: return "unknown";
+    }
+}
+
+struct Decoded {
+    std::string reader;
+    WaveFormat format;
+    std::string pcm;
+};
+
+// Decodes a file the way LoadSoundFile does, without a sound device.
+static int DecodeFile(const char* path, Decoded* out) {
+    void* image = nullptr;
+    int size = 0;
+    if (LoadFileImage(path, &image, &size) != 0) return Fail(std::string("cannot read ") + path);
+    FillStreamFunctionTables();
+    intptr_t stream = OpenMemoryStream(image, size);
+    SoundConverter converter;
+    if (stream == 0 || OpenSoundConverter(&converter, &g_MemoryStreamFunctions, stream) != 0) {
+        if (stream != 0) g_MemoryStreamFunctions.close(stream);
+        TrackedFree(image);
+        return Fail(std::string("no reader takes ") + path);
+    }
+    if (converter.kind == SOUND_KIND_PCM) out->reader = "RIFF WAVE PCM";
+    else if (converter.kind == SOUND_KIND_VORBIS) out->reader = "Ogg Vorbis";
+    else if (converter.totalSamples >= 0) out->reader = "MPEG audio";
+    else out->reader = std::string("RIFF WAVE ") + TagName(converter.sourceFormat->formatTag);
+    void* pcm = nullptr;
+    int pcmSize = 0;
+    int converted = ConvertWholeSound(&converter, &out->format, &pcm, &pcmSize);
+    CloseSoundConverter(&converter);
+    g_MemoryStreamFunctions.close(stream);
+    TrackedFree(image);
+    if (converted != 0) return Fail(std::string("no memory for the sound of ") + path);
+    out->pcm.assign(static_cast<const char*>(pcm), size_t(pcmSize));
+    TrackedFree(pcm);
+    return 0;
+}
+
+static long long Milliseconds(const Decoded& decoded) {
+    long long perSecond = decoded.format.avgBytesPerSec;
+    return perSecond > 0 ? (long long)decoded.pcm.size() * 1000 / perSecond : 0;
+}
+
+static int Info(const char* path) {
+    Decoded decoded;
+    if (DecodeFile(path, &decoded) != 0) return 1;
+    std::printf("reader: %s\nchannels: %d\nrate: %u\nbits: %d\nbytes: %zu\nmilliseconds: %lld\n",
+                decoded.reader.c_str(), decoded.format.channels, unsigned(decoded.format.samplesPerSec),
+                decoded.format.bitsPerSample, decoded.pcm.size(), Milliseconds(decoded));
+    return 0;
+}
+
+static void PutLe(std::string* out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; i++) *out += char((value >> (8 * i)) & 0xFF);
+}
+
+static int Decode(const char* path, const char* outPath) {
+    Decoded decoded;
+    if (DecodeFile(path, &decoded) != 0) return 1;
+    const WaveFormat& f = decoded.format;
+    std::string wave = "RIFF";
+    PutLe(&wave, uint32_t(4 + 8 + 16 + 8 + decoded.pcm.size() + (decoded.pcm.size() & 1)), 4);
+    wave += "WAVEfmt ";
+    PutLe(&wave, 16, 4);
+    PutLe(&wave, f.formatTag, 2);
+    PutLe(&wave, f.channels, 2);
+    PutLe(&wave, f.samplesPerSec, 4);
+    PutLe(&wave, f.avgBytesPerSec, 4);
+    PutLe(&wave, f.blockAlign, 2);
+    PutLe(&wave, f.bitsPerSample, 2);
+    wave += "data";
+    PutLe(&wave, uint32_t(decoded.pcm.size()), 4);
+    wave += decoded.pcm;
+    if (decoded.pcm.size() & 1) wave += '\0';
+    FILE* out = std::fopen(outPath, "wb");
+    if (out == nullptr) return Fail(std::string("cannot write ") + outPath);
+    size_t written = std::fwrite(wave.data(), 1, wave.size(), out);
+    if (std::fclose(out) != 0 || written != wave.size()) return Fail(std::string("cannot write ") + outPath);
+    return 0;
+}
+
+static int Play(const char* path) {
+    if (StartSoundDevice() != 0) return Fail("the sound device does not start");
+    int handle = LoadSoundFile(path, 1, -1);
+    if (handle == -1) {
+        EndSoundDevice();
+        return Fail(std::string("cannot load ") + path);
+    }
+    StartSound(handle, 1, 1);
+    while (IsSoundPlaying(handle) == 1) OsSleep(10);
+    EndSoundDevice();
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "info") == 0) return Info(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "decode") == 0) return Decode(argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "play") == 0) return Play(argv[2]);
+    return Fail("usage: zvsound info FILE | zvsound decode FILE OUT.wav | zvsound play FILE");
+}
