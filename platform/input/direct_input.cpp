@@ -345,11 +345,9 @@ static OsHResult MapFormat(OsInputDevice* device, const OsDataFormat* format, Fo
         }
         uint32_t instance = (object.type & DIDFT_ANYINSTANCE) >> 8;
         int index = instance == 0xFFFF ? next[kind]++ : (int)instance;
-        objects[i] = {(uint8_t)kind, (uint16_t)index, object.offset};
-        if (index >= CountOf(device, kind)) {
-            if (!(object.type & DIDFT_OPTIONAL)) return DIERR_INVALIDPARAM;
-            objects[i].kind = OBJECT_NONE;
-        }
+        int present = index < CountOf(device, kind);
+        if (!present && !(object.type & DIDFT_OPTIONAL)) return DIERR_INVALIDPARAM;
+        objects[i] = {(uint8_t)kind, (uint8_t)present, (uint16_t)(present ? index : 0), object.offset};
     }
     return DI_OK;
 }
@@ -405,7 +403,8 @@ OsHResult OsInputDeviceSetCooperativeLevel(OsInputDevice* device, OsWindow* wind
 // The device axis a by-offset property names, or -1.
 static int AxisAtOffset(const OsInputDevice* device, uint32_t offset) {
     for (int i = 0; i < device->objectCount; ++i) {
-        if (device->objects[i].offset == offset && device->objects[i].kind == OBJECT_AXIS) return device->objects[i].index;
+        const FormatObject& object = device->objects[i];
+        if (object.offset == offset && object.kind == OBJECT_AXIS && object.present) return object.index;
     }
     return -1;
 }
@@ -423,7 +422,7 @@ static OsHResult AxesOf(const OsInputDevice* device, const OsPropertyHeader* hea
     int axis = AxisAtOffset(device, header->object);
     if (axis < 0) {
         for (int i = 0; i < device->objectCount; ++i)
-            if (device->objects[i].offset == header->object && device->objects[i].kind != OBJECT_NONE)
+            if (device->objects[i].offset == header->object && device->objects[i].present)
                 return DIERR_UNSUPPORTED;
         return DIERR_OBJECTNOTFOUND;
     }
@@ -571,7 +570,10 @@ static void PlaceState(const OsInputDevice* device, const RawState* raw, const u
     for (int i = 0; i < device->objectCount; ++i) {
         const FormatObject& object = device->objects[i];
         unsigned char* at = out + object.offset;
-        if (object.kind == OBJECT_BUTTON) {
+        if (!object.present) {
+            // A point of view the device lacks reads as centred.
+            if (object.kind == OBJECT_POV) memset(at, 0xFF, 4);
+        } else if (object.kind == OBJECT_BUTTON) {
             *at = keys != nullptr ? keys[object.index] : raw->buttons[object.index];
         } else if (object.kind == OBJECT_AXIS) {
             int32_t value = device->relativeAxes ? raw->axes[object.index]

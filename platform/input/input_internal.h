@@ -25,6 +25,7 @@ struct OsDirectInput {
 // Where one object of the data format takes its value from.
 struct FormatObject {
     uint8_t kind;       // ObjectKind
+    uint8_t present;    // 0 for an optional object the device lacks
     uint16_t index;     // the device's axis, button or point of view
     uint32_t offset;
 };
