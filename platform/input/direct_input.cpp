@@ -442,7 +442,8 @@ OsHResult OsInputDeviceSetProperty(OsInputDevice* device, uintptr_t property, co
     if (device == nullptr) return DIERR_INVALIDPARAM;
     uint32_t size = property == DIPROP_RANGE ? sizeof(OsPropertyRange) : sizeof(OsPropertyDword);
     if (CheckHeader(header, size) < 0) return DIERR_INVALIDPARAM;
-    OsHResult refused = RefusedResult(OS_INPUT_SET_PROPERTY, TargetOfDevice(device), (int)header->object);
+    OsHResult refused =
+        RefusedResult(OS_INPUT_SET_PROPERTY, TargetOfDevice(device), (int)(property << 16 | (header->object & 0xFFFF)));
     if (refused < 0) return refused;
     if (property == DIPROP_BUFFERSIZE) {
         if (header->how != DIPH_DEVICE || header->object != 0) return DIERR_INVALIDPARAM;

@@ -255,7 +255,7 @@ enum OsInputStep {
     OS_INPUT_CREATE_DEVICE,      // target: the device kind
     OS_INPUT_SET_DATA_FORMAT,
     OS_INPUT_SET_COOPERATIVE_LEVEL,
-    OS_INPUT_SET_PROPERTY,       // detail: the property's object (offset)
+    OS_INPUT_SET_PROPERTY,       // detail: property << 16 | object (offset)
     OS_INPUT_SET_EVENT_NOTIFICATION,
     OS_INPUT_ACQUIRE,
     OS_INPUT_GET_DEVICE_STATE,
