@@ -1,5 +1,53 @@
-// The input devices: started and ended with the library.
+// The input devices: the DirectInput object, the system mouse and keyboard
+// and up to sixteen joypads, started with the library and ended with it (and
+// by every graphics device restore). Without DirectInput the keyboard is read
+// from the window system's keyboard state and joysticks are only counted.
 #pragma once
+
+#include <cstdint>
+
+struct OsDirectInput;
+struct OsInputDevice;
+struct OsInputEffect;
+struct OsEvent;
+
+enum { MAX_JOYPADS = 16, JOYPAD_STATE_SIZE = 80, JOYPAD_NAME_SIZE = 260 };
+
+struct JoypadRecord {
+    OsInputDevice* device;
+    OsInputEffect* constantEffect;
+    OsInputEffect* periodicEffect;
+    OsEvent* event;
+    unsigned char state[JOYPAD_STATE_SIZE];   // the standard joystick state
+    int vibrationOn;
+    int vibrationPower;
+    int playTime, elapsedTime, lastTime;
+    int constantEffectRunning, periodicEffectRunning;
+    char instanceName[JOYPAD_NAME_SIZE];
+    char productName[JOYPAD_NAME_SIZE];
+};
+
+struct InputState {
+    int directInputUnavailable;   // survives the zeroing of InitInput
+    int directInput8;
+    OsDirectInput* directInput;   // null: not started; INPUT_WITHOUT_DIRECT_INPUT: started without it
+    OsInputDevice* mouse;
+    OsInputDevice* keyboard;
+    OsEvent* keyboardEvent;
+    uint32_t lastRefreshTime;
+    unsigned char keyStates[256];   // KeyStateTable
+    int padCount;
+    JoypadRecord pads[MAX_JOYPADS];
+};
+
+// The direct input field while input runs without DirectInput.
+#define INPUT_WITHOUT_DIRECT_INPUT ((OsDirectInput*)(intptr_t)-1)
+
+extern InputState g_Input;
 
 int InitInput(void);
 int EndInput(void);
+int InitJoypads(void);
+int ReleaseJoypads(void);
+// 1 when the key table was refreshed, 0 when it was left as it was.
+int RefreshKeyboardState(void);

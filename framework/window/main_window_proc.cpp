@@ -133,6 +133,10 @@ OsResult MainWindowProc(OsWindow* window, uint32_t message, OsWParam wParam, OsL
         // Neither the screen saver nor monitor power-off while the program runs.
         if ((wParam & 0xFFF0) == SC_SCREENSAVE || (wParam & 0xFFF0) == SC_MONITORPOWER) return 1;
         break;
+    case WM_INPUT_FLAG_FIRST:
+    case WM_INPUT_FLAG_SECOND:
+        SetInputMessageFlag(message, wParam);
+        break;
     default:
         break;
     }

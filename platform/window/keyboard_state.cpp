@@ -102,6 +102,10 @@ static void UpdateSharedKey(unsigned char shared, unsigned char left, unsigned c
     keys[shared] = (unsigned char)((keys[shared] & 0x01) | (down ? 0x80 : 0));
 }
 
+static void (*s_keyChangeListener)(void);
+
+void OsSetKeyChangeListener(void (*listener)(void)) { s_keyChangeListener = listener; }
+
 void UpdateKeyTables(int sdlScancode, int down) {
     const KeyCodes* codes = CodesOf(sdlScancode);
     if (codes == nullptr) return;
@@ -118,6 +122,19 @@ void UpdateKeyTables(int sdlScancode, int down) {
         UpdateSharedKey(0x12, 0xA4, 0xA5);
     }
     WindowSystemUnlock();
+    if (s_keyChangeListener != nullptr) s_keyChangeListener();
+}
+
+void ReleaseAllKeys(void) {
+    WindowSystemLock();
+    int changed = 0;
+    for (unsigned char& key : g_windowSystem.scanCodeKeys) {
+        changed |= key;
+        key = 0;
+    }
+    for (unsigned char& key : g_windowSystem.virtualKeys) key &= 0x01;
+    WindowSystemUnlock();
+    if (changed && s_keyChangeListener != nullptr) s_keyChangeListener();
 }
 
 void OsGetScanCodeKeyState(unsigned char keys[256]) {

@@ -10,3 +10,8 @@ void OsGetScanCodeKeyState(unsigned char keys[256]);
 // By virtual key (the Windows numbering: 0x1B Escape, 0x41 'A', 0x10 either
 // shift key, ...): bit 7 while down, bit 0 toggled by each press.
 void OsGetKeyboardState(unsigned char keys[256]);
+
+// One listener (the input devices) hears of every change of the key tables,
+// on the thread that turns display events into messages, after the change.
+// Null removes it.
+void OsSetKeyChangeListener(void (*listener)(void));

@@ -10,6 +10,7 @@
 #include "platform/window/window_constants.h"
 #include "platform/window/window_internal.h"
 #include "platform/window/window_paint.h"
+#include "platform/window/window_system.h"
 
 static void OnMoved(OsWindow* window, int clientLeft, int clientTop) {
     WindowSystemLock();
@@ -81,6 +82,9 @@ static int MessageVirtualKey(int virtualKey) {
 
 static void OnKey(const SDL_KeyboardEvent* event) {
     int down = event->type == SDL_KEYDOWN;
+    // Without the keyboard focus no key press is the program's; a release
+    // always counts, so no key stays down.
+    if (down && LiveWindow(g_windowSystem.activeWindow) == nullptr) return;
     UpdateKeyTables(event->keysym.scancode, down);
     int virtualKey = MessageVirtualKey(VirtualKeyOfScancode(event->keysym.scancode));
     OsWindow* window = WindowFromSdlId(event->windowID);
@@ -155,12 +159,16 @@ static void TranslateEvent(const SDL_Event* event) {
 }
 
 // Joystick, game controller and sensor events are left in SDL's queue for
-// the input devices.
+// the input devices, which drain them through their own drain.
 static const Uint32 s_ranges[][2] = {
     {SDL_FIRSTEVENT, SDL_JOYAXISMOTION - 1},
     {SDL_FINGERDOWN, SDL_SENSORUPDATE - 1},
     {SDL_SENSORUPDATE + 1, SDL_LASTEVENT},
 };
+
+static void (*s_inputEventDrain)(void);
+
+void OsSetInputEventDrain(void (*drain)(void)) { s_inputEventDrain = drain; }
 
 void PumpSystemEvents(void) {
     SDL_PumpEvents();
@@ -168,4 +176,5 @@ void PumpSystemEvents(void) {
         SDL_Event event;
         while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, range[0], range[1]) == 1) TranslateEvent(&event);
     }
+    if (s_inputEventDrain != nullptr) s_inputEventDrain();
 }

@@ -47,6 +47,7 @@ void DeactivateApplication(void) {
     ApplyImeState();
     WindowSystemUnlock();
     if (previous == nullptr) return;
+    ReleaseAllKeys();
     DeliverMessage(previous, WM_ACTIVATE, ActivateState(previous, WA_INACTIVE), 0);
     if (LiveWindow(previous) != nullptr) DeliverMessage(previous, WM_ACTIVATEAPP, 0, 0);
 }

@@ -130,6 +130,9 @@ int QueueAppend(OsMessageQueue* queue, OsWindow* window, uint32_t message, OsWPa
 // SDL events of the video thread, turned into messages and key tables.
 void PumpSystemEvents(void);
 void UpdateKeyTables(int sdlScancode, int down);
+// The keyboard goes to another program: every key reads as up (the toggle
+// states stay), as the display reports no release it does not see.
+void ReleaseAllKeys(void);
 int VirtualKeyOfScancode(int sdlScancode);
 int ScanCodeOfScancode(int sdlScancode);
 

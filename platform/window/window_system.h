@@ -7,3 +7,8 @@
 int OsStartWindowSystem(void);
 // "x11", "wayland", "offscreen", ...; empty before start-up.
 const char* OsWindowSystemDriver(void);
+
+// The input devices leave joystick and game-controller events in SDL's
+// queue for themselves; their drain (null removes it) runs after the window
+// system's own events on every pass, so SDL's queue never fills.
+void OsSetInputEventDrain(void (*drain)(void));

@@ -50,6 +50,9 @@ TEST(SoundTestProgram, RunsUntilClosedAndLeavesAFullLog) {
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], "システムの情報を出力します");
+    // A close that arrives while a start-up step runs (input start-up pumps
+    // messages) is logged at that step's indentation.
+    for (std::string& line : lines) line.erase(0, line.find_first_not_of('\t'));
     int closing = -1;
     for (int i = 0; i < (int)lines.size(); ++i)
         if (lines[i] == "ウインドウを閉じようとしています") closing = i;
