@@ -5,8 +5,7 @@
 // thread that created the device (the thread that owns its window); nothing
 // here is locked, so no other thread may touch them. The Direct3D object's
 // queries, the DirectDraw object and the DIB copies follow the same rule: call
-// them from the window's thread. Only GpuVerticalBlankClock may be read from
-// any thread.
+// them from the window's thread.
 //
 // Calls mirror the Direct3D 9 methods they stand for (GpuDeviceClear is
 // IDirect3DDevice9::Clear) and answer with the same result codes. Every
@@ -299,7 +298,10 @@ enum : uint32_t {
     D3DPTFILTERCAPS_MAGFLINEAR = 0x2000000,
 };
 enum : uint32_t {
+    D3DPTADDRESSCAPS_WRAP = 0x1,
+    D3DPTADDRESSCAPS_MIRROR = 0x2,
     D3DPTADDRESSCAPS_CLAMP = 0x4,
+    D3DPTADDRESSCAPS_BORDER = 0x8,
 };
 enum : uint32_t {
     D3DPSHADECAPS_COLORGOURAUDRGB = 0x8,
@@ -577,7 +579,7 @@ GpuResult GpuDirectDrawWaitForVerticalBlank(GpuDirectDraw* directDraw, uint32_t 
 // ---- The vertical-blank clock ----
 // A clock at the display's refresh rate (60 Hz when the display reports
 // none): blank n begins at n periods after the clock's start and lasts one
-// twentieth of a period. Any thread.
+// twentieth of a period.
 struct GpuVerticalBlankClock {
     int64_t periodNanoseconds;
     int64_t startNanoseconds;   // of the monotonic clock
