@@ -9,9 +9,11 @@
 #include "framework/graphics/direct3d_device.h"
 #include "framework/graphics/graphic_handles.h"
 #include "framework/graphics/graphics_state.h"
+#include "framework/graphics/screen_control.h"
 #include "framework/graphics/software_screen.h"
 #include "framework/window/window_mode.h"
 #include "platform/window/display_modes.h"
+#include "platform/window/window_timer.h"
 
 ScreenSettings g_Screen;
 GraphicsDevices g_Devices;
@@ -124,6 +126,8 @@ int EndGraphics(void) {
     DeleteAllGraphics();
     ReleaseGraphicsDevices();
     ReleasePrimarySoftImage();
+    // The front screen's timer has nothing to show any more.
+    if (g_System.window.mainWindow != nullptr) OsKillTimer(g_System.window.mainWindow, FRONT_SCREEN_TIMER_ID);
     g_Screen.started = 0;
     return 0;
 }

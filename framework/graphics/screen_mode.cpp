@@ -123,6 +123,8 @@ static void RestoreDeviceCache(const DeviceStateCache* saved, const ScreenContro
 }
 
 int RestoreGraphicsDevice(void) {
+    // Nothing to rebuild when graphics never started or have ended.
+    if (!g_Screen.started) return 0;
     int wasDirect3D = g_Screen.direct3DInUse;
     static DeviceStateCache saved;
     ScreenControl savedScreen = g_ScreenControl;

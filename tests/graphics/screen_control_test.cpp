@@ -1,6 +1,8 @@
 // Screen control: draw targets and areas, clearing, presentation on both
 // paths with the front screen's timer, and the rebuilds of the screen.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "framework/core/system_state.h"
@@ -14,6 +16,9 @@
 #include "framework/graphics/vertex_batch.h"
 #include "graphics_test_support.h"
 #include "platform/gpu/gpu.h"
+#include "platform/window/display_modes.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/window_constants.h"
 #include "zavik/zavik.h"
 
 namespace {
@@ -209,6 +214,53 @@ TEST(ScreenControl, ChangeScreenModeRebuildsAndLogs) {
     EXPECT_EQ(g_ScreenControl.drawTarget, -2);
     EXPECT_EQ(ClearDrawTarget(), 0);
     EXPECT_EQ(PresentScreen(), 0);
+}
+
+int64_t ProcessCpuMicroseconds() {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return (int64_t)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 + usage.ru_utime.tv_usec +
+           usage.ru_stime.tv_usec;
+}
+
+int64_t NowMicroseconds() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * 1000000 + now.tv_nsec / 1000;
+}
+
+// A full screen needs a mode of its size; the displays here have only the
+// desktop's.
+OsDisplayMode UseTheDesktopSize() {
+    OsDisplayMode desktop = {};
+    OsEnumDisplaySettings(ENUM_REGISTRY_SETTINGS, &desktop);
+    g_Screen.width = desktop.width;
+    g_Screen.height = desktop.height;
+    return desktop;
+}
+
+TEST(ScreenControl, WindowModeSwitchEndsOnTheDisplayChange) {
+    StartedGraphics graphics;
+    ASSERT_EQ(graphics.initResult, 0);
+    // The display keeps its mode here, so the change arrives from the queue.
+    OsDisplayMode desktop = UseTheDesktopSize();
+    OsPostMessage(g_System.window.mainWindow, WM_DISPLAYCHANGE, 32, OsMakeLParam(desktop.width, desktop.height));
+    int64_t start = NowMicroseconds();
+    EXPECT_EQ(ChangeWindowMode(0), 0);
+    EXPECT_LT(NowMicroseconds() - start, 900000) << "the switch waited past the display change";
+    EXPECT_EQ(g_System.settings.windowed, 0);
+}
+
+TEST(ScreenControl, WindowModeSwitchWaitsWithoutSpinning) {
+    StartedGraphics graphics;
+    ASSERT_EQ(graphics.initResult, 0);
+    UseTheDesktopSize();
+    // No display change comes: the switch waits out its time, asleep.
+    int64_t start = NowMicroseconds(), cpuStart = ProcessCpuMicroseconds();
+    EXPECT_EQ(ChangeWindowMode(0), 0);
+    int64_t wall = NowMicroseconds() - start, cpu = ProcessCpuMicroseconds() - cpuStart;
+    EXPECT_GE(wall, 900000);
+    EXPECT_LT(cpu, wall / 2) << "cpu " << cpu << " us in " << wall << " us";
 }
 
 }  // namespace
