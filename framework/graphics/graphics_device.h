@@ -7,6 +7,9 @@ struct DisplayModeRecord {
 
 int InitGraphics(void);
 int EndGraphics(void);
+// The device objects of the chosen path; also used by the device restore.
+int CreateGraphicsDevices(void);
+int ReleaseGraphicsDevices(void);
 int AllowDirect3D9(int allow);
 // 1 unless Direct3D 9 use was switched off before start-up.
 int IsDirect3D9Allowed(void);
@@ -16,3 +19,6 @@ int CountDisplayModes(void);
 // Fills out with mode index (all fields -1 when out of range) and returns it.
 DisplayModeRecord* GetDisplayModeEntry(DisplayModeRecord* out, int index);
 void* GetDirectDrawObject(void);
+// flag 1: presentation waits for the vertical blank (the default).
+int SetPresentWait(int flag);
+int GetPresentWait(void);

@@ -1,6 +1,7 @@
 #include "framework/core/system_state.h"
 #include "framework/diag/log.h"
 #include "framework/graphics/graphics_device.h"
+#include "framework/graphics/screen_control.h"
 #include "framework/graphics/screen_mode.h"
 #include "framework/graphics/window_redraw.h"
 #include "framework/input/input_activation.h"
@@ -110,6 +111,12 @@ OsResult MainWindowProc(OsWindow* window, uint32_t message, OsWParam wParam, OsL
         break;
     case WM_DISPLAYCHANGE:
         OnDisplayChange(wParam, lParam);
+        break;
+    case WM_TIMER:
+        if (wParam == FRONT_SCREEN_TIMER_ID) {
+            PresentFrontScreen();
+            return 0;
+        }
         break;
     case WM_SETCURSOR:
     case WM_MOUSEMOVE:

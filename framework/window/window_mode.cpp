@@ -5,6 +5,7 @@
 #include "framework/diag/log.h"
 #include "framework/graphics/screen_mode.h"
 #include "framework/window/message_pump.h"
+#include "platform/os/sleep.h"
 #include "zavik/zavik.h"
 
 // How long a switch waits for the display change it caused. The change comes
@@ -33,6 +34,8 @@ int ChangeWindowMode(int flag) {
     int start = GetMillisecondCount();
     while (PumpMessagesBody() == 0 && g_System.window.displayChangeSeen == 0 &&
            ElapsedMilliseconds(start, GetMillisecondCount()) < DISPLAY_CHANGE_WAIT_MS) {
+        // The pump returns at once on an empty queue; the wait must not spin.
+        OsSleep(1);
     }
     g_System.window.modeChangeInProgress = 0;
     return result;

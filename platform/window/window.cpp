@@ -146,3 +146,10 @@ int OsSetWindowText(OsWindow* window, const char* title) {
 SDL_Window* OsGetSdlWindow(OsWindow* window) {
     return LiveWindow(window) != nullptr ? window->sdl : nullptr;
 }
+
+// A window's device context is the window itself, as in OsBeginPaint.
+OsDeviceContext* OsGetWindowDC(OsWindow* window) {
+    return LiveWindow(window) != nullptr ? (OsDeviceContext*)window : nullptr;
+}
+
+OsWindow* OsWindowOfDC(OsDeviceContext* dc) { return LiveWindow((OsWindow*)dc); }

@@ -8,3 +8,7 @@ struct SDL_Window;
 
 // Null for a window that does not exist.
 SDL_Window* OsGetSdlWindow(OsWindow* window);
+// The window's device context (what OsBeginPaint hands out), and back.
+OsDeviceContext* OsGetWindowDC(OsWindow* window);
+// Null for a context whose window does not exist.
+OsWindow* OsWindowOfDC(OsDeviceContext* dc);

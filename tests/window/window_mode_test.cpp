@@ -3,8 +3,10 @@
 
 #include "framework/core/system_state.h"
 #include "framework/diag/log.h"
+#include "framework/graphics/graphics_state.h"
 #include "framework/window/window_mode.h"
 #include "platform/window/cursor.h"
+#include "platform/window/display_modes.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
 #include "platform/window/window_constants.h"
@@ -51,6 +53,13 @@ TEST(WindowMode, SwitchingAtRunTime) {
     OsWindow* window = g_System.window.mainWindow;
     size_t before = WindowLogLines().size();
 
+    // A full screen needs a display mode of its size; the display here
+    // offers only its desktop mode, so the program's screen takes that size
+    // while it is full screen.
+    OsDisplayMode desktop;
+    ASSERT_TRUE(OsEnumDisplaySettings(ENUM_REGISTRY_SETTINGS, &desktop));
+    g_Screen.width = desktop.width;
+    g_Screen.height = desktop.height;
     EXPECT_EQ(ChangeWindowMode(0), 0);
     EXPECT_EQ(g_System.window.modeChangeInProgress, 0);
     EXPECT_EQ(OsGetWindowLong(window, GWL_STYLE), 0x80000000u | WS_VISIBLE);
@@ -59,12 +68,14 @@ TEST(WindowMode, SwitchingAtRunTime) {
     OsGetWindowRect(window, &rect);
     EXPECT_EQ(rect.left, 0);
     EXPECT_EQ(rect.top, 0);
-    EXPECT_EQ(rect.right, 640);
-    EXPECT_EQ(rect.bottom, 480);
+    EXPECT_EQ(rect.right, desktop.width);
+    EXPECT_EQ(rect.bottom, desktop.height);
     EXPECT_EQ(g_System.window.clientLeft, 0);
-    EXPECT_EQ(g_System.window.clientRight, 640);
+    EXPECT_EQ(g_System.window.clientRight, desktop.width);
     EXPECT_EQ(OsIsCursorShown(), 0);
 
+    g_Screen.width = 640;
+    g_Screen.height = 480;
     EXPECT_EQ(ChangeWindowMode(1), 0);
     EXPECT_EQ(OsGetWindowLong(window, GWL_STYLE), 0x80CA0000u | WS_VISIBLE);
     EXPECT_EQ(OsGetWindowLong(window, GWL_EXSTYLE), 0x300u);
@@ -77,16 +88,19 @@ TEST(WindowMode, SwitchingAtRunTime) {
     EXPECT_EQ(OsIsCursorShown(), 1);
     EXPECT_EQ(PumpMessages(), 0);
 
+    // The window's lines, in order, around the screen's rebuilds.
     std::vector<std::string> lines = WindowLogLines();
-    std::vector<std::string> added(lines.begin() + (long)before, lines.end());
-    EXPECT_EQ(added, (std::vector<std::string>{
-                         "ChangeWindowMode実行 ",
-                         "ウインドウモードフラグが倒されました",
-                         "ウインドウスタイルをフルスクリーンモード用に変更します... 完了",
-                         "ChangeWindowMode実行 ",
-                         "ウインドウモードフラグが立てられました",
-                         "ウインドウスタイルをウインドウモード用に変更します... 完了",
-                     }));
+    int at = (int)before;
+    for (const char* text : {"ChangeWindowMode実行 ", "ウインドウモードフラグが倒されました",
+                             "ウインドウスタイルをフルスクリーンモード用に変更します... 完了",
+                             "画面モード変更処理を開始します", "画面モード変更処理は正常に終了しました",
+                             "ChangeWindowMode実行 ", "ウインドウモードフラグが立てられました",
+                             "ウインドウスタイルをウインドウモード用に変更します... 完了",
+                             "画面モード変更処理は正常に終了しました"}) {
+        int found = FindLogLine(lines, text, at);
+        EXPECT_GE(found, 0) << text;
+        if (found >= 0) at = found + 1;
+    }
 }
 
 TEST(WindowMode, SwitchEndsAtOnceWhenTheProgramIsQuitting) {
@@ -129,7 +143,7 @@ TEST(WindowMode, DisplayChangesThatCannotBeFollowedCloseTheProgram) {
         {32, 600, 1024, true},    // narrower than the screen
         {32, 1280, 400, true},    // lower than the screen
         {32, 1280, 1024, false},  // a larger desktop is followed
-        {16, 640, 480, false},    // the program's own screen: nothing happens
+        {32, 640, 480, false},    // the program's own screen: nothing happens
     };
     for (const DisplayChangeCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bits << " " << c.width << "x" << c.height);
@@ -138,7 +152,7 @@ TEST(WindowMode, DisplayChangesThatCannotBeFollowedCloseTheProgram) {
         OsWindow* window = g_System.window.mainWindow;
         OsSendMessage(window, WM_DISPLAYCHANGE, c.bits, OsMakeLParam(c.width, c.height));
         EXPECT_EQ(g_System.window.closePosted, c.closes ? 1 : 0);
-        EXPECT_EQ(g_System.window.displayChangeSeen, !c.closes && c.bits != 16 ? 1 : 0);
+        EXPECT_EQ(g_System.window.displayChangeSeen, !c.closes && c.width != 640 ? 1 : 0);
         EXPECT_EQ(PumpMessages(), c.closes ? -1 : 0);
         std::vector<std::string> lines = WindowLogLines();
         int first = FindLogLine(lines, "復元関数が登録されていないためか画面が２４ビットカラーに変更されたため終了します");

@@ -1,0 +1,15 @@
+// Screen control: where drawing goes (the back screen -2, the front screen
+// -4 presented every 32 ms, or a drawable graphic), the draw area that clips
+// all drawing, clearing the target and showing the picture.
+#pragma once
+
+enum { FRONT_SCREEN_TIMER_ID = 0x7FFF, FRONT_SCREEN_PERIOD_MS = 32 };
+
+int SetDrawTarget(int target);
+int SetDrawRegion(int left, int top, int right, int bottom);
+int ClearDrawTarget(void);
+int PresentScreen(void);
+// The front-screen timer's tick.
+int PresentFrontScreen(void);
+// 1 while the 320 x 240 picture is shown enlarged on a 640 x 480 screen.
+int IsHalfSizeScreenActive(void);

@@ -1,0 +1,168 @@
+// Inside the graphics device: the object records, the pixel memory they
+// share, and the rasterizer core. The core works on plain pixel memory
+// only (no device, no window), so its tests need neither.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gpu/gpu.h"
+
+// Pixel memory of one surface. pitch may be negative (a bottom-up image
+// seen top-down); depth surfaces hold one float per pixel.
+struct GpuImage {
+    uint32_t format;
+    int width, height;
+    int pitch;
+    uint8_t* pixels;
+};
+
+// Bytes per pixel of a color or depth format this device keeps; 0 for
+// a format it does not know.
+int GpuBytesPerPixel(uint32_t format);
+int GpuIsColorFormat(uint32_t format);
+int GpuIsDepthFormat(uint32_t format);
+int GpuIsRenderTargetFormat(uint32_t format);
+// 0xAARRGGBB to the format's pixel value and back (formats without alpha
+// read as alpha 255).
+uint32_t GpuPackColor(uint32_t format, uint32_t argb);
+uint32_t GpuUnpackColor(uint32_t format, uint32_t pixel);
+
+// Whole-row fills and copies; rectangles are clipped to the images.
+void GpuFillRect(GpuImage* image, const OsRect* rect, uint32_t pixel);
+void GpuFillDepth(GpuImage* depth, const OsRect* rect, float z);
+// Copies source rectangle onto destination rectangle, converting the
+// format; D3DTEXF_LINEAR filters, anything else takes the nearest pixel.
+// Both rectangles must lie inside their images.
+void GpuStretchImage(const GpuImage* source, const OsRect* sourceRect, GpuImage* destination,
+                     const OsRect* destinationRect, uint32_t filter);
+
+// ---- The rasterizer core ----
+struct GpuRasterTexture {
+    const GpuImage* image;          // level 0
+    uint32_t addressU, addressV;
+    uint32_t magFilter, minFilter;
+    uint32_t borderColor;
+};
+
+struct GpuRasterStage {
+    uint32_t colorOp, colorArg1, colorArg2;
+    uint32_t alphaOp, alphaArg1, alphaArg2;
+    uint32_t texCoordIndex;         // 0 or 1
+    GpuRasterTexture texture;       // image null: no texture bound
+};
+
+struct GpuRasterState {
+    GpuImage* target;
+    GpuImage* depth;                // null: no depth test and no depth write
+    OsRect clip;                    // viewport, scissor and target, intersected
+    uint32_t shadeMode, cullMode;
+    uint32_t zEnable, zWriteEnable, zFunc;
+    float depthBias;
+    uint32_t alphaTestEnable, alphaRef, alphaFunc;
+    uint32_t alphaBlendEnable, srcBlend, destBlend, blendOp;
+    uint32_t textureFactor;
+    uint32_t specularEnable;
+    uint32_t colorWriteEnable;      // bit 0 red, 1 green, 2 blue, 3 alpha
+    int stageCount;                 // stages before the first D3DTOP_DISABLE color op
+    GpuRasterStage stages[GPU_STAGE_COUNT];
+};
+
+struct GpuRasterVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse, specular;
+    float u[2], v[2];
+};
+
+// Fills the pixels whose centres (integer coordinates) lie inside the
+// triangle, with Direct3D's top-left rule for centres on an edge. Flat
+// shading takes the colors of the first vertex.
+void GpuRasterTriangle(const GpuRasterState* state, const GpuRasterVertex* v0, const GpuRasterVertex* v1,
+                       const GpuRasterVertex* v2);
+
+// ---- Objects ----
+enum { GPU_MAX_LEVELS = 16, GPU_SHADER_CONSTANTS = 256 };
+
+struct GpuSurface {
+    uint32_t refs;
+    uint32_t bindings;              // render target and depth bindings of a device
+    GpuTexture* container;          // a texture level counts on its texture
+    GpuDevice* owner;               // the back buffer counts on its device
+    uint32_t usage, pool;
+    int lockable;
+    int locked;
+    GpuImage image;
+    // A depth clear waits here until the depth is next used, so a clear
+    // every frame costs nothing while drawing runs without a depth test.
+    int clearPending;
+    OsRect clearRect;
+    float clearZ;
+};
+
+struct GpuTexture {
+    uint32_t refs;
+    uint32_t bindings;              // stages and render-target bindings of a device
+    uint32_t usage, format, pool;
+    uint32_t levelCount;
+    GpuSurface* levels[GPU_MAX_LEVELS];
+};
+
+struct GpuSwapChain {
+    GpuDevice* device;              // counts on its device
+};
+
+struct GpuDevice {
+    uint32_t refs;
+    GpuPresentParameters parameters;
+    OsWindow* window;
+    int fullScreenMode;             // the display was switched for the device
+    GpuCaps caps;
+    GpuSwapChain swapChain;
+    GpuSurface* backBuffer;
+    GpuSurface* renderTarget;
+    GpuSurface* depthStencil;
+    GpuViewport viewport;
+    OsRect scissor;
+    uint32_t renderStates[GPU_RENDER_STATE_COUNT];
+    uint32_t stageStates[GPU_STAGE_COUNT][33];
+    uint32_t samplerStates[GPU_STAGE_COUNT][14];
+    GpuTexture* textures[GPU_STAGE_COUNT];
+    uint32_t fvf;
+    int inScene;
+    int dialogBoxMode;
+    float vertexConstants[GPU_SHADER_CONSTANTS][4];
+    float pixelConstants[GPU_SHADER_CONSTANTS][4];
+    int64_t lastBlank;              // the blank the last presentation waited for
+};
+
+// Resources (gpu_resources.cpp). A surface or texture lives while the
+// program or the device (a binding) holds it.
+GpuSurface* GpuNewSurface(int width, int height, uint32_t format, uint32_t usage, uint32_t pool, int lockable);
+void GpuBindSurface(GpuSurface* surface);
+void GpuUnbindSurface(GpuSurface* surface);
+void GpuBindTexture(GpuTexture* texture);
+void GpuUnbindTexture(GpuTexture* texture);
+// Frees the surface record and its pixels (the back buffer, by its device).
+void GpuFreeSurface(GpuSurface* surface);
+// Depth surfaces: runs a pending clear.
+void GpuResolveDepthClear(GpuSurface* depth);
+
+// The device record behind CreateDevice (gpu_device.cpp).
+GpuResult GpuCreateDeviceObject(const GpuCaps* caps, OsWindow* focusWindow, GpuPresentParameters* parameters,
+                                GpuDevice** device);
+
+// The test settings in force (all zero when none were given).
+const GpuTestSettings* GpuCurrentTestSettings(void);
+
+// ---- The vertical-blank clock (gpu_vblank.cpp) ----
+int64_t GpuMonotonicNanoseconds(void);
+// Sleeps until the monotonic clock reads at least the time.
+void GpuSleepUntil(int64_t nanoseconds);
+// Index of the next blank that begins after now.
+int64_t GpuNextBlank(const GpuVerticalBlankClock* clock, int64_t now);
+
+// ---- The window side (gpu_sdl.cpp) ----
+// Copies the source rectangle of the image onto the destination rectangle
+// of the window's client area (null: the whole client area) and shows it.
+// 0 on success, -1 when the window cannot be drawn on.
+int GpuShowImageInWindow(OsWindow* window, const GpuImage* image, const OsRect* sourceRect,
+                         const OsRect* destinationRect);

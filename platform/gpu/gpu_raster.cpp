@@ -1,0 +1,569 @@
+// The rasterizer core: one pre-transformed triangle at a time into plain
+// pixel memory. Coverage is exact: vertices snap to 1/256 pixel and the
+// edge functions run in integers, so the top-left rule holds without
+// rounding doubt. Each row's covered span is found from the three edges,
+// then the span runs through the pixel stages in chunks, one stage over
+// the whole chunk at a time, with every state decision taken outside the
+// per-pixel loops.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gpu/gpu_internal.h"
+
+namespace {
+
+enum { CHUNK = 256 };
+constexpr int64_t SUBPIXEL = 256;   // vertex positions snap to 1/256 pixel
+// Coordinates beyond this many pixels are refused: the edge products must
+// stay inside 64 bits.
+constexpr double COORDINATE_LIMIT = 4.0e6;
+
+// Attribute slots of the plane equations.
+enum {
+    ATTR_Z, ATTR_W, ATTR_U0, ATTR_V0, ATTR_U1, ATTR_V1,
+    ATTR_DR, ATTR_DG, ATTR_DB, ATTR_DA, ATTR_SR, ATTR_SG, ATTR_SB, ATTR_SA,
+    ATTR_COUNT
+};
+
+struct Plane {
+    double a0, dx, dy;
+};
+
+struct Edge {
+    int64_t ax, ay, dx, dy;
+    int64_t bias;   // 0 on a top or left edge, 1 elsewhere
+};
+
+struct Setup {
+    const GpuRasterState* state;
+    Edge edges[3];
+    double x0, y0;
+    Plane planes[ATTR_COUNT];
+    int perspective;
+    int gouraud;
+    int needSpecular;
+    int needTexCoord[2];
+    uint32_t flatDiffuse, flatSpecular;
+    uint32_t filters[GPU_STAGE_COUNT];
+};
+
+struct Chunk {
+    int n, x, y;
+    float u[2][CHUNK], v[2][CHUNK];
+    float z[CHUNK];
+    uint32_t diffuse[CHUNK], specular[CHUNK];
+    uint32_t current[CHUNK], texture[CHUNK];
+    uint32_t arg1[CHUNK], arg2[CHUNK], colorResult[CHUNK], alphaResult[CHUNK];
+    uint32_t destination[CHUNK];
+    uint8_t keep[CHUNK];
+};
+
+inline uint32_t Div255(uint32_t value) {   // value / 255, rounded, for value <= 255 * 255 * 2
+    value += 128;
+    return (value + (value >> 8)) >> 8;
+}
+
+inline uint32_t Channel(uint32_t color, int shift) { return color >> shift & 0xFF; }
+
+int64_t FloorDiv(int64_t a, int64_t b) {   // b > 0
+    int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+Plane MakePlane(const double* x, const double* y, const double* a) {
+    double area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+    Plane plane;
+    plane.a0 = a[0];
+    plane.dx = ((a[1] - a[0]) * (y[2] - y[0]) - (a[2] - a[0]) * (y[1] - y[0])) / area;
+    plane.dy = ((a[2] - a[0]) * (x[1] - x[0]) - (a[1] - a[0]) * (x[2] - x[0])) / area;
+    return plane;
+}
+
+int StageUsesArgument(const GpuRasterStage& stage, uint32_t argument) {
+    int alphaOn = stage.alphaOp != D3DTOP_DISABLE;
+    return (stage.colorArg1 & D3DTA_SELECTMASK) == argument || (stage.colorArg2 & D3DTA_SELECTMASK) == argument ||
+           (alphaOn && ((stage.alphaArg1 & D3DTA_SELECTMASK) == argument ||
+                        (stage.alphaArg2 & D3DTA_SELECTMASK) == argument));
+}
+
+int StageSamples(const GpuRasterStage& stage) {
+    return stage.texture.image != nullptr &&
+           (StageUsesArgument(stage, D3DTA_TEXTURE) || stage.colorOp == D3DTOP_BLENDTEXTUREALPHA ||
+            stage.alphaOp == D3DTOP_BLENDTEXTUREALPHA);
+}
+
+// Magnification or minification for the whole triangle, from the texel
+// footprint of one pixel step.
+uint32_t ChooseFilter(const Setup& setup, const GpuRasterStage& stage) {
+    const GpuRasterTexture& texture = stage.texture;
+    if (texture.magFilter == texture.minFilter) return texture.magFilter;
+    int set = stage.texCoordIndex;
+    const Plane& u = setup.planes[ATTR_U0 + 2 * set];
+    const Plane& v = setup.planes[ATTR_V0 + 2 * set];
+    double w = texture.image->width, h = texture.image->height;
+    double alongX = std::hypot(u.dx * w, v.dx * h), alongY = std::hypot(u.dy * w, v.dy * h);
+    return std::max(alongX, alongY) > 1.0 ? texture.minFilter : texture.magFilter;
+}
+
+// ---- Coverage ----
+
+Edge MakeEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+    Edge edge = {ax, ay, bx - ax, by - ay, 1};
+    // With the vertices in clockwise screen order (y down) a top edge runs
+    // right along a horizontal line and a left edge runs upwards.
+    if ((edge.dy == 0 && edge.dx > 0) || edge.dy < 0) edge.bias = 0;
+    return edge;
+}
+
+// Narrows [*first, *last] to the pixels of row y inside the edge.
+void CutSpan(const Edge& edge, int y, int64_t* first, int64_t* last) {
+    // Inside: dx * (py - ay) - dy * (px - ax) >= bias, with px = i * SUBPIXEL.
+    int64_t c = edge.dx * ((int64_t)y * SUBPIXEL - edge.ay) + edge.dy * edge.ax;
+    if (edge.dy == 0) {
+        if (c < edge.bias) *last = *first - 1;
+    } else if (edge.dy < 0) {
+        *first = std::max(*first, CeilDiv(edge.bias - c, -edge.dy * SUBPIXEL));
+    } else {
+        *last = std::min(*last, FloorDiv(c - edge.bias, edge.dy * SUBPIXEL));
+    }
+}
+
+// ---- Attributes ----
+
+void Interpolate(const Setup& setup, int attribute, Chunk* chunk, float* out) {
+    const Plane& plane = setup.planes[attribute];
+    double start = plane.a0 + plane.dx * (chunk->x - setup.x0) + plane.dy * (chunk->y - setup.y0);
+    for (int i = 0; i < chunk->n; ++i) out[i] = (float)(start + plane.dx * i);
+}
+
+void InterpolateColor(const Setup& setup, int first, Chunk* chunk, const float* w, uint32_t* out) {
+    float channel[4][CHUNK];
+    for (int c = 0; c < 4; ++c) Interpolate(setup, first + c, chunk, channel[c]);
+    static const int shifts[4] = {16, 8, 0, 24};   // r, g, b, a
+    for (int i = 0; i < chunk->n; ++i) {
+        uint32_t color = 0;
+        float scale = setup.perspective ? 1.0f / w[i] : 1.0f;
+        for (int c = 0; c < 4; ++c) {
+            float value = std::clamp(channel[c][i] * scale, 0.0f, 255.0f);
+            color |= (uint32_t)lrintf(value) << shifts[c];
+        }
+        out[i] = color;
+    }
+}
+
+void ComputeAttributes(const Setup& setup, Chunk* chunk) {
+    float w[CHUNK];
+    if (setup.perspective) Interpolate(setup, ATTR_W, chunk, w);
+    for (int set = 0; set < 2; ++set) {
+        if (!setup.needTexCoord[set]) continue;
+        Interpolate(setup, ATTR_U0 + 2 * set, chunk, chunk->u[set]);
+        Interpolate(setup, ATTR_V0 + 2 * set, chunk, chunk->v[set]);
+        if (setup.perspective) {
+            for (int i = 0; i < chunk->n; ++i) {
+                chunk->u[set][i] /= w[i];
+                chunk->v[set][i] /= w[i];
+            }
+        }
+    }
+    if (setup.state->depth != nullptr && setup.state->zEnable) Interpolate(setup, ATTR_Z, chunk, chunk->z);
+    if (setup.gouraud) {
+        InterpolateColor(setup, ATTR_DR, chunk, w, chunk->diffuse);
+        if (setup.needSpecular) InterpolateColor(setup, ATTR_SR, chunk, w, chunk->specular);
+    } else {
+        std::fill_n(chunk->diffuse, chunk->n, setup.flatDiffuse);
+        if (setup.needSpecular) std::fill_n(chunk->specular, chunk->n, setup.flatSpecular);
+    }
+}
+
+// ---- Texture sampling ----
+
+// Texel index along one axis, or -1 for the border color.
+inline int Address(int i, int size, uint32_t mode) {
+    switch (mode) {
+    case D3DTADDRESS_WRAP: {
+        int r = i % size;
+        return r < 0 ? r + size : r;
+    }
+    case D3DTADDRESS_MIRROR: {
+        int period = 2 * size, r = i % period;
+        if (r < 0) r += period;
+        return r < size ? r : period - 1 - r;
+    }
+    case D3DTADDRESS_BORDER: return i >= 0 && i < size ? i : -1;
+    default: return std::clamp(i, 0, size - 1);
+    }
+}
+
+inline uint32_t Texel(const GpuRasterTexture& texture, int x, int y) {
+    const GpuImage* image = texture.image;
+    int tx = Address(x, image->width, texture.addressU), ty = Address(y, image->height, texture.addressV);
+    if (tx < 0 || ty < 0) return texture.borderColor;
+    const uint8_t* row = image->pixels + (intptr_t)ty * image->pitch;
+    if (GpuBytesPerPixel(image->format) == 4) return GpuUnpackColor(image->format, ((const uint32_t*)row)[tx]);
+    return GpuUnpackColor(image->format, ((const uint16_t*)row)[tx]);
+}
+
+// Float texel coordinate to int without overflow for wild coordinates.
+inline int ToIndex(float value) { return (int)std::clamp(floorf(value), -1.0e8f, 1.0e8f); }
+
+uint32_t Bilinear(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t wx, uint32_t wy) {
+    uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        uint32_t top = Channel(c00, shift) * (256 - wx) + Channel(c10, shift) * wx;
+        uint32_t bottom = Channel(c01, shift) * (256 - wx) + Channel(c11, shift) * wx;
+        result |= ((top * (256 - wy) + bottom * wy + 32768) >> 16) << shift;
+    }
+    return result;
+}
+
+// Splits a linear-filter coordinate into the first texel and the weight
+// (0..255, in 1/256) of the second; a weight that rounds to a whole texel
+// moves to that texel, so texel centres read exactly.
+inline void LinearSplit(float position, int* first, uint32_t* weight) {
+    float base = floorf(position);
+    int w = (int)lrintf((position - base) * 256.0f);
+    *first = ToIndex(base);
+    if (w == 256) {
+        *first += 1;
+        w = 0;
+    }
+    *weight = (uint32_t)w;
+}
+
+void Sample(const GpuRasterStage& stage, uint32_t filter, Chunk* chunk) {
+    const GpuRasterTexture& texture = stage.texture;
+    const float* u = chunk->u[stage.texCoordIndex];
+    const float* v = chunk->v[stage.texCoordIndex];
+    float width = (float)texture.image->width, height = (float)texture.image->height;
+    if (filter == D3DTEXF_POINT || filter == D3DTEXF_NONE) {
+        for (int i = 0; i < chunk->n; ++i) {
+            chunk->texture[i] = Texel(texture, ToIndex(u[i] * width), ToIndex(v[i] * height));
+        }
+        return;
+    }
+    for (int i = 0; i < chunk->n; ++i) {
+        int x, y;
+        uint32_t wx, wy;
+        LinearSplit(u[i] * width - 0.5f, &x, &wx);
+        LinearSplit(v[i] * height - 0.5f, &y, &wy);
+        chunk->texture[i] = Bilinear(Texel(texture, x, y), Texel(texture, x + 1, y), Texel(texture, x, y + 1),
+                                     Texel(texture, x + 1, y + 1), wx, wy);
+    }
+}
+
+// ---- Texture stages ----
+
+void LoadArgument(const Setup& setup, uint32_t argument, const Chunk* chunk, uint32_t* out) {
+    int n = chunk->n;
+    switch (argument & D3DTA_SELECTMASK) {
+    case D3DTA_DIFFUSE: memcpy(out, chunk->diffuse, n * 4u); break;
+    case D3DTA_CURRENT: memcpy(out, chunk->current, n * 4u); break;
+    case D3DTA_TEXTURE: memcpy(out, chunk->texture, n * 4u); break;
+    case D3DTA_TFACTOR: std::fill_n(out, n, setup.state->textureFactor); break;
+    case D3DTA_SPECULAR: memcpy(out, chunk->specular, n * 4u); break;
+    default: std::fill_n(out, n, 0u); break;
+    }
+    if (argument & D3DTA_COMPLEMENT) {
+        for (int i = 0; i < n; ++i) out[i] = ~out[i];
+    }
+    if (argument & D3DTA_ALPHAREPLICATE) {
+        for (int i = 0; i < n; ++i) out[i] = (out[i] >> 24) * 0x01010101u;
+    }
+}
+
+// Each channel of a and b through the operation; blend weights per pixel
+// come from the alpha of the named source.
+template <typename F>
+void PerChannel(const uint32_t* a, const uint32_t* b, uint32_t* out, int n, F f) {
+    for (int i = 0; i < n; ++i) {
+        uint32_t result = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            result |= std::min<uint32_t>(f(Channel(a[i], shift), Channel(b[i], shift), i), 255u) << shift;
+        }
+        out[i] = result;
+    }
+}
+
+void BlendByAlpha(const uint32_t* a, const uint32_t* b, const uint32_t* weights, uint32_t constant, uint32_t* out,
+                  int n) {
+    PerChannel(a, b, out, n, [&](uint32_t x, uint32_t y, int i) {
+        uint32_t f = (weights != nullptr ? weights[i] : constant) >> 24;
+        return Div255(x * f + y * (255 - f));
+    });
+}
+
+void RunOperation(const Setup& setup, uint32_t op, Chunk* chunk, uint32_t* out) {
+    const uint32_t* a = chunk->arg1;
+    const uint32_t* b = chunk->arg2;
+    int n = chunk->n;
+    switch (op) {
+    case D3DTOP_SELECTARG1: memcpy(out, a, n * 4u); break;
+    case D3DTOP_SELECTARG2: memcpy(out, b, n * 4u); break;
+    case D3DTOP_MODULATE: PerChannel(a, b, out, n, [](uint32_t x, uint32_t y, int) { return Div255(x * y); }); break;
+    case D3DTOP_MODULATE2X:
+        PerChannel(a, b, out, n, [](uint32_t x, uint32_t y, int) { return 2 * Div255(x * y); });
+        break;
+    case D3DTOP_MODULATE4X:
+        PerChannel(a, b, out, n, [](uint32_t x, uint32_t y, int) { return 4 * Div255(x * y); });
+        break;
+    case D3DTOP_ADD: PerChannel(a, b, out, n, [](uint32_t x, uint32_t y, int) { return x + y; }); break;
+    case D3DTOP_ADDSIGNED:
+        PerChannel(a, b, out, n, [](uint32_t x, uint32_t y, int) { return x + y > 128 ? x + y - 128 : 0u; });
+        break;
+    case D3DTOP_SUBTRACT:
+        PerChannel(a, b, out, n, [](uint32_t x, uint32_t y, int) { return x > y ? x - y : 0u; });
+        break;
+    case D3DTOP_BLENDDIFFUSEALPHA: BlendByAlpha(a, b, chunk->diffuse, 0, out, n); break;
+    case D3DTOP_BLENDTEXTUREALPHA: BlendByAlpha(a, b, chunk->texture, 0, out, n); break;
+    case D3DTOP_BLENDFACTORALPHA: BlendByAlpha(a, b, nullptr, setup.state->textureFactor, out, n); break;
+    case D3DTOP_BLENDCURRENTALPHA: BlendByAlpha(a, b, chunk->current, 0, out, n); break;
+    default: memcpy(out, chunk->current, n * 4u); break;   // an operation this device does not have
+    }
+}
+
+void RunStage(const Setup& setup, int index, Chunk* chunk) {
+    const GpuRasterStage& stage = setup.state->stages[index];
+    if (StageSamples(stage)) {
+        Sample(stage, setup.filters[index], chunk);
+    } else {
+        std::fill_n(chunk->texture, chunk->n, 0xFFFFFFFFu);
+    }
+    LoadArgument(setup, stage.colorArg1, chunk, chunk->arg1);
+    LoadArgument(setup, stage.colorArg2, chunk, chunk->arg2);
+    RunOperation(setup, stage.colorOp, chunk, chunk->colorResult);
+    const uint32_t* alpha = chunk->current;   // a disabled alpha operation passes the current alpha on
+    if (stage.alphaOp != D3DTOP_DISABLE) {
+        if (stage.alphaOp != stage.colorOp || stage.alphaArg1 != stage.colorArg1 || stage.alphaArg2 != stage.colorArg2) {
+            LoadArgument(setup, stage.alphaArg1, chunk, chunk->arg1);
+            LoadArgument(setup, stage.alphaArg2, chunk, chunk->arg2);
+            RunOperation(setup, stage.alphaOp, chunk, chunk->alphaResult);
+            alpha = chunk->alphaResult;
+        } else {
+            alpha = chunk->colorResult;
+        }
+    }
+    for (int i = 0; i < chunk->n; ++i) {
+        chunk->current[i] = (chunk->colorResult[i] & 0x00FFFFFFu) | (alpha[i] & 0xFF000000u);
+    }
+}
+
+// ---- Tests, blending and the write ----
+
+inline bool Compare(uint32_t function, float value, float reference) {
+    switch (function) {
+    case D3DCMP_NEVER: return false;
+    case D3DCMP_LESS: return value < reference;
+    case D3DCMP_EQUAL: return value == reference;
+    case D3DCMP_LESSEQUAL: return value <= reference;
+    case D3DCMP_GREATER: return value > reference;
+    case D3DCMP_NOTEQUAL: return value != reference;
+    case D3DCMP_GREATEREQUAL: return value >= reference;
+    default: return true;
+    }
+}
+
+void AlphaTest(const GpuRasterState* state, Chunk* chunk) {
+    float reference = (float)(state->alphaRef & 0xFF);
+    for (int i = 0; i < chunk->n; ++i) {
+        if (!Compare(state->alphaFunc, (float)(chunk->current[i] >> 24), reference)) chunk->keep[i] = 0;
+    }
+}
+
+void DepthTest(const GpuRasterState* state, Chunk* chunk) {
+    float* row = (float*)(state->depth->pixels + (intptr_t)chunk->y * state->depth->pitch) + chunk->x;
+    for (int i = 0; i < chunk->n; ++i) {
+        float z = chunk->z[i] + state->depthBias;
+        if (!chunk->keep[i]) continue;
+        if (!Compare(state->zFunc, z, row[i])) {
+            chunk->keep[i] = 0;
+        } else if (state->zWriteEnable) {
+            row[i] = z;
+        }
+    }
+}
+
+inline uint32_t Factor(uint32_t blend, uint32_t source, uint32_t destination, int shift) {
+    uint32_t sa = source >> 24, da = destination >> 24;
+    switch (blend) {
+    case D3DBLEND_ZERO: return 0;
+    case D3DBLEND_ONE: return 255;
+    case D3DBLEND_SRCCOLOR: return Channel(source, shift);
+    case D3DBLEND_INVSRCCOLOR: return 255 - Channel(source, shift);
+    case D3DBLEND_SRCALPHA: return sa;
+    case D3DBLEND_INVSRCALPHA: return 255 - sa;
+    case D3DBLEND_DESTALPHA: return da;
+    case D3DBLEND_INVDESTALPHA: return 255 - da;
+    case D3DBLEND_DESTCOLOR: return Channel(destination, shift);
+    case D3DBLEND_INVDESTCOLOR: return 255 - Channel(destination, shift);
+    case D3DBLEND_SRCALPHASAT: return shift == 24 ? 255 : std::min(sa, 255 - da);
+    default: return 0;
+    }
+}
+
+uint32_t Blend(const GpuRasterState* state, uint32_t source, uint32_t destination) {
+    uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        uint32_t s = Channel(source, shift), d = Channel(destination, shift);
+        uint32_t fs = s * Factor(state->srcBlend, source, destination, shift);
+        uint32_t fd = d * Factor(state->destBlend, source, destination, shift);
+        uint32_t value;
+        switch (state->blendOp) {
+        case D3DBLENDOP_SUBTRACT: value = fs > fd ? Div255(fs - fd) : 0; break;
+        case D3DBLENDOP_REVSUBTRACT: value = fd > fs ? Div255(fd - fs) : 0; break;
+        case D3DBLENDOP_MIN: value = std::min(s, d); break;
+        case D3DBLENDOP_MAX: value = std::max(s, d); break;
+        default: value = std::min(Div255(fs + fd), 255u); break;
+        }
+        result |= value << shift;
+    }
+    return result;
+}
+
+uint32_t WriteMask(uint32_t colorWriteEnable) {
+    return (colorWriteEnable & 1 ? 0x00FF0000u : 0) | (colorWriteEnable & 2 ? 0x0000FF00u : 0) |
+           (colorWriteEnable & 4 ? 0x000000FFu : 0) | (colorWriteEnable & 8 ? 0xFF000000u : 0);
+}
+
+void WriteChunk(const GpuRasterState* state, Chunk* chunk) {
+    GpuImage* target = state->target;
+    int bytes = GpuBytesPerPixel(target->format);
+    uint8_t* row = target->pixels + (intptr_t)chunk->y * target->pitch + chunk->x * bytes;
+    uint32_t mask = WriteMask(state->colorWriteEnable);
+    int readBack = state->alphaBlendEnable || mask != 0xFFFFFFFFu;
+    if (readBack) {
+        for (int i = 0; i < chunk->n; ++i) {
+            uint32_t p = bytes == 4 ? ((uint32_t*)row)[i] : ((uint16_t*)row)[i];
+            chunk->destination[i] = GpuUnpackColor(target->format, p);
+        }
+        for (int i = 0; i < chunk->n; ++i) {
+            uint32_t color = state->alphaBlendEnable ? Blend(state, chunk->current[i], chunk->destination[i])
+                                                     : chunk->current[i];
+            chunk->current[i] = (color & mask) | (chunk->destination[i] & ~mask);
+        }
+    }
+    if (bytes == 4) {
+        uint32_t* out = (uint32_t*)row;
+        uint32_t fill = target->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+        for (int i = 0; i < chunk->n; ++i) {
+            if (chunk->keep[i]) out[i] = chunk->current[i] | fill;
+        }
+    } else {
+        uint16_t* out = (uint16_t*)row;
+        for (int i = 0; i < chunk->n; ++i) {
+            if (chunk->keep[i]) out[i] = (uint16_t)GpuPackColor(target->format, chunk->current[i]);
+        }
+    }
+}
+
+void ShadeChunk(const Setup& setup, Chunk* chunk) {
+    const GpuRasterState* state = setup.state;
+    ComputeAttributes(setup, chunk);
+    memcpy(chunk->current, chunk->diffuse, chunk->n * 4u);
+    for (int s = 0; s < state->stageCount; ++s) RunStage(setup, s, chunk);
+    if (state->specularEnable) {
+        // The specular color adds to red, green and blue; alpha stays.
+        for (int i = 0; i < chunk->n; ++i) {
+            uint32_t color = chunk->current[i] & 0xFF000000u;
+            for (int shift = 0; shift < 24; shift += 8) {
+                color |= std::min(Channel(chunk->current[i], shift) + Channel(chunk->specular[i], shift), 255u) << shift;
+            }
+            chunk->current[i] = color;
+        }
+    }
+    std::fill_n(chunk->keep, chunk->n, (uint8_t)1);
+    if (state->alphaTestEnable) AlphaTest(state, chunk);
+    if (state->depth != nullptr && state->zEnable) DepthTest(state, chunk);
+    WriteChunk(state, chunk);
+}
+
+void MakeSetup(const GpuRasterState* state, const GpuRasterVertex* const* v, const int64_t* fx, const int64_t* fy,
+               Setup* setup) {
+    setup->state = state;
+    setup->gouraud = state->shadeMode != D3DSHADE_FLAT;
+    setup->flatDiffuse = v[0]->diffuse;
+    setup->flatSpecular = v[0]->specular;
+    setup->needSpecular = state->specularEnable;
+    setup->needTexCoord[0] = setup->needTexCoord[1] = 0;
+    for (int s = 0; s < state->stageCount; ++s) {
+        if (StageUsesArgument(state->stages[s], D3DTA_SPECULAR)) setup->needSpecular = 1;
+        if (StageSamples(state->stages[s])) setup->needTexCoord[state->stages[s].texCoordIndex & 1] = 1;
+    }
+    setup->perspective = !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw);
+    double x[3], y[3], a[3];
+    for (int i = 0; i < 3; ++i) {
+        x[i] = (double)fx[i] / SUBPIXEL;
+        y[i] = (double)fy[i] / SUBPIXEL;
+    }
+    setup->x0 = x[0];
+    setup->y0 = y[0];
+    for (int attribute = 0; attribute < ATTR_COUNT; ++attribute) {
+        for (int i = 0; i < 3; ++i) {
+            const GpuRasterVertex& vertex = *v[i];
+            double w = setup->perspective ? vertex.rhw : 1.0;
+            switch (attribute) {
+            case ATTR_Z: a[i] = vertex.z; break;
+            case ATTR_W: a[i] = vertex.rhw; break;
+            case ATTR_U0: a[i] = vertex.u[0] * w; break;
+            case ATTR_V0: a[i] = vertex.v[0] * w; break;
+            case ATTR_U1: a[i] = vertex.u[1] * w; break;
+            case ATTR_V1: a[i] = vertex.v[1] * w; break;
+            default: {
+                uint32_t color = attribute < ATTR_SR ? vertex.diffuse : vertex.specular;
+                int c = (attribute - ATTR_DR) % 4;   // r, g, b, a
+                a[i] = (double)Channel(color, c == 3 ? 24 : 16 - 8 * c) * w;
+                break;
+            }
+            }
+        }
+        setup->planes[attribute] = MakePlane(x, y, a);
+    }
+    for (int s = 0; s < state->stageCount; ++s) {
+        if (StageSamples(state->stages[s])) setup->filters[s] = ChooseFilter(*setup, state->stages[s]);
+    }
+}
+
+}  // namespace
+
+void GpuRasterTriangle(const GpuRasterState* state, const GpuRasterVertex* v0, const GpuRasterVertex* v1,
+                       const GpuRasterVertex* v2) {
+    const GpuRasterVertex* v[3] = {v0, v1, v2};
+    int64_t fx[3], fy[3];
+    for (int i = 0; i < 3; ++i) {
+        if (!(std::fabs(v[i]->x) < COORDINATE_LIMIT) || !(std::fabs(v[i]->y) < COORDINATE_LIMIT)) return;
+        fx[i] = (int64_t)llrint((double)v[i]->x * SUBPIXEL);
+        fy[i] = (int64_t)llrint((double)v[i]->y * SUBPIXEL);
+    }
+    int64_t area = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fy[1] - fy[0]) * (fx[2] - fx[0]);
+    if (area == 0) return;
+    // Positive area is clockwise on the screen (y runs down).
+    if ((state->cullMode == D3DCULL_CW && area > 0) || (state->cullMode == D3DCULL_CCW && area < 0)) return;
+    const OsRect& clip = state->clip;
+    int64_t minX = std::max<int64_t>(CeilDiv(std::min({fx[0], fx[1], fx[2]}), SUBPIXEL), clip.left);
+    int64_t maxX = std::min<int64_t>(FloorDiv(std::max({fx[0], fx[1], fx[2]}), SUBPIXEL), clip.right - 1);
+    int64_t minY = std::max<int64_t>(CeilDiv(std::min({fy[0], fy[1], fy[2]}), SUBPIXEL), clip.top);
+    int64_t maxY = std::min<int64_t>(FloorDiv(std::max({fy[0], fy[1], fy[2]}), SUBPIXEL), clip.bottom - 1);
+    if (minX > maxX || minY > maxY) return;
+
+    static thread_local Setup setup;
+    MakeSetup(state, v, fx, fy, &setup);
+    int order[3] = {0, 1, 2};
+    if (area < 0) std::swap(order[1], order[2]);   // coverage wants clockwise; colors keep vertex 0
+    for (int e = 0; e < 3; ++e) {
+        int a = order[e], b = order[(e + 1) % 3];
+        setup.edges[e] = MakeEdge(fx[a], fy[a], fx[b], fy[b]);
+    }
+    static thread_local Chunk chunk;
+    for (int64_t y = minY; y <= maxY; ++y) {
+        int64_t first = minX, last = maxX;
+        for (const Edge& edge : setup.edges) CutSpan(edge, (int)y, &first, &last);
+        for (int64_t x = first; x <= last; x += CHUNK) {
+            chunk.x = (int)x;
+            chunk.y = (int)y;
+            chunk.n = (int)std::min<int64_t>(CHUNK, last - x + 1);
+            ShadeChunk(setup, &chunk);
+        }
+    }
+}

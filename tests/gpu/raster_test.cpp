@@ -1,0 +1,296 @@
+// Pixel tables of the rasterizer: which pixels a triangle fills, where the
+// texels land, and what each stage and blend operation makes of them.
+#include "gpu_fixture.h"
+
+class RasterTest : public DeviceTest {};
+
+TEST_F(RasterTest, PixelCentresInsideAreFilledWithTheTopLeftRule) {
+    Make(8, 6);
+    // Edges through pixel centres: the left and top edges take their
+    // pixels, the right and bottom edges do not.
+    FillQuad(1, 1, 4, 3, 0xFFFFFF);
+    EXPECT_EQ(Mask(),
+              "........\n"
+              ".###....\n"
+              ".###....\n"
+              "........\n"
+              "........\n"
+              "........\n");
+}
+
+TEST_F(RasterTest, DiagonalEdgeBelongsToTheTriangleLeftOfIt) {
+    Make(6, 5);
+    for (int winding = 0; winding < 2; ++winding) {
+        GpuDeviceClear(device_, 0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        PlainVertex a = {0, 0, 0, 1, 0xFFFFFF}, b = {4, 0, 0, 1, 0xFFFFFF}, c = {0, 4, 0, 1, 0xFFFFFF};
+        PlainVertex v[3] = {a, winding ? c : b, winding ? b : c};
+        GpuDeviceSetFVF(device_, FVF_PLAIN);
+        ASSERT_EQ(GpuDeviceDrawPrimitiveUP(device_, D3DPT_TRIANGLELIST, 1, v, sizeof(PlainVertex)), D3D_OK);
+        // Centres on x + y = 4 lie on the right-hand edge and stay out.
+        EXPECT_EQ(Mask(),
+                  "####..\n"
+                  "###...\n"
+                  "##....\n"
+                  "#.....\n"
+                  "......\n")
+            << "winding " << winding;
+    }
+}
+
+TEST_F(RasterTest, TrianglesSharingEdgesFillEveryPixelOnce) {
+    Make(12, 12);
+    GpuDeviceSetRenderState(device_, D3DRS_ALPHABLENDENABLE, 1);
+    GpuDeviceSetRenderState(device_, D3DRS_SRCBLEND, D3DBLEND_ONE);
+    GpuDeviceSetRenderState(device_, D3DRS_DESTBLEND, D3DBLEND_ONE);
+    // Quads and fans at whole, half and odd sub-pixel positions: additive
+    // drawing shows any pixel filled twice or left out between triangles.
+    const float offsets[] = {0.0f, 0.5f, 0.25f, 0.125f, 0.75f, 0.3f};
+    for (float offset : offsets) {
+        GpuDeviceClear(device_, 0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        float x0 = 1 + offset, y0 = 2 + offset, x1 = 9 + offset, y1 = 7 + offset, cx = 4.6f + offset, cy = 4.3f;
+        PlainVertex fan[6] = {{cx, cy, 0, 1, 0x10}, {x0, y0, 0, 1, 0x10}, {x1, y0, 0, 1, 0x10},
+                              {x1, y1, 0, 1, 0x10}, {x0, y1, 0, 1, 0x10}, {x0, y0, 0, 1, 0x10}};
+        GpuDeviceSetFVF(device_, FVF_PLAIN);
+        ASSERT_EQ(GpuDeviceDrawPrimitiveUP(device_, D3DPT_TRIANGLEFAN, 4, fan, sizeof(PlainVertex)), D3D_OK);
+        int filled = 0;
+        for (uint32_t pixel : Pixels()) {
+            EXPECT_TRUE(pixel == 0 || pixel == 0x10) << "offset " << offset;
+            filled += pixel == 0x10;
+        }
+        // An 8 x 5 rectangle covers 40 pixel centres wherever it sits.
+        EXPECT_EQ(filled, 40) << "offset " << offset;
+    }
+}
+
+TEST_F(RasterTest, TexturedQuadPutsEachTexelOnOnePixel) {
+    Make(8, 6);
+    std::vector<uint32_t> texels(12);
+    for (int i = 0; i < 12; ++i) texels[(size_t)i] = 0xFF000000u | (uint32_t)(i + 1) * 0x10;
+    GpuTexture* texture = Texture(4, 3, texels);
+    Stage0(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    for (uint32_t filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+        GpuDeviceClear(device_, 0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        GpuDeviceSetSamplerState(device_, 0, D3DSAMP_MAGFILTER, filter);
+        GpuDeviceSetSamplerState(device_, 0, D3DSAMP_MINFILTER, filter);
+        GpuDeviceSetSamplerState(device_, 0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        GpuDeviceSetSamplerState(device_, 0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+        DrawTexturedQuad(texture, 3, 2, 4, 3);
+        std::vector<uint32_t> pixels = Pixels();
+        for (int y = 0; y < 6; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                bool inside = x >= 3 && x < 7 && y >= 2 && y < 5;
+                uint32_t expected = inside ? texels[(size_t)((y - 2) * 4 + x - 3)] & 0xFFFFFF : 0;
+                EXPECT_EQ(pixels[(size_t)(y * 8 + x)], expected) << "filter " << filter << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(RasterTest, MagnifiedTextureSamplesByFilter) {
+    Make(8, 1);
+    // One row 0, 255, 255, 255 (blue), doubled in size.
+    GpuTexture* texture = Texture(4, 1, {0xFF000000, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF});
+    Stage0(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    GpuDeviceSetSamplerState(device_, 0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    struct Case {
+        uint32_t filter;
+        uint32_t expected[8];
+    } cases[] = {
+        {D3DTEXF_POINT, {0, 0, 255, 255, 255, 255, 255, 255}},
+        // Pixel i samples at texel position i / 2 - 0.25: weights of 1/4
+        // and 3/4 between neighbours, clamped at the left end.
+        {D3DTEXF_LINEAR, {0, 64, 191, 255, 255, 255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        GpuDeviceSetSamplerState(device_, 0, D3DSAMP_MAGFILTER, c.filter);
+        DrawTexturedQuad(texture, 0, 0, 8, 1);
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(Pixel(x, 0), c.expected[x]) << "filter " << c.filter << " x " << x;
+    }
+}
+
+TEST_F(RasterTest, ClampRepeatsTheEdgeTexelsWrapRepeatsTheTexture) {
+    Make(6, 1);
+    GpuTexture* texture = Texture(2, 1, {0xFF000011, 0xFF000022});
+    Stage0(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    GpuDeviceSetSamplerState(device_, 0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    DrawTexturedQuad(texture, 0, 0, 6, 1, 0xFFFFFFFF, -1, 0, 2, 1);
+    uint32_t clamped[6] = {0x11, 0x11, 0x11, 0x22, 0x22, 0x22};
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(Pixel(x, 0), clamped[x]) << x;
+    GpuDeviceSetSamplerState(device_, 0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    DrawTexturedQuad(texture, 0, 0, 6, 1, 0xFFFFFFFF, -1, 0, 2, 1);
+    uint32_t wrapped[6] = {0x11, 0x22, 0x11, 0x22, 0x11, 0x22};
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(Pixel(x, 0), wrapped[x]) << x;
+}
+
+TEST_F(RasterTest, DiffuseModulatesTheTextureAsTint) {
+    Make(4, 1);
+    GpuTexture* texture = Texture(1, 1, {0xC8FFC864});   // alpha 200, r 255, g 200, b 100
+    GpuDeviceSetRenderState(device_, D3DRS_ALPHABLENDENABLE, 1);
+    GpuDeviceSetRenderState(device_, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    GpuDeviceSetRenderState(device_, D3DRS_DESTBLEND, D3DBLEND_ZERO);
+    struct Case {
+        uint32_t colorOp, alphaOp, diffuse, expected;
+    } cases[] = {
+        // Texture only: the color as it is, scaled by its own alpha 200.
+        {D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, 0x80808080, 0xC89D4E},
+        // Tint 128, 128, 128: each channel halved, then by alpha 200.
+        {D3DTOP_MODULATE, D3DTOP_SELECTARG1, 0xFF808080, 0x644E27},
+        // Alpha from the diffuse alone (128).
+        {D3DTOP_SELECTARG1, D3DTOP_SELECTARG2, 0x80FFFFFF, 0x806432},
+        // Both modulated: alpha 200 * 128 / 255 = 100.
+        {D3DTOP_MODULATE, D3DTOP_MODULATE, 0x80808080, 0x322714},
+    };
+    for (const Case& c : cases) {
+        Stage0(c.colorOp, D3DTA_TEXTURE, D3DTA_DIFFUSE, c.alphaOp, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+        DrawTexturedQuad(texture, 0, 0, 4, 1, c.diffuse);
+        EXPECT_EQ(Pixel(1, 0), c.expected) << std::hex << "diffuse " << c.diffuse;
+    }
+}
+
+TEST_F(RasterTest, BlendFactorsAndOperations) {
+    Make(2, 1);
+    struct Case {
+        uint32_t src, dest, op;
+        uint32_t source, destination, expected;   // source 0xAARRGGBB, the others 0x00RRGGBB
+    } cases[] = {
+        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, 0x80FF0000, 0x0000FF, 0x80007F},
+        {D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_ADD, 0x80646464, 0x646464, 0x969696},
+        {D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_ADD, 0xFFC8C8C8, 0x646464, 0xFFFFFF},
+        {D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT, 0xFF6464FF, 0xC83232, 0x640000},
+        {D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, D3DBLENDOP_ADD, 0xFFFFFFFF, 0x3C0080, 0xC3FF7F},
+        {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, D3DBLENDOP_ADD, 0xFF80FF00, 0xC8C8C8, 0x64C800},
+        {D3DBLEND_ZERO, D3DBLEND_ONE, D3DBLENDOP_ADD, 0xFFFFFFFF, 0x123456, 0x123456},
+        {D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_SUBTRACT, 0xFF808080, 0x30A030, 0x500050},
+        {D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_MIN, 0xFF808080, 0x30A030, 0x308030},
+        {D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_MAX, 0xFF808080, 0x30A030, 0x80A080},
+        {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, D3DBLENDOP_ADD, 0xFF808080, 0xFF0080, 0x800040},
+    };
+    Stage0(D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT);
+    for (const Case& c : cases) {
+        GpuDeviceSetRenderState(device_, D3DRS_ALPHABLENDENABLE, 0);
+        FillQuad(-0.5f, -0.5f, 2.5f, 0.5f, c.destination);
+        GpuDeviceSetRenderState(device_, D3DRS_ALPHABLENDENABLE, 1);
+        GpuDeviceSetRenderState(device_, D3DRS_SRCBLEND, c.src);
+        GpuDeviceSetRenderState(device_, D3DRS_DESTBLEND, c.dest);
+        GpuDeviceSetRenderState(device_, D3DRS_BLENDOP, c.op);
+        FillQuad(-0.5f, -0.5f, 2.5f, 0.5f, c.source);
+        EXPECT_EQ(Pixel(0, 0), c.expected) << std::hex << c.src << " " << c.dest << " " << c.op << " " << c.source;
+    }
+}
+
+TEST_F(RasterTest, FlatShadingTakesTheFirstVertexOfEachTriangle) {
+    Make(4, 4);
+    // As 2D drawing writes them: only the first vertex of each triangle has
+    // the color, the others keep whatever the batch held.
+    PlainVertex v[6] = {{-0.5f, -0.5f, 0, 1, 0x112233}, {3.5f, -0.5f, 0, 1, 0},   {-0.5f, 3.5f, 0, 1, 0},
+                        {3.5f, 3.5f, 0, 1, 0x445566},   {-0.5f, 3.5f, 0, 1, 0x7}, {3.5f, -0.5f, 0, 1, 0x9}};
+    GpuDeviceSetFVF(device_, FVF_PLAIN);
+    ASSERT_EQ(GpuDeviceDrawPrimitiveUP(device_, D3DPT_TRIANGLELIST, 2, v, sizeof(PlainVertex)), D3D_OK);
+    EXPECT_EQ(Pixel(0, 0), 0x112233u);
+    EXPECT_EQ(Pixel(2, 0), 0x112233u);
+    EXPECT_EQ(Pixel(3, 3), 0x445566u);
+    EXPECT_EQ(Pixel(1, 3), 0x445566u);
+    // Gouraud blends across the triangle: halfway along a black-to-white edge.
+    GpuDeviceSetRenderState(device_, D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+    PlainVertex g[3] = {{0, 0, 0, 1, 0x000000}, {4, 0, 0, 1, 0x0000FF}, {0, 4, 0, 1, 0x000000}};
+    ASSERT_EQ(GpuDeviceDrawPrimitiveUP(device_, D3DPT_TRIANGLELIST, 1, g, sizeof(PlainVertex)), D3D_OK);
+    EXPECT_EQ(Pixel(2, 0), 0x80u);
+}
+
+TEST_F(RasterTest, AlphaTestDropsPixelsAtOrBelowTheReference) {
+    Make(4, 1);
+    GpuTexture* texture = Texture(4, 1, {0x10FFFFFF, 0x11FFFFFF, 0x00FFFFFF, 0xFFFFFFFF});
+    Stage0(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    GpuDeviceSetRenderState(device_, D3DRS_ALPHATESTENABLE, 1);
+    GpuDeviceSetRenderState(device_, D3DRS_ALPHAREF, 16);
+    GpuDeviceSetRenderState(device_, D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    DrawTexturedQuad(texture, 0, 0, 4, 1);
+    EXPECT_EQ(Mask(), ".#.#\n");
+}
+
+TEST_F(RasterTest, ViewportAndScissorClip) {
+    Make(8, 4);
+    GpuViewport viewport = {2, 1, 4, 2, 0.0f, 1.0f};
+    ASSERT_EQ(GpuDeviceSetViewport(device_, &viewport), D3D_OK);
+    FillQuad(-10, -10, 20, 20, 0xFFFFFF);
+    EXPECT_EQ(Mask(),
+              "........\n"
+              "..####..\n"
+              "..####..\n"
+              "........\n");
+    // The scissor rectangle counts only while the scissor test is on.
+    OsRect scissor = {0, 0, 4, 2};
+    GpuDeviceSetScissorRect(device_, &scissor);
+    GpuDeviceClear(device_, 0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    GpuDeviceSetRenderState(device_, D3DRS_SCISSORTESTENABLE, 1);
+    FillQuad(-10, -10, 20, 20, 0xFFFFFF);
+    EXPECT_EQ(Mask(),
+              "........\n"
+              "..##....\n"
+              "........\n"
+              "........\n");
+    // A viewport outside the target is refused; the old one stays.
+    GpuViewport outside = {6, 0, 4, 2, 0.0f, 1.0f};
+    EXPECT_EQ(GpuDeviceSetViewport(device_, &outside), D3DERR_INVALIDCALL);
+    GpuViewport kept;
+    GpuDeviceGetViewport(device_, &kept);
+    EXPECT_EQ(kept.X, 2u);
+}
+
+TEST_F(RasterTest, IndexedTrianglesReadOnlyTheNamedVertices) {
+    Make(4, 4);
+    PlainVertex v[4] = {{-0.5f, -0.5f, 0, 1, 0xFF}, {3.5f, -0.5f, 0, 1, 0xFF}, {-0.5f, 3.5f, 0, 1, 0xFF},
+                        {3.5f, 3.5f, 0, 1, 0xFF}};
+    uint16_t indices[6] = {0, 1, 2, 3, 2, 1};
+    GpuDeviceSetFVF(device_, FVF_PLAIN);
+    ASSERT_EQ(GpuDeviceDrawIndexedPrimitiveUP(device_, D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, v,
+                                              sizeof(PlainVertex)),
+              D3D_OK);
+    EXPECT_EQ(Mask(), "####\n####\n####\n####\n");
+    // An index past the vertices the call names drops its triangle.
+    GpuDeviceClear(device_, 0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    uint32_t wild[6] = {0, 1, 2, 3, 2, 1000000};
+    ASSERT_EQ(GpuDeviceDrawIndexedPrimitiveUP(device_, D3DPT_TRIANGLELIST, 0, 4, 2, wild, D3DFMT_INDEX32, v,
+                                              sizeof(PlainVertex)),
+              D3D_OK);
+    EXPECT_EQ(Mask(), "###.\n##..\n#...\n....\n");
+}
+
+TEST_F(RasterTest, DepthTestAgainstTheClearedDepth) {
+    Make(4, 1, D3DFMT_X8R8G8B8, 1);
+    GpuDeviceSetRenderState(device_, D3DRS_ZENABLE, D3DZB_TRUE);
+    GpuDeviceSetRenderState(device_, D3DRS_ZWRITEENABLE, 1);
+    PlainVertex near[6] = {{-0.5f, -0.5f, 0.2f, 1, 0x0000FF}, {1.5f, -0.5f, 0.2f, 1, 0}, {-0.5f, 0.5f, 0.2f, 1, 0},
+                           {1.5f, 0.5f, 0.2f, 1, 0x0000FF},   {-0.5f, 0.5f, 0.2f, 1, 0}, {1.5f, -0.5f, 0.2f, 1, 0}};
+    GpuDeviceClear(device_, 0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    GpuDeviceSetFVF(device_, FVF_PLAIN);
+    GpuDeviceDrawPrimitiveUP(device_, D3DPT_TRIANGLELIST, 2, near, sizeof(PlainVertex));
+    // A farther quad over the whole row shows only where nothing was nearer.
+    PlainVertex far[6] = {{-0.5f, -0.5f, 0.5f, 1, 0xFF0000}, {3.5f, -0.5f, 0.5f, 1, 0}, {-0.5f, 0.5f, 0.5f, 1, 0},
+                          {3.5f, 0.5f, 0.5f, 1, 0xFF0000},   {-0.5f, 0.5f, 0.5f, 1, 0}, {3.5f, -0.5f, 0.5f, 1, 0}};
+    GpuDeviceDrawPrimitiveUP(device_, D3DPT_TRIANGLELIST, 2, far, sizeof(PlainVertex));
+    EXPECT_EQ(Pixel(0, 0), 0x0000FFu);
+    EXPECT_EQ(Pixel(3, 0), 0xFF0000u);
+    // Cleared to 0.3 the far quad fails everywhere.
+    GpuDeviceClear(device_, 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 0.3f, 0);
+    GpuDeviceDrawPrimitiveUP(device_, D3DPT_TRIANGLELIST, 2, far, sizeof(PlainVertex));
+    EXPECT_EQ(Mask(), "....\n");
+}
+
+TEST_F(RasterTest, SixteenBitTargetPacksTheColor) {
+    Make(2, 1, D3DFMT_R5G6B5);
+    FillQuad(-0.5f, -0.5f, 0.5f, 0.5f, 0xFF8040);
+    EXPECT_EQ(Pixel(0, 0), 0xFC08u);   // 11111 100000 01000
+    EXPECT_EQ(Pixel(1, 0), 0u);
+}
+
+TEST_F(RasterTest, DrawingNeedsAScene) {
+    Make(2, 2);
+    GpuDeviceEndScene(device_);
+    PlainVertex v[3] = {{0, 0, 0, 1, 0xFF}, {2, 0, 0, 1, 0xFF}, {0, 2, 0, 1, 0xFF}};
+    GpuDeviceSetFVF(device_, FVF_PLAIN);
+    EXPECT_EQ(GpuDeviceDrawPrimitiveUP(device_, D3DPT_TRIANGLELIST, 1, v, sizeof(PlainVertex)), D3DERR_INVALIDCALL);
+    EXPECT_EQ(GpuDeviceEndScene(device_), D3DERR_INVALIDCALL);
+    EXPECT_EQ(GpuDeviceSetFVF(device_, 0x142), D3DERR_INVALIDCALL);
+    EXPECT_EQ(Mask(), "..\n..\n");
+}

@@ -1,0 +1,42 @@
+// Helpers of the graphics tests: a started framework in a fresh directory
+// (windowed, on either drawing path), calls into the device counted as they
+// cross into the platform layer, and reading back what the device drew.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+// Calls of the device counted since the last ResetGpuCallCounts.
+struct GpuCallCounts {
+    int drawPrimitiveUP;
+    int setRenderState;
+    int setTexture;
+    int present;
+};
+extern GpuCallCounts g_gpuCalls;
+void ResetGpuCallCounts(void);
+
+// Starts the library windowed in a fresh directory and ends it afterwards.
+class StartedGraphics {
+public:
+    explicit StartedGraphics(int allowDirect3D = 1, int windowed = 1);
+    ~StartedGraphics();
+    int initResult;
+    zt::ScopedTempDir dir;
+};
+
+// The log's lines, without the memory dump's closing empty line.
+std::vector<std::string> GraphicsLogLines(void);
+// Index of the first line equal to text at or after from; -1 if none.
+int FindLine(const std::vector<std::string>& lines, const std::string& text, int from = 0);
+
+// The pixel at (x, y) of the back buffer, as 0x00RRGGBB.
+uint32_t BackBufferPixel(int x, int y);
+// The number of back-buffer pixels inside (left, top, right, bottom) that
+// are not color, as 0x00RRGGBB.
+int CountPixelsNot(int left, int top, int right, int bottom, uint32_t color);
+// Fills a graphic's first tile with one 0xAARRGGBB color.
+void FillGraphicTexture(int handle, uint32_t argb);

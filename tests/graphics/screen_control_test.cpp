@@ -1,0 +1,266 @@
+// Screen control: draw targets and areas, clearing, presentation on both
+// paths with the front screen's timer, and the rebuilds of the screen.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "framework/core/system_state.h"
+#include "framework/graphics/device_state.h"
+#include "framework/graphics/graphic_draw.h"
+#include "framework/graphics/graphic_handles.h"
+#include "framework/graphics/graphics_state.h"
+#include "framework/graphics/screen_control.h"
+#include "framework/graphics/screen_mode.h"
+#include "framework/graphics/software_screen.h"
+#include "framework/graphics/vertex_batch.h"
+#include "graphics_test_support.h"
+#include "platform/gpu/gpu.h"
+#include "platform/window/display_modes.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/window_constants.h"
+#include "zavik/zavik.h"
+
+namespace {
+
+void PumpFor(int milliseconds) {
+    for (int waited = 0; waited < milliseconds; waited += 2) {
+        PumpMessages();
+        usleep(2000);
+    }
+}
+
+TEST(ScreenControl, StartUpLeavesTheFrontScreenSelected) {
+    StartedGraphics graphics;
+    ASSERT_EQ(graphics.initResult, 0);
+    EXPECT_EQ(g_ScreenControl.drawTarget, -4);
+    EXPECT_EQ(g_ScreenControl.drawTargetWidth, 640);
+    EXPECT_EQ(g_ScreenControl.drawTargetHeight, 480);
+}
+
+TEST(ScreenControl, TargetsOtherThanScreensAndGraphicsAreRefused) {
+    StartedGraphics graphics;
+    ASSERT_EQ(graphics.initResult, 0);
+    for (int target : {-1, -6, 0, 5, 0x08000000}) EXPECT_EQ(SetDrawTarget(target), -1) << target;
+    // A graphic of the device path cannot be drawn on.
+    int graphic = CreateBlankGraphic(32, 32, 0);
+    ASSERT_NE(graphic, -1);
+    EXPECT_EQ(SetDrawTarget(graphic), -1);
+    EXPECT_EQ(g_ScreenControl.drawTarget, -4);
+    // -3 binds the back screen and keeps the stored size.
+    EXPECT_EQ(SetDrawTarget(-3), 0);
+    EXPECT_EQ(g_ScreenControl.drawTargetWidth, 640);
+    EXPECT_EQ(g_ScreenControl.renderTarget, g_Devices.backBuffer);
+}
+
+TEST(ScreenControl, DrawRegionIsNormalisedAndClamped) {
+    StartedGraphics graphics;
+    ASSERT_EQ(graphics.initResult, 0);
+    SetDrawTarget(-2);
+    const ScreenControl* s = &g_ScreenControl;
+    struct Case {
+        int left, top, right, bottom;
+        int areaLeft, areaTop, areaRight, areaBottom, empty;
+    };
+    const Case cases[] = {
+        {100, 100, 50, 50, 50, 50, 100, 100, 0},
+        {-10, 0, 9999, 9999, 0, 0, 640, 480, 0},
+        {30, 10, 30, 400, 30, 10, 30, 400, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SetDrawRegion(c.left, c.top, c.right, c.bottom), 0);
+        EXPECT_EQ(s->areaLeft, c.areaLeft);
+        EXPECT_EQ(s->areaTop, c.areaTop);
+        EXPECT_EQ(s->areaRight, c.areaRight);
+        EXPECT_EQ(s->areaBottom, c.areaBottom);
+        EXPECT_EQ(s->drawAreaEmpty, c.empty);
+    }
+    // An empty area makes drawing do nothing, without an error.
+    ClearDrawTarget();
+    EXPECT_EQ(DrawFilledBox(0, 0, 640, 480, 0xFFFFFF), 0);
+    FlushVertexBatch();
+    EXPECT_EQ(CountPixelsNot(0, 0, 640, 480, 0), 0);
+    // The area survives a change between targets of one size.
+    SetDrawRegion(10, 20, 30, 40);
+    SetDrawTarget(-4);
+    SetDrawTarget(-2);
+    EXPECT_EQ(s->areaLeft, 10);
+    EXPECT_EQ(s->areaBottom, 40);
+}
+
+TEST(ScreenControl, ClearFillsTheWholeTargetWhateverTheArea) {
+    StartedGraphics graphics;
+    ASSERT_EQ(graphics.initResult, 0);
+    SetDrawTarget(-2);
+    DrawFilledBox(0, 0, 640, 480, 0xFFFFFF);
+    FlushVertexBatch();
+    EXPECT_EQ(CountPixelsNot(0, 0, 640, 480, 0xFFFFFF), 0);
+    SetDrawRegion(10, 10, 20, 20);
+    EXPECT_EQ(ClearDrawTarget(), 0);
+    EXPECT_EQ(CountPixelsNot(0, 0, 640, 480, 0), 0);
+    // Drawing afterwards is clipped to the area again.
+    DrawFilledBox(0, 0, 640, 480, 0xFFFFFF);
+    FlushVertexBatch();
+    EXPECT_EQ(CountPixelsNot(0, 0, 640, 480, 0), 100);
+    EXPECT_EQ(CountPixelsNot(10, 10, 20, 20, 0xFFFFFF), 0);
+}
+
+TEST(ScreenControl, AGraphicHalfOutsideTheAreaShowsItsInsidePart) {
+    StartedGraphics graphics;
+    ASSERT_EQ(graphics.initResult, 0);
+    SetDrawTarget(-2);
+    SetCreateGraphicColorKey(0);
+    int graphic = CreateBlankGraphic(16, 16, 0);
+    ASSERT_NE(graphic, -1);
+    FillGraphicTexture(graphic, 0xFFFF0000);
+    ClearDrawTarget();
+    SetDrawRegion(10, 10, 640, 480);
+    EXPECT_EQ(DrawGraphicAt(2, 4, graphic, 0), 0);
+    EXPECT_EQ(DrawGraphicAt(-50, -50, graphic, 0), 0) << "wholly outside: no pixel";
+    FlushVertexBatch();
+    EXPECT_EQ(CountPixelsNot(10, 10, 18, 20, 0xFF0000), 0);
+    EXPECT_EQ(CountPixelsNot(0, 0, 640, 480, 0), 8 * 10);
+}
+
+TEST(ScreenControl, PresentShowsTheBackBufferOnTheDevicePath) {
+    StartedGraphics graphics;
+    ASSERT_EQ(graphics.initResult, 0);
+    SetDrawTarget(-2);
+    ResetGpuCallCounts();
+    EXPECT_EQ(ClearDrawTarget(), 0);
+    EXPECT_EQ(PresentScreen(), 0);
+    EXPECT_EQ(g_gpuCalls.present, 1);
+    EXPECT_EQ(g_DeviceCache.sceneOpen, 0);
+}
+
+TEST(ScreenControl, SoftwarePathClearsItsPictureAndLeavesDrawingOut) {
+    StartedGraphics graphics(0);
+    ASSERT_EQ(graphics.initResult, 0);
+    SetDrawTarget(-2);
+    ASSERT_TRUE(IsPrimarySoftImageValid());
+    const SoftwareScreen* screen = &g_SoftwareScreen;
+    // Only the device follows the desktop's depth; this screen keeps 16 bits.
+    EXPECT_EQ(screen->bitsPerPixel, 16);
+    EXPECT_EQ(screen->pitch, 1280);
+    for (int y = 0; y < screen->height; ++y) {
+        uint16_t* row = (uint16_t*)((unsigned char*)screen->pixels + (size_t)y * screen->pitch);
+        for (int x = 0; x < screen->width; ++x) row[x] = 0x1234;
+    }
+    EXPECT_EQ(ClearDrawTarget(), 0);
+    int notCleared = 0;
+    for (int y = 0; y < screen->height; ++y) {
+        const uint16_t* row = (const uint16_t*)((const unsigned char*)screen->pixels + (size_t)y * screen->pitch);
+        for (int x = 0; x < screen->width; ++x) notCleared += row[x] != 0;
+    }
+    EXPECT_EQ(notCleared, 0);
+    EXPECT_EQ(DrawFilledBox(0, 0, 10, 10, 0xFFFFFF), -1);
+    EXPECT_EQ(DrawGraphicAt(0, 0, 0x08000001, 0), -1) << "an invalid handle is still refused";
+    EXPECT_EQ(PresentScreen(), 0);
+}
+
+TEST(ScreenControl, FrontScreenIsPresentedByItsTimerUntilTheBackScreenIsChosen) {
+    StartedGraphics graphics;
+    ASSERT_EQ(graphics.initResult, 0);
+    ResetGpuCallCounts();
+    PumpFor(200);
+    EXPECT_GE(g_gpuCalls.present, 2) << "a 32 ms timer runs while the front screen is the target";
+    SetDrawTarget(-2);
+    PumpFor(40);
+    ResetGpuCallCounts();
+    PumpFor(200);
+    EXPECT_EQ(g_gpuCalls.present, 0);
+}
+
+TEST(ScreenControl, PresentFailsOnceTheProgramIsToEnd) {
+    StartedGraphics graphics;
+    ASSERT_EQ(graphics.initResult, 0);
+    g_System.window.quit = 1;
+    EXPECT_EQ(PresentScreen(), -1);
+    g_System.window.quit = 0;
+}
+
+TEST(ScreenControl, RestoreRebuildsTheDeviceWithItsStates) {
+    StartedGraphics graphics;
+    ASSERT_EQ(graphics.initResult, 0);
+    SetDrawTarget(-2);
+    int graphic = CreateBlankGraphic(16, 16, 0);
+    ASSERT_NE(graphic, -1);
+    SetBlendMode(1, 128);
+    DrawGraphicAt(0, 0, graphic, 0);
+    EXPECT_EQ(RestoreGraphicsDevice(), 0);
+    ASSERT_NE(g_Devices.device, nullptr);
+    EXPECT_GE(FindLine(GraphicsLogLines(), "グラフィックを復帰します"), 0);
+    EXPECT_NE(LookupGraphic(graphic)->image->tiles[0].texture, nullptr);
+    uint32_t blend = 0;
+    GpuDeviceGetRenderState(g_Devices.device, D3DRS_SRCBLEND, &blend);
+    EXPECT_EQ(blend, (uint32_t)D3DBLEND_SRCALPHA);
+    EXPECT_EQ(g_ScreenControl.drawTarget, -2);
+    EXPECT_EQ(DrawGraphicAt(0, 0, graphic, 0), 0);
+    EXPECT_EQ(PresentScreen(), 0);
+}
+
+TEST(ScreenControl, ChangeScreenModeRebuildsAndLogs) {
+    StartedGraphics graphics;
+    ASSERT_EQ(graphics.initResult, 0);
+    SetDrawTarget(-2);
+    EXPECT_EQ(ChangeScreenMode(-1, -1, -1, 0, -1), 0) << "nothing changes";
+    EXPECT_EQ(FindLine(GraphicsLogLines(), "画面モード変更処理を開始します"), -1);
+    EXPECT_EQ(ChangeScreenMode(-1, -1, -1, 1, -1), 0);
+    std::vector<std::string> lines = GraphicsLogLines();
+    int start = FindLine(lines, "画面モード変更処理を開始します");
+    ASSERT_GE(start, 0);
+    EXPECT_GT(FindLine(lines, "画面モード変更処理は正常に終了しました", start), start);
+    EXPECT_EQ(g_Screen.started, 1);
+    EXPECT_EQ(g_ScreenControl.drawTarget, -2);
+    EXPECT_EQ(ClearDrawTarget(), 0);
+    EXPECT_EQ(PresentScreen(), 0);
+}
+
+int64_t ProcessCpuMicroseconds() {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return (int64_t)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 + usage.ru_utime.tv_usec +
+           usage.ru_stime.tv_usec;
+}
+
+int64_t NowMicroseconds() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * 1000000 + now.tv_nsec / 1000;
+}
+
+// A full screen needs a mode of its size; the displays here have only the
+// desktop's.
+OsDisplayMode UseTheDesktopSize() {
+    OsDisplayMode desktop = {};
+    OsEnumDisplaySettings(ENUM_REGISTRY_SETTINGS, &desktop);
+    g_Screen.width = desktop.width;
+    g_Screen.height = desktop.height;
+    return desktop;
+}
+
+TEST(ScreenControl, WindowModeSwitchEndsOnTheDisplayChange) {
+    StartedGraphics graphics;
+    ASSERT_EQ(graphics.initResult, 0);
+    // The display keeps its mode here, so the change arrives from the queue.
+    OsDisplayMode desktop = UseTheDesktopSize();
+    OsPostMessage(g_System.window.mainWindow, WM_DISPLAYCHANGE, 32, OsMakeLParam(desktop.width, desktop.height));
+    int64_t start = NowMicroseconds();
+    EXPECT_EQ(ChangeWindowMode(0), 0);
+    EXPECT_LT(NowMicroseconds() - start, 900000) << "the switch waited past the display change";
+    EXPECT_EQ(g_System.settings.windowed, 0);
+}
+
+TEST(ScreenControl, WindowModeSwitchWaitsWithoutSpinning) {
+    StartedGraphics graphics;
+    ASSERT_EQ(graphics.initResult, 0);
+    UseTheDesktopSize();
+    // No display change comes: the switch waits out its time, asleep.
+    int64_t start = NowMicroseconds(), cpuStart = ProcessCpuMicroseconds();
+    EXPECT_EQ(ChangeWindowMode(0), 0);
+    int64_t wall = NowMicroseconds() - start, cpu = ProcessCpuMicroseconds() - cpuStart;
+    EXPECT_GE(wall, 900000);
+    EXPECT_LT(cpu, wall / 2) << "cpu " << cpu << " us in " << wall << " us";
+}
+
+}  // namespace

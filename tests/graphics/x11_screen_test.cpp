@@ -1,0 +1,121 @@
+// The sound-test program on a private X server: its window's client area is
+// cleared and presented every frame, so whatever another client paints into
+// it is gone a few frames later.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "graphics_test_support.h"
+// X last: its macros would clash with the test framework's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+
+#include "../platform_window/xvfb_server.h"
+#include "../window/xlib_client.h"
+
+namespace {
+
+// The Xlib calls of a screenshot, loaded at run time like the other X
+// helpers of the tests.
+class XlibPainter {
+public:
+    explicit XlibPainter(const std::string& display) {
+        library_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (library_ == nullptr) return;
+        auto open = (Display * (*)(const char*)) dlsym(library_, "XOpenDisplay");
+        close_ = (int (*)(Display*))dlsym(library_, "XCloseDisplay");
+        getImage_ = (XImage * (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int))
+            dlsym(library_, "XGetImage");
+        createGc_ = (GC(*)(Display*, Drawable, unsigned long, XGCValues*))dlsym(library_, "XCreateGC");
+        freeGc_ = (int (*)(Display*, GC))dlsym(library_, "XFreeGC");
+        foreground_ = (int (*)(Display*, GC, unsigned long))dlsym(library_, "XSetForeground");
+        fill_ = (int (*)(Display*, Drawable, GC, int, int, unsigned, unsigned))dlsym(library_, "XFillRectangle");
+        sync_ = (int (*)(Display*, Bool))dlsym(library_, "XSync");
+        if (open && close_ && getImage_ && createGc_ && freeGc_ && foreground_ && fill_ && sync_) {
+            display_ = open(display.c_str());
+        }
+    }
+    ~XlibPainter() {
+        if (display_ != nullptr) close_(display_);
+        if (library_ != nullptr) dlclose(library_);
+    }
+    bool ok() const { return display_ != nullptr; }
+
+    void Fill(Window window, unsigned long color, int width, int height) {
+        GC gc = createGc_(display_, window, 0, nullptr);
+        foreground_(display_, gc, color);
+        fill_(display_, window, gc, 0, 0, (unsigned)width, (unsigned)height);
+        freeGc_(display_, gc);
+        sync_(display_, False);
+    }
+    // Pixels of the rectangle that are not black; -1 when it cannot be read.
+    int CountNotBlack(Window window, int width, int height) {
+        XImage* image = getImage_(display_, window, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
+        if (image == nullptr) return -1;
+        int count = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) count += (image->f.get_pixel(image, x, y) & 0xFFFFFF) != 0;
+        }
+        image->f.destroy_image(image);
+        return count;
+    }
+
+private:
+    void* library_ = nullptr;
+    Display* display_ = nullptr;
+    int (*close_)(Display*) = nullptr;
+    XImage* (*getImage_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+    GC (*createGc_)(Display*, Drawable, unsigned long, XGCValues*) = nullptr;
+    int (*freeGc_)(Display*, GC) = nullptr;
+    int (*foreground_)(Display*, GC, unsigned long) = nullptr;
+    int (*fill_)(Display*, Drawable, GC, int, int, unsigned, unsigned) = nullptr;
+    int (*sync_)(Display*, Bool) = nullptr;
+};
+
+bool LogHasLine(const std::string& path, const std::string& text) {
+    for (const std::string& line : zt::LogLines(path))
+        if (line == text) return true;
+    return false;
+}
+
+TEST(X11Screen, TheSoundTestKeepsItsClientAreaCleared) {
+    XvfbServer server;
+    ASSERT_TRUE(server.ok());
+    zt::ScopedTempDir dir;
+    std::string program = zt::BuildDir() + "/zavik_soundtest";
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", server.display().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        execl(program.c_str(), program.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    const std::string log = dir.path() + "/Log.txt";
+    for (int waited = 0; waited < 20000 && !LogHasLine(log, "プログラマブルシェーダーを使用しません"); waited += 20) {
+        usleep(20000);
+    }
+    ASSERT_TRUE(LogHasLine(log, "プログラマブルシェーダーを使用しません"));
+    Window window = FindXWindowByTitle(server.display(), "Zavik");
+    ASSERT_NE(window, 0u);
+
+    XlibPainter painter(server.display());
+    ASSERT_TRUE(painter.ok());
+    for (int round = 0; round < 3; ++round) {
+        painter.Fill(window, 0xFFFFFF, 640, 480);
+        // A few frames at the display rate.
+        usleep(200000);
+        EXPECT_EQ(painter.CountNotBlack(window, 640, 480), 0) << "round " << round;
+    }
+
+    XlibClient client(server.display());
+    ASSERT_TRUE(client.ok());
+    client.SendCloseRequest(window);
+    EXPECT_EQ(zt::WaitForExit(pid, 20000), 0);
+    if (zt::WaitForExit(pid, 0) == -1000) kill(pid, SIGKILL);
+}
+
+}  // namespace
