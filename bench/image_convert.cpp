@@ -24,9 +24,11 @@ struct Frame {
     }
 };
 
+// The thread's own CPU time: on a shared machine other processes then do
+// not enter either side of the ratio.
 double Now() {
     timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "framework/image/color_format.h"
 #include "framework/image/color_format_internal.h"
 
@@ -144,12 +146,61 @@ ZV_PIXEL_KERNEL void MoveDownRow32(uint32_t* __restrict out, const uint32_t* __r
     }
 }
 
-ZV_PIXEL_KERNEL void MoveDownRow16(uint16_t* __restrict out, const uint32_t* __restrict in, int count, DownMoves m) {
-    for (int i = 0; i < count; i++) {
-        uint32_t p = in[i];
-        out[i] = uint16_t(((p >> m.shift[0]) & m.mask[0]) | ((p >> m.shift[1]) & m.mask[1]) |
-                          ((p >> m.shift[2]) & m.mask[2]) | ((p >> m.shift[3]) & m.mask[3]) | m.constant);
+uint32_t MoveDown(uint32_t p, const DownMoves& m) {
+    return ((p >> m.shift[0]) & m.mask[0]) | ((p >> m.shift[1]) & m.mask[1]) | ((p >> m.shift[2]) & m.mask[2]) |
+           ((p >> m.shift[3]) & m.mask[3]) | m.constant;
+}
+
+void MoveDownRow16Plain(uint16_t* out, const uint32_t* in, int count, const DownMoves& m) {
+    for (int i = 0; i < count; i++) out[i] = uint16_t(MoveDown(in[i], m));
+}
+
+// Left to itself the compiler narrows each channel to 16 bits on its own;
+// here the channels are combined in 32-bit lanes and packed once. Only the
+// channels the destination has (N) and a constant when there is one (C)
+// cost instructions.
+template <int N, bool C>
+__attribute__((target("avx2"))) inline __m256i MoveDown8(__m256i p, const __m128i* shift, const __m256i* mask,
+                                                         __m256i constant) {
+    __m256i v = _mm256_and_si256(_mm256_srl_epi32(p, shift[0]), mask[0]);
+    for (int c = 1; c < N; c++) v = _mm256_or_si256(v, _mm256_and_si256(_mm256_srl_epi32(p, shift[c]), mask[c]));
+    return C ? _mm256_or_si256(v, constant) : v;
+}
+
+template <int N, bool C>
+__attribute__((target("avx2"))) void MoveDownRow16Avx2(uint16_t* out, const uint32_t* in, int count,
+                                                       const DownMoves& m) {
+    __m128i shift[4];
+    __m256i mask[4];
+    int n = 0;
+    for (int c = 0; c < 4; c++) {
+        if (m.mask[c] == 0) continue;
+        shift[n] = _mm_cvtsi32_si128(int(m.shift[c]));
+        mask[n++] = _mm256_set1_epi32(int(m.mask[c]));
     }
+    __m256i constant = _mm256_set1_epi32(int(m.constant));
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 8));
+        a = MoveDown8<N, C>(a, shift, mask, constant);
+        b = MoveDown8<N, C>(b, shift, mask, constant);
+        __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+    }
+    MoveDownRow16Plain(out + i, in + i, count - i, m);
+}
+
+void MoveDownRow16(uint16_t* out, const uint32_t* in, int count, const DownMoves& m) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    int channels = 0;
+    for (uint32_t mask : m.mask) channels += mask != 0;
+    if (!avx2 || channels < 3) return MoveDownRow16Plain(out, in, count, m);
+    bool constant = m.constant != 0;
+    if (channels == 3)
+        (constant ? MoveDownRow16Avx2<3, true> : MoveDownRow16Avx2<3, false>)(out, in, count, m);
+    else
+        (constant ? MoveDownRow16Avx2<4, true> : MoveDownRow16Avx2<4, false>)(out, in, count, m);
 }
 
 // Any order of channels (ABGR and the like).

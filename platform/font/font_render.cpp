@@ -16,6 +16,12 @@ struct RenderFace {
     int aveCharWidth, maxCharWidth;
     FT_F26Dot6 charSize;
     int embolden, slant;
+    // The glyph slot keeps the last rendered bitmap: a size query followed
+    // by the fetch of the same glyph renders once.
+    bool lastValid, lastMono, lastEmpty;
+    uint32_t lastGlyph;
+    FT_Matrix lastMatrix;
+    OsGlyphMetrics lastMetrics;
 };
 
 namespace {
@@ -72,6 +78,43 @@ void CopyBitmap(const FT_Bitmap& bitmap, uint32_t format, uint32_t pitch, uint8_
         }
         for (unsigned x = 0; x < bitmap.width; x++) line[x] = uint8_t((in[x] * levels + 127) / 255);
     }
+}
+
+// Loads and renders a glyph into the face's slot and notes its metrics.
+bool RenderIntoSlot(RenderFace* rf, uint32_t glyph, bool mono, const FT_Matrix& m) {
+    FT_Face face = rf->face;
+    rf->lastValid = false;
+    bool identity = m.xx == 0x10000 && m.yy == 0x10000 && m.xy == 0 && m.yx == 0;
+    FT_Matrix transform = m;
+    FT_Set_Transform(face, identity ? nullptr : &transform, nullptr);
+    FT_Int32 load = FT_LOAD_NO_BITMAP | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+    FT_Error error = FT_Load_Glyph(face, glyph, load);
+    FT_Set_Transform(face, nullptr, nullptr);
+    if (error != 0) return false;
+    FT_GlyphSlot slot = face->glyph;
+    if (rf->slant) FT_GlyphSlot_Oblique(slot);
+    if (rf->embolden) FT_GlyphSlot_Embolden(slot);
+    // An outline without contours (a space) has no black box; FreeType
+    // would render it as one blank pixel.
+    bool empty = slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_contours == 0;
+    if (!empty && FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return false;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    empty = empty || bitmap.width == 0 || bitmap.rows == 0;
+    // An empty glyph reports a 1 x 1 black box, so callers never divide by
+    // a zero height.
+    OsGlyphMetrics* gm = &rf->lastMetrics;
+    gm->gmBlackBoxX = empty ? 1 : bitmap.width;
+    gm->gmBlackBoxY = empty ? 1 : bitmap.rows;
+    gm->gmptGlyphOrigin.x = empty ? 0 : slot->bitmap_left;
+    gm->gmptGlyphOrigin.y = empty ? 0 : slot->bitmap_top;
+    gm->gmCellIncX = short((slot->advance.x + 32) >> 6);
+    gm->gmCellIncY = short((slot->advance.y + 32) >> 6);
+    rf->lastEmpty = empty;
+    rf->lastGlyph = glyph;
+    rf->lastMono = mono;
+    rf->lastMatrix = m;
+    rf->lastValid = true;
+    return true;
 }
 
 }  // namespace
@@ -135,36 +178,18 @@ uint32_t RenderGlyphOutline(RenderFace* rf, uint32_t glyph, uint32_t format, OsG
                             uint32_t bufferSize, void* buffer, const OsMat2* matrix) {
     if (!metrics || !matrix || (format != GGO_METRICS && format != GGO_BITMAP && LevelsOf(format) == 0))
         return GDI_ERROR;
-    FT_Face face = rf->face;
     FT_Matrix m;
     m.xx = FT_Fixed(matrix->eM11.value) * 65536 + matrix->eM11.fract;
     m.xy = FT_Fixed(matrix->eM21.value) * 65536 + matrix->eM21.fract;
     m.yx = FT_Fixed(matrix->eM12.value) * 65536 + matrix->eM12.fract;
     m.yy = FT_Fixed(matrix->eM22.value) * 65536 + matrix->eM22.fract;
-    bool identity = m.xx == 0x10000 && m.yy == 0x10000 && m.xy == 0 && m.yx == 0;
-    FT_Set_Transform(face, identity ? nullptr : &m, nullptr);
-    FT_Int32 load = FT_LOAD_NO_BITMAP | (format == GGO_BITMAP ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
-    FT_Error error = FT_Load_Glyph(face, glyph, load);
-    FT_Set_Transform(face, nullptr, nullptr);
-    if (error != 0) return GDI_ERROR;
-    FT_GlyphSlot slot = face->glyph;
-    if (rf->slant) FT_GlyphSlot_Oblique(slot);
-    if (rf->embolden) FT_GlyphSlot_Embolden(slot);
-    // An outline without contours (a space) has no black box; FreeType
-    // would render it as one blank pixel.
-    bool empty = slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_contours == 0;
-    if (!empty && FT_Render_Glyph(slot, format == GGO_BITMAP ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0)
-        return GDI_ERROR;
-    const FT_Bitmap& bitmap = slot->bitmap;
-    empty = empty || bitmap.width == 0 || bitmap.rows == 0;
-    // An empty glyph reports a 1 x 1 black box, so callers never divide by
-    // a zero height.
-    metrics->gmBlackBoxX = empty ? 1 : bitmap.width;
-    metrics->gmBlackBoxY = empty ? 1 : bitmap.rows;
-    metrics->gmptGlyphOrigin.x = empty ? 0 : slot->bitmap_left;
-    metrics->gmptGlyphOrigin.y = empty ? 0 : slot->bitmap_top;
-    metrics->gmCellIncX = short((slot->advance.x + 32) >> 6);
-    metrics->gmCellIncY = short((slot->advance.y + 32) >> 6);
+    bool mono = format == GGO_BITMAP;
+    bool same = rf->lastValid && rf->lastGlyph == glyph && rf->lastMono == mono && rf->lastMatrix.xx == m.xx &&
+                rf->lastMatrix.xy == m.xy && rf->lastMatrix.yx == m.yx && rf->lastMatrix.yy == m.yy;
+    if (!same && !RenderIntoSlot(rf, glyph, mono, m)) return GDI_ERROR;
+    *metrics = rf->lastMetrics;
+    bool empty = rf->lastEmpty;
+    const FT_Bitmap& bitmap = rf->face->glyph->bitmap;
     if (format == GGO_METRICS || empty) return 0;
     uint32_t rowBytes = format == GGO_BITMAP ? (bitmap.width + 7) / 8 : bitmap.width;
     uint32_t pitch = (rowBytes + 3) & ~3u;
