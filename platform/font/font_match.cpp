@@ -2,6 +2,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/font/font_internal.h"
@@ -24,6 +25,20 @@ const FaceAlias kAliases[] = {
     {u8"MS Mincho", "IPAMincho"},
 };
 
+bool g_FontconfigReady;
+
+// fontconfig keeps its configuration until FcFini; the process gives it
+// back at exit (no pattern of ours outlives a match).
+void ReleaseFontconfig(void) { FcFini(); }
+
+bool StartFontconfig() {
+    if (g_FontconfigReady) return true;
+    if (!FcInit()) return false;
+    atexit(ReleaseFontconfig);
+    g_FontconfigReady = true;
+    return true;
+}
+
 const char* StandIn(const char* family) {
     for (const FaceAlias& alias : kAliases)
         if (strcmp(reinterpret_cast<const char*>(alias.name), family) == 0) return alias.family;
@@ -37,7 +52,7 @@ void CopyString(char* out, size_t size, const FcChar8* text) {
 }  // namespace
 
 int MatchFontFace(const char* family, int weight, int italic, const char* language, FontFaceMatch* out) {
-    if (!FcInit()) return 0;
+    if (!StartFontconfig()) return 0;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return 0;
     const char* wanted = family && family[0] ? StandIn(family) : "monospace";
