@@ -122,10 +122,10 @@ TEST_F(SoundTest, WithoutTheDeviceHandlesExistButDoNothing) {
     EXPECT_EQ(IsSoundPlaying(bare), -1);
     EXPECT_EQ(GetSoundPlayPosition(bare), -1);
     EXPECT_EQ(DeleteSoundHandle(bare), -1);
-    // With the device back the handle is valid again.
+    // Starting the device again clears whatever the table still holds.
     ASSERT_EQ(StartSoundDevice(), 0);
-    EXPECT_EQ(IsSoundPlaying(bare), 0);
-    EXPECT_EQ(DeleteSoundHandle(bare), 0);
+    EXPECT_EQ(g_Sound.liveCount, 0);
+    EXPECT_EQ(IsSoundPlaying(bare), -1);
 }
 
 TEST_F(SoundTest, BuffersAreOneAndItsDuplicatesAllHoldingThePcm) {
