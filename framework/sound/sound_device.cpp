@@ -155,7 +155,7 @@ int StartSoundDevice(void) {
     WriteLog("成功\n");
     // A machine without a usable output still runs, into a silent driver.
     const char* reason = AudioGetFallbackReason(g_Sound.device);
-    if (reason) WriteLogFormat("音声出力デバイスを開けないため無音の dummy ドライバで続けます：%s\n", reason);
+    if (reason) WriteLogFormat("音声出力デバイスを開けないため無音の dummy ドライバで続けます：%s", reason);
     // The desktop window: the device does not follow the main window's focus.
     if (AudioSetCooperativeLevel(g_Sound.device, nullptr, AUDIO_COOP_PRIORITY) != AUDIO_OK) {
         return FailDevice("DirectSoundの協調レベルの設定に失敗しました\n");

@@ -141,7 +141,9 @@ void MixVoices(MixVoice* const* voices, int count, const MixFormat* out, void* d
                 voice->playing = 0;
                 continue;
             }
-            uint64_t step = out->rate ? (uint64_t(voice->rate) << 32) / out->rate : 0;
+            // Rounded up: where the exact position is a whole frame, the
+            // voice is on that frame, never just before it.
+            uint64_t step = out->rate ? ((uint64_t(voice->rate) << 32) + out->rate - 1) / out->rate : 0;
             if (step == 0) step = 1;   // a rate of 0 would never move
             if (outChannels == 2) {
                 MixVoiceInto<2>(voice, acc, block, step);
