@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 
 #include "platform/gpu/gpu_internal.h"
 
@@ -24,55 +25,6 @@ int GpuIsDepthFormat(uint32_t format) {
     return format == D3DFMT_D16 || format == D3DFMT_D24X8 || format == D3DFMT_D32;
 }
 
-int GpuBytesPerPixel(uint32_t format) {
-    switch (format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-        return 4;
-    case D3DFMT_R5G6B5:
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5:
-    case D3DFMT_A4R4G4B4:
-        return 2;
-    default:
-        // Depth is kept as one float per pixel whatever its format says.
-        return GpuIsDepthFormat(format) ? 4 : 0;
-    }
-}
-
-uint32_t GpuPackColor(uint32_t format, uint32_t argb) {
-    uint32_t a = argb >> 24, r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
-    switch (format) {
-    case D3DFMT_A8R8G8B8: return argb;
-    case D3DFMT_X8R8G8B8: return argb | 0xFF000000u;
-    case D3DFMT_R5G6B5: return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
-    case D3DFMT_X1R5G5B5: return 0x8000u | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
-    case D3DFMT_A1R5G5B5: return (a >= 128 ? 0x8000u : 0u) | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
-    case D3DFMT_A4R4G4B4: return (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
-    default: return 0;
-    }
-}
-
-static inline uint32_t Expand5(uint32_t v) { return v << 3 | v >> 2; }
-static inline uint32_t Expand6(uint32_t v) { return v << 2 | v >> 4; }
-
-uint32_t GpuUnpackColor(uint32_t format, uint32_t p) {
-    switch (format) {
-    case D3DFMT_A8R8G8B8: return p;
-    case D3DFMT_X8R8G8B8: return p | 0xFF000000u;
-    case D3DFMT_R5G6B5:
-        return 0xFF000000u | Expand5(p >> 11 & 31) << 16 | Expand6(p >> 5 & 63) << 8 | Expand5(p & 31);
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5: {
-        uint32_t a = format == D3DFMT_X1R5G5B5 || (p & 0x8000) ? 0xFF000000u : 0;
-        return a | Expand5(p >> 10 & 31) << 16 | Expand5(p >> 5 & 31) << 8 | Expand5(p & 31);
-    }
-    case D3DFMT_A4R4G4B4:
-        return (p >> 12 & 15) * 17 << 24 | (p >> 8 & 15) * 17 << 16 | (p >> 4 & 15) * 17 << 8 | (p & 15) * 17;
-    default: return 0;
-    }
-}
-
 static int ClipToImage(const GpuImage* image, const OsRect* rect, OsRect* out) {
     *out = rect != nullptr ? *rect : OsRect{0, 0, image->width, image->height};
     out->left = std::max(out->left, 0);
@@ -90,11 +42,20 @@ void GpuFillRect(GpuImage* image, const OsRect* rect, uint32_t pixel) {
     OsRect area;
     if (!ClipToImage(image, rect, &area)) return;
     int bytes = GpuBytesPerPixel(image->format);
-    int count = area.right - area.left;
-    for (int y = area.top; y < area.bottom; ++y) {
+    size_t count = (size_t)(area.right - area.left);
+    // A pixel of four (or two) equal bytes is a plain byte fill; whole rows
+    // that meet end to end are one fill.
+    uint8_t low = (uint8_t)pixel;
+    int byteFill = bytes == 4 ? pixel == low * 0x01010101u : (pixel & 0xFFFF) == low * 0x0101u;
+    int joined = area.left == 0 && area.right == image->width && image->pitch == image->width * bytes;
+    int rows = joined ? 1 : area.bottom - area.top;
+    if (joined) count *= (size_t)(area.bottom - area.top);
+    for (int y = area.top; y < area.top + rows; ++y) {
         uint8_t* row = RowOf(image, y) + area.left * bytes;
-        if (bytes == 4) {
-            std::fill_n((uint32_t*)row, count, pixel);
+        if (byteFill) {
+            memset(row, low, count * (size_t)bytes);
+        } else if (bytes == 4) {
+            wmemset((wchar_t*)row, (wchar_t)pixel, count);
         } else {
             std::fill_n((uint16_t*)row, count, (uint16_t)pixel);
         }
