@@ -9,11 +9,18 @@
 
 // Pixel memory of one surface. pitch may be negative (a bottom-up image
 // seen top-down); depth surfaces hold one float per pixel.
+//
+// A render target may keep whole-row fills waiting: a row whose flag in
+// pendingRows is set holds pendingPixel everywhere, though its memory
+// does not yet. Clearing a frame then writes nothing until drawing needs
+// the row, and presentation fills the window's rows directly.
 struct GpuImage {
     uint32_t format;
     int width, height;
     int pitch;
     uint8_t* pixels;
+    uint8_t* pendingRows;       // one flag per row; null for images that never wait
+    uint32_t pendingPixel;
 };
 
 int GpuIsColorFormat(uint32_t format);
@@ -73,6 +80,10 @@ inline uint32_t GpuUnpackColor(uint32_t format, uint32_t p) {
     }
 }
 
+
+// Writes the waiting fills of rows [top, bottom) into memory.
+void GpuResolveRows(const GpuImage* image, int top, int bottom);
+inline void GpuResolveImage(const GpuImage* image) { GpuResolveRows(image, 0, image->height); }
 
 // Whole-row fills and copies; rectangles are clipped to the images.
 void GpuFillRect(GpuImage* image, const OsRect* rect, uint32_t pixel);

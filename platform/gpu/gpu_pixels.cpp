@@ -38,27 +38,46 @@ static inline uint8_t* RowOf(const GpuImage* image, int y) {
     return image->pixels + (intptr_t)y * image->pitch;
 }
 
+// Fills count pixels from row onwards.
+static void FillPixels(uint8_t* row, int bytes, size_t count, uint32_t pixel) {
+    // A pixel of four (or two) equal bytes is a plain byte fill.
+    uint8_t low = (uint8_t)pixel;
+    if (bytes == 4 ? pixel == low * 0x01010101u : (pixel & 0xFFFF) == low * 0x0101u) {
+        memset(row, low, count * (size_t)bytes);
+    } else if (bytes == 4) {
+        wmemset((wchar_t*)row, (wchar_t)pixel, count);
+    } else {
+        std::fill_n((uint16_t*)row, count, (uint16_t)pixel);
+    }
+}
+
+void GpuResolveRows(const GpuImage* image, int top, int bottom) {
+    if (image->pendingRows == nullptr) return;
+    int bytes = GpuBytesPerPixel(image->format);
+    for (int y = std::max(top, 0); y < std::min(bottom, image->height); ++y) {
+        if (!image->pendingRows[y]) continue;
+        FillPixels(RowOf(image, y), bytes, (size_t)image->width, image->pendingPixel);
+        image->pendingRows[y] = 0;
+    }
+}
+
 void GpuFillRect(GpuImage* image, const OsRect* rect, uint32_t pixel) {
     OsRect area;
     if (!ClipToImage(image, rect, &area)) return;
     int bytes = GpuBytesPerPixel(image->format);
-    size_t count = (size_t)(area.right - area.left);
-    // A pixel of four (or two) equal bytes is a plain byte fill; whole rows
-    // that meet end to end are one fill.
-    uint8_t low = (uint8_t)pixel;
-    int byteFill = bytes == 4 ? pixel == low * 0x01010101u : (pixel & 0xFFFF) == low * 0x0101u;
-    int joined = area.left == 0 && area.right == image->width && image->pitch == image->width * bytes;
-    int rows = joined ? 1 : area.bottom - area.top;
-    if (joined) count *= (size_t)(area.bottom - area.top);
-    for (int y = area.top; y < area.top + rows; ++y) {
-        uint8_t* row = RowOf(image, y) + area.left * bytes;
-        if (byteFill) {
-            memset(row, low, count * (size_t)bytes);
-        } else if (bytes == 4) {
-            wmemset((wchar_t*)row, (wchar_t)pixel, count);
-        } else {
-            std::fill_n((uint16_t*)row, count, (uint16_t)pixel);
+    if (image->pendingRows != nullptr && area.left == 0 && area.right == image->width) {
+        // Whole rows wait. Rows already waiting on another pixel get it now.
+        if (image->pendingPixel != pixel) {
+            GpuResolveRows(image, 0, area.top);
+            GpuResolveRows(image, area.bottom, image->height);
         }
+        image->pendingPixel = pixel;
+        memset(image->pendingRows + area.top, 1, (size_t)(area.bottom - area.top));
+        return;
+    }
+    GpuResolveRows(image, area.top, area.bottom);
+    for (int y = area.top; y < area.bottom; ++y) {
+        FillPixels(RowOf(image, y) + area.left * bytes, bytes, (size_t)(area.right - area.left), pixel);
     }
 }
 
@@ -103,17 +122,20 @@ static void CopyUnscaled(const GpuImage* source, const OsRect* from, GpuImage* d
                      (GpuBytesPerPixel(source->format) == 4 && destination->format == D3DFMT_X8R8G8B8);
     int sourceBytes = GpuBytesPerPixel(source->format), destinationBytes = GpuBytesPerPixel(destination->format);
     uint32_t buffer[512];
+    uint32_t pendingPixel = GpuPackColor(destination->format, GpuUnpackColor(source->format, source->pendingPixel));
     for (int y = 0; y < to->bottom - to->top; ++y) {
         const uint8_t* in = RowOf(source, from->top + y) + from->left * sourceBytes;
         uint8_t* out = RowOf(destination, to->top + y) + to->left * destinationBytes;
-        if (sameLayout) {
+        if (source->pendingRows != nullptr && source->pendingRows[from->top + y]) {
+            FillPixels(out, destinationBytes, (size_t)count, pendingPixel);
+        } else if (sameLayout) {
             memcpy(out, in, (size_t)count * destinationBytes);
-            continue;
-        }
-        for (int done = 0; done < count; done += 512) {
-            int n = std::min(512, count - done);
-            UnpackRow(source->format, in + done * sourceBytes, buffer, n);
-            PackRow(destination->format, buffer, out + done * destinationBytes, n);
+        } else {
+            for (int done = 0; done < count; done += 512) {
+                int n = std::min(512, count - done);
+                UnpackRow(source->format, in + done * sourceBytes, buffer, n);
+                PackRow(destination->format, buffer, out + done * destinationBytes, n);
+            }
         }
     }
 }
@@ -173,10 +195,14 @@ static void CopyScaled(const GpuImage* source, const OsRect* from, GpuImage* des
 
 void GpuStretchImage(const GpuImage* source, const OsRect* sourceRect, GpuImage* destination,
                      const OsRect* destinationRect, uint32_t filter) {
+    // Destination rows are written over; whatever they were waiting for
+    // must land first where the copy covers them only in part.
+    GpuResolveRows(destination, destinationRect->top, destinationRect->bottom);
     if (sourceRect->right - sourceRect->left == destinationRect->right - destinationRect->left &&
         sourceRect->bottom - sourceRect->top == destinationRect->bottom - destinationRect->top) {
         CopyUnscaled(source, sourceRect, destination, destinationRect);
     } else {
+        GpuResolveRows(source, sourceRect->top, sourceRect->bottom);
         CopyScaled(source, sourceRect, destination, destinationRect, filter);
     }
 }

@@ -763,6 +763,7 @@ void GpuRasterTriangle(const GpuRasterState* state, const GpuRasterVertex* v0, c
     int64_t maxY = std::min<int64_t>(FloorDiv(std::max({fy[0], fy[1], fy[2]}), SUBPIXEL), clip.bottom - 1);
     if (minX > maxX || minY > maxY) return;
 
+    GpuResolveRows(state->target, (int)minY, (int)maxY + 1);
     static thread_local Setup setup;
     MakeSetup(state, v, fx, fy, &setup);
     int order[3] = {0, 1, 2};
