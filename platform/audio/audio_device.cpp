@@ -58,16 +58,6 @@ int FormatAllowed(const AudioCaps* caps, const WaveFormat* format, int primary) 
     return 1;
 }
 
-WaveFormat WaveFormatOf(const MixFormat* mix) {
-    WaveFormat format = {};
-    format.formatTag = WAVE_FORMAT_PCM;
-    format.channels = mix->channels;
-    format.samplesPerSec = mix->rate;
-    format.bitsPerSample = mix->bits;
-    format.blockAlign = uint16_t(mix->channels * mix->bits / 8);
-    format.avgBytesPerSec = format.blockAlign * mix->rate;
-    return format;
-}
 
 int Usable(AudioDevice* device) { return device && device->initialized && !device->released; }
 
@@ -96,7 +86,7 @@ int CreatePrimary(AudioDevice* device, AudioBuffer** result) {
     if (!buffer) return AUDIO_ERR_OUT_OF_MEMORY;
     buffer->primary = 1;
     buffer->flags = AUDIO_BUFFER_PRIMARY;
-    buffer->format = WaveFormatOf(&device->output);
+    buffer->format = PcmWaveFormat(device->output.channels, int(device->output.rate), device->output.bits);
     device->primaryBuffer = buffer;
     *result = buffer;
     return AUDIO_OK;
@@ -298,7 +288,7 @@ int AudioBufferSetFormat(AudioBuffer* buffer, const WaveFormat* format) {
         int result = AudioOutputReformat(device, &wanted);
         if (result != AUDIO_OK) return result;
     }
-    buffer->format = WaveFormatOf(&device->output);
+    buffer->format = PcmWaveFormat(device->output.channels, int(device->output.rate), device->output.bits);
     return AUDIO_OK;
 }
 
