@@ -7,6 +7,11 @@
 
 #include "platform/audio/audio_internal.h"
 
+// The token AudioLoadLibrary hands out: the driver has no other state.
+struct AudioLibrary {
+    int loaded;
+};
+
 namespace {
 
 struct FaultCounter {
@@ -29,16 +34,6 @@ const AudioCaps kMixerCaps = {
 
 const MixFormat kStartFormat = {2, 16, 44100};
 
-
-}  // namespace
-
-// The token AudioLoadLibrary hands out: the driver has no other state.
-struct AudioLibrary {
-    int loaded;
-};
-
-namespace {
-
 AudioLibrary g_driverLibrary;
 
 int FormatAllowed(const AudioCaps* caps, const WaveFormat* format, int primary) {
@@ -57,7 +52,6 @@ int FormatAllowed(const AudioCaps* caps, const WaveFormat* format, int primary) 
     if (!(caps->flags & (format->bitsPerSample == 16 ? bits16 : bits8))) return 0;
     return 1;
 }
-
 
 int Usable(AudioDevice* device) { return device && device->initialized && !device->released; }
 
