@@ -107,10 +107,12 @@ int AudioOutputReformat(AudioDevice* device, const MixFormat* format) {
 }
 
 void AudioOutputStop(AudioDevice* device) {
-    if (!device->outputId) return;
-    SDL_CloseAudioDevice(device->outputId);
+    if (device->outputId) SDL_CloseAudioDevice(device->outputId);
     device->outputId = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // The driver runs from a successful start on, even when a failed
+    // reformat left no output open.
+    if (device->driverName) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    device->driverName = nullptr;
 }
 
 void AudioOutputLock(AudioDevice* device) {
