@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "platform/audio/audio_internal.h"
@@ -60,20 +61,30 @@ void BM_Mix44kStereo(benchmark::State& state) { Mix(state, 2, 44100); }
 BENCHMARK(BM_Mix22kMono)->Arg(1)->Arg(64);
 BENCHMARK(BM_Mix44kStereo)->Arg(64);
 
-// The goal figure, timed on the performance counter over many blocks.
+double ThreadCpuSeconds(void) {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The goal figure over many blocks: processor time of this thread (what the
+// mix costs), and wall time (what it costs on this machine's load today).
 void PrintCoreShare(void) {
     Voices voices(64, 1, 22050);
     std::vector<int16_t> out(kBlockFrames * 2);
     const int blocks = 4000;
+    double cpuStart = ThreadCpuSeconds();
     int64_t start = OsPerformanceCounter();
     for (int i = 0; i < blocks; ++i) {
         MixVoices(voices.pointers.data(), 64, &kOutput, out.data(), kBlockFrames);
         benchmark::DoNotOptimize(out.data());
     }
-    double seconds = double(OsPerformanceCounter() - start) / double(OsPerformanceFrequency());
+    double wall = double(OsPerformanceCounter() - start) / double(OsPerformanceFrequency());
+    double cpu = ThreadCpuSeconds() - cpuStart;
     double played = double(blocks) * kBlockFrames / kOutput.rate;
-    std::printf("64 voices, 22.05 kHz mono to 44.1 kHz stereo: %.2f%% of one core (goal: at most 2%%)\n",
-                100.0 * seconds / played);
+    std::printf("64 voices, 22.05 kHz mono to 44.1 kHz stereo: %.2f%% of one core in processor time, %.2f%% in "
+                "wall time (goal: at most 2%%)\n",
+                100.0 * cpu / played, 100.0 * wall / played);
 }
 
 }  // namespace

@@ -12,16 +12,6 @@
 
 namespace {
 
-WaveFormat Pcm(int channels, int rate, int bits) {
-    WaveFormat format = {};
-    format.formatTag = WAVE_FORMAT_PCM;
-    format.channels = uint16_t(channels);
-    format.samplesPerSec = uint32_t(rate);
-    format.bitsPerSample = uint16_t(bits);
-    format.blockAlign = uint16_t(channels * bits / 8);
-    format.avgBytesPerSec = format.blockAlign * uint32_t(rate);
-    return format;
-}
 
 class Device : public ::testing::Test {
 protected:
@@ -78,12 +68,12 @@ TEST_F(Device, CapsAndThePrimaryFormat) {
     AudioBuffer* again = nullptr;
     ASSERT_EQ(AudioCreateSoundBuffer(device_, &desc, &again), AUDIO_OK);
     EXPECT_EQ(again, primary);
-    WaveFormat format = Pcm(1, 22050, 8);
+    WaveFormat format = PcmWaveFormat(1, 22050, 8);
     EXPECT_EQ(AudioBufferSetFormat(primary, &format), AUDIO_OK);
     WaveFormat got = {};
     AudioBufferGetFormat(primary, &got);
     EXPECT_EQ(memcmp(&got, &format, sizeof format), 0);
-    WaveFormat bad = Pcm(3, 22050, 16);
+    WaveFormat bad = PcmWaveFormat(3, 22050, 16);
     EXPECT_EQ(AudioBufferSetFormat(primary, &bad), AUDIO_ERR_BAD_FORMAT);
     uint32_t status = 0;
     EXPECT_EQ(AudioBufferGetStatus(primary, &status), AUDIO_OK);
@@ -98,15 +88,15 @@ TEST_F(Device, SecondaryBuffersTakeAnyPcmFormatAndRefuseTheRest) {
         uint32_t bytes;
         int made;
     } cases[] = {
-        {Pcm(1, 22050, 8), 100, 1},      {Pcm(2, 44100, 16), 400, 1},   {Pcm(1, 11025, 16), 4, 1},
-        {Pcm(2, 96000, 8), 1000, 1},     {Pcm(2, 44100, 16), 0, 0},     {Pcm(2, 44100, 16), 3, 0},
-        {Pcm(3, 44100, 16), 400, 0},     {Pcm(2, 44100, 24), 400, 0},   {Pcm(2, 50, 16), 400, 0},
-        {Pcm(2, 44100, 16), 0x10000000, 0},
+        {PcmWaveFormat(1, 22050, 8), 100, 1},      {PcmWaveFormat(2, 44100, 16), 400, 1},   {PcmWaveFormat(1, 11025, 16), 4, 1},
+        {PcmWaveFormat(2, 96000, 8), 1000, 1},     {PcmWaveFormat(2, 44100, 16), 0, 0},     {PcmWaveFormat(2, 44100, 16), 3, 0},
+        {PcmWaveFormat(3, 44100, 16), 400, 0},     {PcmWaveFormat(2, 44100, 24), 400, 0},   {PcmWaveFormat(2, 50, 16), 400, 0},
+        {PcmWaveFormat(2, 44100, 16), 0x10000000, 0},
     };
     cases[0].format.avgBytesPerSec = 0;   // not a reason to refuse
-    WaveFormat oddAlign = Pcm(2, 44100, 16);
+    WaveFormat oddAlign = PcmWaveFormat(2, 44100, 16);
     oddAlign.blockAlign = 3;
-    WaveFormat notPcm = Pcm(2, 44100, 16);
+    WaveFormat notPcm = PcmWaveFormat(2, 44100, 16);
     notPcm.formatTag = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.format.channels << "ch " << c.format.samplesPerSec << "Hz "
@@ -116,7 +106,7 @@ TEST_F(Device, SecondaryBuffersTakeAnyPcmFormatAndRefuseTheRest) {
     EXPECT_EQ(Make(oddAlign, 400), nullptr);
     EXPECT_EQ(Make(notPcm, 400), nullptr);
     // A new buffer holds silence.
-    AudioBuffer* buffer = Make(Pcm(1, 22050, 8), 8);
+    AudioBuffer* buffer = Make(PcmWaveFormat(1, 22050, 8), 8);
     void* region = nullptr;
     uint32_t bytes = 0;
     ASSERT_EQ(AudioBufferLock(buffer, 0, 0, &region, &bytes, nullptr, nullptr, AUDIO_LOCK_ENTIRE_BUFFER), AUDIO_OK);
@@ -124,7 +114,7 @@ TEST_F(Device, SecondaryBuffersTakeAnyPcmFormatAndRefuseTheRest) {
 }
 
 TEST_F(Device, LockGivesTheTwoRegionsOfAWrappingRange) {
-    AudioBuffer* buffer = Make(Pcm(2, 44100, 16), 400);
+    AudioBuffer* buffer = Make(PcmWaveFormat(2, 44100, 16), 400);
     ASSERT_NE(buffer, nullptr);
     struct Case {
         uint32_t offset, bytes, flags;
@@ -170,7 +160,7 @@ TEST_F(Device, LockGivesTheTwoRegionsOfAWrappingRange) {
 }
 
 TEST_F(Device, DuplicatesShareTheDataAndOutliveTheOriginal) {
-    AudioBuffer* original = Make(Pcm(1, 44100, 16), 8);
+    AudioBuffer* original = Make(PcmWaveFormat(1, 44100, 16), 8);
     AudioBuffer* duplicate = nullptr;
     ASSERT_EQ(AudioDuplicateSoundBuffer(device_, original, &duplicate), AUDIO_OK);
     void* region = nullptr;
@@ -194,7 +184,7 @@ TEST_F(Device, DuplicatesShareTheDataAndOutliveTheOriginal) {
 }
 
 TEST_F(Device, CursorsStayOnWholeFramesInsideTheBuffer) {
-    AudioBuffer* buffer = Make(Pcm(2, 44100, 16), 400);
+    AudioBuffer* buffer = Make(PcmWaveFormat(2, 44100, 16), 400);
     EXPECT_EQ(AudioBufferSetCurrentPosition(buffer, 203), AUDIO_OK);
     EXPECT_EQ(PlayCursor(buffer), 200u);
     EXPECT_EQ(AudioBufferSetCurrentPosition(buffer, 400), AUDIO_ERR_INVALID_PARAM);
@@ -207,7 +197,7 @@ TEST_F(Device, CursorsStayOnWholeFramesInsideTheBuffer) {
 // The dummy driver consumes the mix in real time, so positions move as they
 // would on a sound card.
 TEST_F(Device, PlayOnceEndsByItselfLoopingGoesOnStopKeepsTheCursor) {
-    const WaveFormat format = Pcm(1, 22050, 16);
+    const WaveFormat format = PcmWaveFormat(1, 22050, 16);
     AudioBuffer* once = Make(format, 22050 / 4 * 2);       // 250 ms: several mix blocks
     AudioBuffer* loop = Make(format, 22050 / 20 * 2);      // 50 ms
     ASSERT_EQ(AudioBufferPlay(once, 0, 0, 0), AUDIO_OK);
@@ -233,7 +223,7 @@ TEST_F(Device, PlayOnceEndsByItselfLoopingGoesOnStopKeepsTheCursor) {
 }
 
 TEST_F(Device, ReleasedDeviceLeavesItsBuffersReleasable) {
-    AudioBuffer* buffer = Make(Pcm(2, 44100, 16), 400);
+    AudioBuffer* buffer = Make(PcmWaveFormat(2, 44100, 16), 400);
     AudioBufferPlay(buffer, 0, 0, AUDIO_PLAY_LOOPING);
     ASSERT_EQ(AudioReleaseDevice(device_), AUDIO_OK);
     device_ = nullptr;
@@ -252,7 +242,7 @@ TEST(DeviceStart, CallsBeforeInitializeAndASecondInitializeAreRefused) {
     ASSERT_EQ(AudioInitialize(device, nullptr), AUDIO_OK);
     EXPECT_EQ(AudioInitialize(device, nullptr), AUDIO_ERR_ALREADY_INITIALIZED);
     // Buffers wait for a cooperative level.
-    WaveFormat format = Pcm(2, 44100, 16);
+    WaveFormat format = PcmWaveFormat(2, 44100, 16);
     AudioBufferDesc desc = {AUDIO_BUFFER_STATIC, 400, &format};
     AudioBuffer* buffer = nullptr;
     EXPECT_EQ(AudioCreateSoundBuffer(device, &desc, &buffer), AUDIO_ERR_INVALID_CALL);

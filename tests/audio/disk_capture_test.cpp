@@ -49,16 +49,6 @@ double OutputValue(const CaptureCase& c, int frame, int channel) {
     return c.bits == 16 ? s : s * 256.0;
 }
 
-WaveFormat Pcm(int channels, int rate, int bits) {
-    WaveFormat format = {};
-    format.formatTag = WAVE_FORMAT_PCM;
-    format.channels = uint16_t(channels);
-    format.samplesPerSec = uint32_t(rate);
-    format.bitsPerSample = uint16_t(bits);
-    format.blockAlign = uint16_t(channels * bits / 8);
-    format.avgBytesPerSec = format.blockAlign * uint32_t(rate);
-    return format;
-}
 
 // Plays the case once into the disk driver; the captured file's frames of
 // 16-bit stereo at 44100 Hz.
@@ -73,10 +63,10 @@ std::vector<int16_t> Capture(const CaptureCase& c, const std::string& file) {
     AudioBufferDesc primaryDesc = {AUDIO_BUFFER_PRIMARY, 0, nullptr};
     AudioBuffer* primary = nullptr;
     AudioCreateSoundBuffer(device, &primaryDesc, &primary);
-    WaveFormat outFormat = Pcm(2, 44100, 16);
+    WaveFormat outFormat = PcmWaveFormat(2, 44100, 16);
     EXPECT_EQ(AudioBufferSetFormat(primary, &outFormat), AUDIO_OK);
 
-    WaveFormat format = Pcm(c.channels, c.rate, c.bits);
+    WaveFormat format = PcmWaveFormat(c.channels, c.rate, c.bits);
     std::vector<uint8_t> pcm = SourceBytes(c);
     AudioBufferDesc desc = {AUDIO_BUFFER_STATIC, uint32_t(pcm.size()), &format};
     AudioBuffer* buffer = nullptr;

@@ -13,7 +13,6 @@
 #include "zavik/zavik.h"
 
 using soundtest::MakeSound;
-using soundtest::Pcm;
 
 namespace {
 
@@ -36,7 +35,7 @@ TEST_F(DiskCapture, AStartedSoundIsHeardFromItsSetPosition) {
         pcm.push_back(uint8_t(Sample(i) & 0xFF));
         pcm.push_back(uint8_t(Sample(i) >> 8));
     }
-    int handle = MakeSound(Pcm(1, rate, 16), pcm, 3);
+    int handle = MakeSound(PcmWaveFormat(1, rate, 16), pcm, 3);
     ASSERT_NE(handle, -1);
     ASSERT_EQ(SetSoundPlayPosition(milliseconds, handle), 0);
     ASSERT_EQ(StartSound(handle, 0, 0), 0);   // returns when it has ended

@@ -11,12 +11,11 @@
 #include "zavik/zavik.h"
 
 using soundtest::MakeSilentSound;
-using soundtest::Pcm;
 using soundtest::SoundTest;
 
 namespace {
 
-const WaveFormat kCd = Pcm(2, 44100, 16);
+const WaveFormat kCd = PcmWaveFormat(2, 44100, 16);
 
 uint32_t Cursor(int handle, int buffer) {
     uint32_t cursor = 0;
@@ -46,9 +45,9 @@ TEST_F(SoundTest, MillisecondsAndBytes) {
     } cases[] = {
         {kCd, 1000, 176400, 1000},
         {kCd, 7, 1232, 6},               // 1234.8 bytes, on the frame below
-        {Pcm(1, 22050, 8), 1000, 22050, 1000},
-        {Pcm(1, 11025, 16), 333, 7342, 332},   // 7342.65 bytes
-        {Pcm(2, 48000, 8), 1500, 144000, 1500},
+        {PcmWaveFormat(1, 22050, 8), 1000, 22050, 1000},
+        {PcmWaveFormat(1, 11025, 16), 333, 7342, 332},   // 7342.65 bytes
+        {PcmWaveFormat(2, 48000, 8), 1500, 144000, 1500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.format.samplesPerSec << "Hz " << c.milliseconds << "ms");
@@ -141,7 +140,7 @@ TEST_F(SoundTest, TopFlagTwoStopsTheNextBufferAndGoesOnFromTheCursor) {
 }
 
 TEST_F(SoundTest, PlayTypeThreeLoops) {
-    int handle = MakeSilentSound(Pcm(1, 22050, 16), 60, 1);
+    int handle = MakeSilentSound(PcmWaveFormat(1, 22050, 16), 60, 1);
     ASSERT_EQ(StartSound(handle, 3, 1), 0);
     OsSleep(250);
     EXPECT_EQ(IsSoundPlaying(handle), 1);
@@ -153,7 +152,7 @@ TEST_F(SoundTest, PlayTypeThreeLoops) {
 }
 
 TEST_F(SoundTest, PlayTypeZeroReturnsWhenTheSoundHasEnded) {
-    int handle = MakeSilentSound(Pcm(1, 22050, 16), 300, 2);
+    int handle = MakeSilentSound(PcmWaveFormat(1, 22050, 16), 300, 2);
     uint32_t start = OsMultimediaTime();
     ASSERT_EQ(StartSound(handle, 0, 1), 0);
     EXPECT_GE(OsMultimediaTime() - start, 250u);
@@ -166,7 +165,7 @@ TEST_F(SoundTest, PlayTypeZeroReturnsWhenTheSoundHasEnded) {
 }
 
 TEST_F(SoundTest, PlayTypeZeroReturnsEarlyWhenTheProgramIsClosing) {
-    int handle = MakeSilentSound(Pcm(1, 22050, 16), 5000, 1);
+    int handle = MakeSilentSound(PcmWaveFormat(1, 22050, 16), 5000, 1);
     g_System.window.quit = 1;   // the message pump now says the program is to end
     uint32_t start = OsMultimediaTime();
     ASSERT_EQ(StartSound(handle, 0, 1), 0);

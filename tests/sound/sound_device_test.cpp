@@ -9,7 +9,6 @@
 #include "sound_fixture.h"
 #include "zavik/zavik.h"
 
-using soundtest::Pcm;
 
 namespace {
 
@@ -81,8 +80,8 @@ TEST_F(SoundDevice, StartAndEndWriteEveryLineAndTheReport) {
 
 TEST_F(SoundDevice, EndDeletesEveryHandle) {
     ASSERT_EQ(StartSoundDevice(), 0);
-    int first = soundtest::MakeSilentSound(Pcm(2, 44100, 16), 500, 3);
-    int second = soundtest::MakeSilentSound(Pcm(1, 22050, 8), 500, 1);
+    int first = soundtest::MakeSilentSound(PcmWaveFormat(2, 44100, 16), 500, 3);
+    int second = soundtest::MakeSilentSound(PcmWaveFormat(1, 22050, 8), 500, 1);
     ASSERT_EQ(StartSound(first, 3, 0), 0);
     EXPECT_EQ(g_Sound.liveCount, 2);
     EXPECT_EQ(EndSoundDevice(), 0);
@@ -145,7 +144,7 @@ TEST_F(SoundDevice, FailureRows) {
         EXPECT_EQ(log.find("モジュール名") != std::string::npos, row.reportWritten != 0);
         EXPECT_EQ(log.find("利用可能チャンネル") != std::string::npos, row.reportWritten != 0);
         if (row.deviceLeft) {
-            int handle = soundtest::MakeSilentSound(Pcm(2, 44100, 16), 200, 2);
+            int handle = soundtest::MakeSilentSound(PcmWaveFormat(2, 44100, 16), 200, 2);
             EXPECT_NE(handle, -1);
             EXPECT_EQ(StartSound(handle, 1, 1), 0);
             EXPECT_EQ(IsSoundPlaying(handle), 1);
@@ -193,7 +192,7 @@ TEST_F(SoundDevice, OutputThatCannotOpenIsReplacedByTheDummyDriverInOneLine) {
     EXPECT_EQ(lines[2], "引き続きインターフェースの初期化処理...  成功");
     EXPECT_EQ(lines[3].rfind("音声出力デバイスを開けないため無音の dummy ドライバで続けます：", 0), 0u) << lines[3];
     EXPECT_EQ(lines[4], "\tDirectSound デバイスを列挙します");
-    int handle = soundtest::MakeSilentSound(Pcm(1, 22050, 16), 100, 1);
+    int handle = soundtest::MakeSilentSound(PcmWaveFormat(1, 22050, 16), 100, 1);
     ASSERT_EQ(StartSound(handle, 1, 1), 0);
     EXPECT_EQ(IsSoundPlaying(handle), 1);
 }

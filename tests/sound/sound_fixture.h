@@ -15,16 +15,6 @@
 
 namespace soundtest {
 
-inline WaveFormat Pcm(int channels, int rate, int bits) {
-    WaveFormat format = {};
-    format.formatTag = WAVE_FORMAT_PCM;
-    format.channels = uint16_t(channels);
-    format.samplesPerSec = uint32_t(rate);
-    format.bitsPerSample = uint16_t(bits);
-    format.blockAlign = uint16_t(channels * bits / 8);
-    format.avgBytesPerSec = format.blockAlign * uint32_t(rate);
-    return format;
-}
 
 // A handle filled the way the loaders fill one: record, buffers, the PCM
 // block handed to the record, then the copy into every buffer. -1 when a

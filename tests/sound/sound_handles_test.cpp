@@ -12,12 +12,11 @@
 
 using soundtest::MakeSilentSound;
 using soundtest::MakeSound;
-using soundtest::Pcm;
 using soundtest::SoundTest;
 
 namespace {
 
-const WaveFormat kCd = Pcm(2, 44100, 16);
+const WaveFormat kCd = PcmWaveFormat(2, 44100, 16);
 
 std::vector<uint8_t> Ramp(size_t bytes) {
     std::vector<uint8_t> data(bytes);
