@@ -211,6 +211,39 @@ ZV_PIXEL_KERNEL void MoveAnyRow(Out* __restrict out, const uint32_t* __restrict 
     }
 }
 
+// 32-bit layouts whose channels are whole bytes in another order: one byte
+// shuffle per eight pixels. control[i] is the source byte of destination
+// byte i of four pixels (0x80: none).
+__attribute__((target("avx2"))) void ShuffleBytesRowAvx2(uint32_t* out, const uint32_t* in, int count,
+                                                         const uint8_t control[16], uint32_t constant) {
+    __m256i shuffle = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(control)));
+    __m256i fill = _mm256_set1_epi32(int(constant));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        __m256i v = _mm256_or_si256(_mm256_shuffle_epi8(p, shuffle), fill);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
+    }
+    for (; i < count; i++) {
+        uint32_t v = constant;
+        for (int b = 0; b < 4; b++)
+            if (control[b] != 0x80) v |= ((in[i] >> (8 * control[b])) & 0xFF) << (8 * b);
+        out[i] = v;
+    }
+}
+
+// The shuffle control when every channel moves as a whole byte.
+bool AsByteShuffle(const ByteKernel& k, uint8_t control[16]) {
+    memset(control, 0x80, 16);
+    for (const ChannelMove& c : k.c) {
+        if (c.keep == 0) continue;
+        if (c.keep != 0xFF || c.sourceShift % 8 != 0 || c.destShift % 8 != 0) return false;
+        for (int pixel = 0; pixel < 4; pixel++)
+            control[pixel * 4 + c.destShift / 8] = uint8_t(pixel * 4 + c.sourceShift / 8);
+    }
+    return __builtin_cpu_supports("avx2");
+}
+
 ByteKernel KernelFor(const ColorFormat* s, const ColorFormat* d) {
     ByteKernel k;
     k.c[0] = MoveFor(s->redShift, d->redWidth, d->redShift);
@@ -246,6 +279,8 @@ void ConvertByteChannels(const PixelSurface* dest, int tx, int ty, const PixelSu
     bool down = AsDownMoves(k, &m, &keep);
     bool wide = dest->format->pixelByteSize == 4;
     bool keepOnly = down && wide && m.mask[0] + m.mask[1] + m.mask[2] + m.mask[3] == keep;
+    uint8_t control[16];
+    bool shuffle = !down && wide && AsByteShuffle(k, control);
     for (int row = 0; row < r.height; row++) {
         const uint32_t* in = reinterpret_cast<const uint32_t*>(Row(source, r.x, r.y + row));
         uint8_t* out = Row(dest, tx, ty + row);
@@ -255,6 +290,8 @@ void ConvertByteChannels(const PixelSurface* dest, int tx, int ty, const PixelSu
             MoveDownRow32(reinterpret_cast<uint32_t*>(out), in, r.width, m);
         else if (down)
             MoveDownRow16(reinterpret_cast<uint16_t*>(out), in, r.width, m);
+        else if (shuffle)
+            ShuffleBytesRowAvx2(reinterpret_cast<uint32_t*>(out), in, r.width, control, k.constant);
         else if (wide)
             MoveAnyRow(reinterpret_cast<uint32_t*>(out), in, r.width, k);
         else
