@@ -74,16 +74,49 @@ void WriteRaw(uint8_t* p, int bytes, uint32_t v) {
     }
 }
 
-Rgba Decode(const ColorFormat* f, uint32_t raw) {
-    Rgba c;
-    if (IsIndexedFormat(f)) {
-        const uint8_t* e = f->palette[raw & 0xFF];
-        return Rgba{e[2], e[1], e[0], 255};
+// Decodes the pixels of one format: channels of up to 8 bits through tables
+// built once per conversion, wider ones by the decoding rule itself.
+class Decoder {
+public:
+    explicit Decoder(const ColorFormat* f) : f_(f), indexed_(IsIndexedFormat(f)) {
+        opaque_ = f->alphaWidth == 0 || IsSingleChannelFormat(f);
+        const uint8_t widths[4] = {f->redWidth, f->greenWidth, f->blueWidth, f->alphaWidth};
+        const uint8_t shifts[4] = {f->redShift, f->greenShift, f->blueShift, f->alphaShift};
+        const uint32_t masks[4] = {f->redMask, f->greenMask, f->blueMask, f->alphaMask};
+        tables_ = !indexed_;
+        for (int c = 0; c < 4; c++) {
+            // A table covers exactly the run of the mask, nothing beyond it.
+            if (widths[c] > 8 || masks[c] != ((1u << widths[c]) - 1) << shifts[c]) tables_ = false;
+            if (!tables_) break;
+            uint32_t top = widths[c] ? (1u << widths[c]) - 1 : 0;
+            for (uint32_t v = 0; v <= top; v++) table_[c][v] = uint8_t(top ? v * 255 / top : 0);
+        }
     }
-    SplitColorByFormat(f, raw, &c.r, &c.g, &c.b, &c.a);
-    if (f->alphaWidth == 0 || IsSingleChannelFormat(f)) c.a = 255;
-    return c;
-}
+
+    Rgba operator()(uint32_t raw) const {
+        const ColorFormat* f = f_;
+        if (indexed_) {
+            const uint8_t* e = f->palette[raw & 0xFF];
+            return Rgba{e[2], e[1], e[0], 255};
+        }
+        Rgba c;
+        if (tables_) {
+            c.r = table_[0][(raw & f->redMask) >> f->redShift];
+            c.g = table_[1][(raw & f->greenMask) >> f->greenShift];
+            c.b = table_[2][(raw & f->blueMask) >> f->blueShift];
+            c.a = table_[3][(raw & f->alphaMask) >> f->alphaShift];
+        } else {
+            SplitColorByFormat(f, raw, &c.r, &c.g, &c.b, &c.a);
+        }
+        if (opaque_) c.a = 255;
+        return c;
+    }
+
+private:
+    const ColorFormat* f_;
+    bool indexed_, opaque_, tables_;
+    uint8_t table_[4][256];
+};
 
 bool SameLayout(const ColorFormat* a, const ColorFormat* b) {
     return a->pixelByteSize == b->pixelByteSize && a->redMask == b->redMask && a->greenMask == b->greenMask &&
@@ -306,6 +339,7 @@ int ConvertGeneral(const PixelSurface* dest, int tx, int ty, const PixelSurface*
     int sb = s->pixelByteSize, db = d->pixelByteSize;
     bool destIndexed = IsIndexedFormat(d), copyIndex = destIndexed && IsIndexedFormat(s);
     const PixelSurface* alphaImage = t ? t->alphaImage : nullptr;
+    Decoder decode(s), decodeAlpha(alphaImage ? alphaImage->format : s);
     int highest = 0;
     for (int row = 0; row < r.height; row++) {
         const uint8_t* in = Row(source, r.x, r.y + row);
@@ -317,10 +351,10 @@ int ConvertGeneral(const PixelSurface* dest, int tx, int ty, const PixelSurface*
             if (copyIndex) {
                 value = raw & 0xFF;
             } else {
-                Rgba c = Decode(s, raw);
+                Rgba c = decode(raw);
                 if (alphaIn) {
                     int ab = alphaImage->format->pixelByteSize;
-                    c.a = Decode(alphaImage->format, ReadRaw(alphaIn + ptrdiff_t(i) * ab, ab)).b;
+                    c.a = decodeAlpha(ReadRaw(alphaIn + ptrdiff_t(i) * ab, ab)).b;
                 }
                 if (t && t->keyOn && uint32_t(c.r << 16 | c.g << 8 | c.b) == (t->keyColor & 0xFFFFFF)) c.a = 0;
                 if (t && t->destKeyOn && d->alphaWidth == 0 && c.a == 0)
