@@ -315,3 +315,12 @@ TEST(Font, StockFontOfNewDCs) {
     OsDeleteFont(font);
     OsDeleteDC(dc);
 }
+
+TEST(Font, WithoutAFaceTheDefaultCharacterSetIsJapanese) {
+    OsFont* font = OsCreateFontA(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, FIXED_PITCH, nullptr);
+    Selected s(font);
+    Reference ref(font);
+    EXPECT_NE(FT_Get_Char_Index(ref.face, 0x3042), 0u) << s.Face() << " has no kana";
+    EXPECT_GT(s.Get(0x82A0, GGO_BITMAP).size, 0u);
+    EXPECT_TRUE(FT_IS_FIXED_WIDTH(ref.face) || s.Face() == "IPAGothic") << s.Face();
+}
