@@ -12,6 +12,7 @@
 namespace {
 
 enum : uint32_t { REPLACEMENT = 0x30FB };
+enum { MAX_FONT_HEIGHT = 4096 };
 
 OsFont* g_StockFont;
 
@@ -102,6 +103,9 @@ uint32_t UnicodeFor(const OsFont* font, uint32_t code) {
 
 OsFont* OsCreateFontA(int height, int, int, int, int weight, uint32_t italic, uint32_t, uint32_t,
                       uint32_t charSet, uint32_t, uint32_t, uint32_t, uint32_t pitchAndFamily, const char* faceName) {
+    // Glyph bitmaps of larger faces would take more memory than any text
+    // needs.
+    if (height > MAX_FONT_HEIGHT || height < -MAX_FONT_HEIGHT) return nullptr;
     char family[512] = "";
     int codePage = CodePageOf(charSet);
     // Face names are in the system code page whatever the character set.

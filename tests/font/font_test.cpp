@@ -157,6 +157,8 @@ TEST(Font, MetricsFollowTheCellHeight) {
     OsTextMetric tm = em.Metrics();
     EXPECT_GT(tm.tmHeight, 16);
     EXPECT_EQ(tm.tmMaxCharWidth, 16);
+    EXPECT_EQ(Gothic(5000), nullptr);
+    EXPECT_EQ(Gothic(-5000), nullptr);
 }
 
 // Bitmaps and metrics equal FreeType's own rendering of the face at the
