@@ -87,4 +87,12 @@ inline std::string ToExtensible(const std::string& wave, int subFormatTag) {
     return Riff(Chunk("fmt ", format + extra) + Chunk("data", FindChunk(wave, "data")));
 }
 
+// Where two sample streams first differ, for a readable failure.
+inline std::string FirstDifference(const std::string& a, const std::string& b) {
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; i++)
+        if (a[i] != b[i]) return "first difference at byte " + std::to_string(i);
+    return a.size() == b.size() ? "same" : "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+}
+
 }  // namespace sf
