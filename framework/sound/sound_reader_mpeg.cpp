@@ -105,7 +105,8 @@ static int ScanFrames(SoundConverter* converter, int64_t audioEnd, int64_t* data
     for (;;) {
         int result = NextFrame(converter, &header, &start);
         if (result < 0) return -1;
-        if (result == 0) break;
+        // A frame sync inside the ID3v1 tail is no frame.
+        if (result == 0 || start >= audioEnd) break;
         if (!found) converter->dataOffset = int(start);
         found = 1;
         samples += header.samples;
