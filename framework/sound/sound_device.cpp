@@ -20,16 +20,6 @@ enum {
 
 typedef int (*EnumerateFunction)(AudioEnumerateCallback callback, void* context);
 
-WaveFormat PcmFormat(int channels, int rate, int bits) {
-    WaveFormat format = {};
-    format.formatTag = WAVE_FORMAT_PCM;
-    format.channels = uint16_t(channels);
-    format.samplesPerSec = uint32_t(rate);
-    format.bitsPerSample = uint16_t(bits);
-    format.blockAlign = uint16_t(channels * bits / 8);
-    format.avgBytesPerSec = format.blockAlign * uint32_t(rate);
-    return format;
-}
 
 int FailDevice(const char* text) {
     WriteLog(text);
@@ -44,7 +34,7 @@ void SetPrimaryFormat(void) {
     int channels = (caps.flags & AUDIO_CAPS_PRIMARY_STEREO) ? 2 : 1;
     int rate = caps.maxSecondarySampleRate < PRIMARY_RATE_LIMIT ? int(caps.maxSecondarySampleRate) : PRIMARY_RATE_LIMIT;
     int bits = (caps.flags & AUDIO_CAPS_PRIMARY_16BIT) ? 16 : 8;
-    WaveFormat format = PcmFormat(channels, rate, bits);
+    WaveFormat format = PcmWaveFormat(channels, rate, bits);
     if (AudioBufferSetFormat(g_Sound.primaryBuffer, &format) != AUDIO_OK) {
         WriteLog("DirectSoundのプライマリサウンドバッファのフォーマット設定に失敗しました\n");
     }
@@ -52,7 +42,7 @@ void SetPrimaryFormat(void) {
 
 // Keeps the output busy with silence for the whole run.
 void StartSilentBuffer(void) {
-    WaveFormat format = PcmFormat(SILENT_CHANNELS, SILENT_RATE, SILENT_BITS);
+    WaveFormat format = PcmWaveFormat(SILENT_CHANNELS, SILENT_RATE, SILENT_BITS);
     AudioBufferDesc desc = {AUDIO_BUFFER_GLOBAL_FOCUS | AUDIO_BUFFER_STATIC, uint32_t(format.blockAlign * SILENT_BLOCKS),
                             &format};
     if (AudioCreateSoundBuffer(g_Sound.device, &desc, &g_Sound.silentBuffer) != AUDIO_OK) {
@@ -155,7 +145,7 @@ int StartSoundDevice(void) {
     WriteLog("成功\n");
     // A machine without a usable output still runs, into a silent driver.
     const char* reason = AudioGetFallbackReason(g_Sound.device);
-    if (reason) WriteLogFormat("音声出力デバイスを開けないため無音の dummy ドライバで続けます：%s\n", reason);
+    if (reason) WriteLogFormat("音声出力デバイスを開けないため無音の dummy ドライバで続けます：%s", reason);
     // The desktop window: the device does not follow the main window's focus.
     if (AudioSetCooperativeLevel(g_Sound.device, nullptr, AUDIO_COOP_PRIORITY) != AUDIO_OK) {
         return FailDevice("DirectSoundの協調レベルの設定に失敗しました\n");

@@ -7,6 +7,11 @@
 
 #include "platform/audio/audio_internal.h"
 
+// The token AudioLoadLibrary hands out: the driver has no other state.
+struct AudioLibrary {
+    int loaded;
+};
+
 namespace {
 
 struct FaultCounter {
@@ -29,16 +34,6 @@ const AudioCaps kMixerCaps = {
 
 const MixFormat kStartFormat = {2, 16, 44100};
 
-
-}  // namespace
-
-// The token AudioLoadLibrary hands out: the driver has no other state.
-struct AudioLibrary {
-    int loaded;
-};
-
-namespace {
-
 AudioLibrary g_driverLibrary;
 
 int FormatAllowed(const AudioCaps* caps, const WaveFormat* format, int primary) {
@@ -56,17 +51,6 @@ int FormatAllowed(const AudioCaps* caps, const WaveFormat* format, int primary) 
     if (!(caps->flags & (format->channels == 2 ? stereo : mono))) return 0;
     if (!(caps->flags & (format->bitsPerSample == 16 ? bits16 : bits8))) return 0;
     return 1;
-}
-
-WaveFormat WaveFormatOf(const MixFormat* mix) {
-    WaveFormat format = {};
-    format.formatTag = WAVE_FORMAT_PCM;
-    format.channels = mix->channels;
-    format.samplesPerSec = mix->rate;
-    format.bitsPerSample = mix->bits;
-    format.blockAlign = uint16_t(mix->channels * mix->bits / 8);
-    format.avgBytesPerSec = format.blockAlign * mix->rate;
-    return format;
 }
 
 int Usable(AudioDevice* device) { return device && device->initialized && !device->released; }
@@ -96,7 +80,7 @@ int CreatePrimary(AudioDevice* device, AudioBuffer** result) {
     if (!buffer) return AUDIO_ERR_OUT_OF_MEMORY;
     buffer->primary = 1;
     buffer->flags = AUDIO_BUFFER_PRIMARY;
-    buffer->format = WaveFormatOf(&device->output);
+    buffer->format = PcmWaveFormat(device->output.channels, int(device->output.rate), device->output.bits);
     device->primaryBuffer = buffer;
     *result = buffer;
     return AUDIO_OK;
@@ -298,7 +282,7 @@ int AudioBufferSetFormat(AudioBuffer* buffer, const WaveFormat* format) {
         int result = AudioOutputReformat(device, &wanted);
         if (result != AUDIO_OK) return result;
     }
-    buffer->format = WaveFormatOf(&device->output);
+    buffer->format = PcmWaveFormat(device->output.channels, int(device->output.rate), device->output.bits);
     return AUDIO_OK;
 }
 

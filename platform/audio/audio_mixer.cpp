@@ -9,6 +9,7 @@ namespace {
 enum {
     FRACTION_SHIFT = 17,        // 15 bits of fraction keep (s1 - s0) * f in 32 bits
     FRACTION_MASK = 0x7FFF,
+    CLIP_EVERY_VOICES = 32768,
 };
 
 template <int Bits>
@@ -113,6 +114,10 @@ void MixVoiceInto(MixVoice* voice, int32_t* acc, int frames, uint64_t step) {
 
 inline int32_t Clip(int32_t value) { return value < -32768 ? -32768 : value > 32767 ? 32767 : value; }
 
+void ClipInPlace(int32_t* acc, int samples) {
+    for (int i = 0; i < samples; ++i) acc[i] = Clip(acc[i]);
+}
+
 void WriteOutput(const int32_t* acc, int samples, int bits, uint8_t* dest) {
     if (bits == 16) {
         for (int i = 0; i < samples; ++i) {
@@ -141,13 +146,17 @@ void MixVoices(MixVoice* const* voices, int count, const MixFormat* out, void* d
                 voice->playing = 0;
                 continue;
             }
-            uint64_t step = out->rate ? (uint64_t(voice->rate) << 32) / out->rate : 0;
+            // Rounded up: where the exact position is a whole frame, the
+            // voice is on that frame, never just before it.
+            uint64_t step = out->rate ? ((uint64_t(voice->rate) << 32) + out->rate - 1) / out->rate : 0;
             if (step == 0) step = 1;   // a rate of 0 would never move
             if (outChannels == 2) {
                 MixVoiceInto<2>(voice, acc, block, step);
             } else {
                 MixVoiceInto<1>(voice, acc, block, step);
             }
+            // Tens of thousands of loud voices would overflow the sums.
+            if ((i + 1) % CLIP_EVERY_VOICES == 0) ClipInPlace(acc, block * outChannels);
         }
         WriteOutput(acc, block * outChannels, out->bits, output);
         output += size_t(block) * outChannels * sampleBytes;

@@ -2,8 +2,10 @@
 // device and its callback on SDL's audio thread, the audio lock and the
 // enumeration of outputs.
 #include <SDL2/SDL.h>
+#include <iconv.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/audio/audio_internal.h"
 
@@ -14,7 +16,36 @@ namespace {
 const char* const kDrivers[] = {nullptr, "dummy"};
 
 // At most 1024 frames per callback keeps the latency low.
-enum { OUTPUT_BLOCK_FRAMES = 1024 };
+enum { OUTPUT_BLOCK_FRAMES = 1024, DEVICE_NAME_SIZE = 512 };
+
+// SDL names devices in UTF-8; the report is Shift-JIS (code page 932), as
+// the enumeration's callers expect. A character without a Shift-JIS form
+// becomes '?'.
+void Utf8ToShiftJis(const char* text, char* out, size_t size) {
+    out[0] = '\0';
+    iconv_t converter = iconv_open("CP932", "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        snprintf(out, size, "%s", text);
+        return;
+    }
+    char* in = const_cast<char*>(text);
+    size_t inLeft = strlen(text);
+    char* to = out;
+    size_t outLeft = size - 1;
+    while (inLeft > 0 && iconv(converter, &in, &inLeft, &to, &outLeft) == size_t(-1) && outLeft > 0) {
+        *to++ = '?';
+        --outLeft;
+        ++in;
+        --inLeft;
+        // Skip the rest of the character that could not be converted.
+        while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
+            ++in;
+            --inLeft;
+        }
+    }
+    *to = '\0';
+    iconv_close(converter);
+}
 
 void SDLCALL MixCallback(void* userdata, Uint8* stream, int length) {
     AudioMixDevice(static_cast<AudioDevice*>(userdata), stream, length);
@@ -105,7 +136,9 @@ int AudioOutputEnumerate(AudioEnumerateCallback callback, void* context) {
     int count = SDL_GetNumAudioDevices(0);
     for (int i = 0; i < count; ++i) {
         const char* name = SDL_GetAudioDeviceName(i, 0);
-        if (!callback(&i, name ? name : "", driver, context)) break;
+        char description[DEVICE_NAME_SIZE];
+        Utf8ToShiftJis(name ? name : "", description, sizeof description);
+        if (!callback(&i, description, driver, context)) break;
     }
     return AUDIO_OK;
 }

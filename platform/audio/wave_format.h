@@ -20,3 +20,15 @@ struct __attribute__((packed)) WaveFormat {
     uint16_t extraSize;        // bytes of format data after this record
 };
 static_assert(sizeof(WaveFormat) == WAVE_FORMAT_RECORD_SIZE, "wave format layout");
+
+// The record of plain PCM: frames of channels x bits, at the rate.
+inline WaveFormat PcmWaveFormat(int channels, int rate, int bits) {
+    WaveFormat format = {};
+    format.formatTag = WAVE_FORMAT_PCM;
+    format.channels = uint16_t(channels);
+    format.samplesPerSec = uint32_t(rate);
+    format.bitsPerSample = uint16_t(bits);
+    format.blockAlign = uint16_t(channels * bits / 8);
+    format.avgBytesPerSec = format.blockAlign * uint32_t(rate);
+    return format;
+}
