@@ -24,13 +24,7 @@ int OsAcmFormatSuggest(const WaveFormat* source, WaveFormat* dest, int destSize,
     if (dest == nullptr || destSize < 16) return OS_ACM_INVALPARAM;
     if ((flags & OS_ACM_FORMATSUGGESTF_WFORMATTAG) && dest->formatTag != OS_WAVE_FORMAT_PCM) return OS_ACM_NOTPOSSIBLE;
     if (FindKind(source) == nullptr) return OS_ACM_NOTPOSSIBLE;
-    WaveFormat pcm = {};
-    pcm.formatTag = OS_WAVE_FORMAT_PCM;
-    pcm.channels = source->channels;
-    pcm.samplesPerSec = source->samplesPerSec;
-    pcm.bitsPerSample = 16;
-    pcm.blockAlign = static_cast<uint16_t>(source->channels * 2);
-    pcm.avgBytesPerSec = pcm.blockAlign * source->samplesPerSec;
+    WaveFormat pcm = PcmWaveFormat(source->channels, int(source->samplesPerSec), 16);
     std::memcpy(dest, &pcm, destSize < int(sizeof pcm) ? size_t(destSize) : sizeof pcm);
     return OS_ACM_OK;
 }
