@@ -8,8 +8,8 @@
 static const CodecKind* const kKinds[] = {&g_MsAdpcmCodec, &g_ImaAdpcmCodec, &g_G711Codec, &g_WidePcmCodec,
                                           &g_MpegCodec};
 
-// The largest format a converter reads: the extensible format's 18 + 22
-// bytes, rounded up as the system's own metric is.
+// The largest format a converter reads is the extensible one (18 + 22
+// bytes); the metric leaves room beyond it.
 static const uint32_t kMaxFormatSize = 50;
 
 static const CodecKind* FindKind(const WaveFormat* source) {
