@@ -59,7 +59,9 @@ inline std::string Chunk(const std::string& id, const std::string& body) {
     return out;
 }
 
-inline std::string Riff(const std::string& chunks) { return "RIFF" + Le32Bytes(uint32_t(chunks.size() + 4)) + "WAVE" + chunks; }
+inline std::string Riff(const std::string& chunks) {
+    return "RIFF" + Le32Bytes(uint32_t(chunks.size() + 4)) + "WAVE" + chunks;
+}
 
 // The body of the first chunk with this id, or "" when there is none.
 inline std::string FindChunk(const std::string& wave, const std::string& id) {
