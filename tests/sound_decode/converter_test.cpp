@@ -144,6 +144,25 @@ TEST_F(ConverterTest, Mp3DecodesLikeMpg123) {
     }
 }
 
+// MPEG audio inside RIFF WAVE (format tag 0x55) goes through the RIFF ACM
+// reader, whose PCM room comes from the size query instead of a frame count.
+TEST_F(ConverterTest, Mp3InsideRiffWave) {
+    sf::MakeSource("source.wav", 22050, 1, 16, "2");
+    ASSERT_TRUE(sf::Run("lame --quiet -b 64 source.wav plain.mp3"));
+    ASSERT_TRUE(sf::Run("mpg123 -q -s -e s16 plain.mp3 > expected.raw"));
+    std::string expected = zt::ReadFileBytes("expected.raw");
+    std::string frames = zt::ReadFileBytes("plain.mp3");
+    std::string format = std::string("\x55\x00\x01\x00", 4) + sf::Le32Bytes(22050) + sf::Le32Bytes(64000 / 8) +
+                         std::string("\x01\x00\x00\x00\x0C\x00\x01\x00\x02\x00\x00\x00", 12) +
+                         std::string("\xD0\x00\x01\x00\x71\x05", 6);
+    Decoded decoded = Decode(sf::Riff(sf::Chunk("fmt ", format) + sf::Chunk("data", frames)));
+    ASSERT_EQ(decoded.opened, 0);
+    EXPECT_EQ(decoded.kind, SOUND_KIND_ACM);
+    EXPECT_EQ(decoded.format.samplesPerSec, 22050u);
+    EXPECT_EQ(decoded.format.channels, 1);
+    EXPECT_TRUE(decoded.pcm == expected) << sf::FirstDifference(decoded.pcm, expected);
+}
+
 // RIFF layouts beside the plain one: a chunk before the format chunk, an
 // odd-sized chunk with its pad byte, a data chunk longer than the file, a
 // 16-byte format chunk with a wrong bit count.
