@@ -105,22 +105,22 @@ int OsAcmMetrics(int metric, uint32_t* value) {
     return OS_ACM_OK;
 }
 
-void CodecConvertBlocks(const OsAcmStream* stream, CodecBlockDecoder decode, int headerBytes, const uint8_t* source,
-                        uint32_t sourceLength, uint8_t* dest, uint32_t destLength, int partialBlocks, uint32_t* used,
-                        uint32_t* made) {
+int CodecConvertBlocks(OsAcmStream* stream, const uint8_t* source, uint32_t sourceLength, uint8_t* dest,
+                       uint32_t destLength, int partialBlocks, uint32_t* used, uint32_t* made) {
     uint32_t blockAlign = uint32_t(stream->blockAlign);
     uint32_t blockOut = uint32_t(stream->samplesPerBlock) * uint32_t(stream->channels) * 2;
     while (sourceLength - *used >= blockAlign && destLength - *made >= blockOut) {
-        decode(stream, source + *used, int(blockAlign), dest + *made);
+        stream->decodeBlock(stream, source + *used, int(blockAlign), dest + *made);
         *used += blockAlign;
         *made += blockOut;
     }
     uint32_t rest = sourceLength - *used;
-    if (partialBlocks && rest >= uint32_t(headerBytes) && rest < blockAlign && destLength - *made >= blockOut) {
-        int samples = decode(stream, source + *used, int(rest), dest + *made);
+    if (partialBlocks && rest >= uint32_t(stream->headerBytes) && rest < blockAlign && destLength - *made >= blockOut) {
+        int samples = stream->decodeBlock(stream, source + *used, int(rest), dest + *made);
         *used += rest;
         *made += uint32_t(samples * stream->channels * 2);
     }
+    return OS_ACM_OK;
 }
 
 uint64_t CodecBlockOutputSize(const OsAcmStream* stream, uint32_t sourceBytes) {
