@@ -38,9 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (OsAcmStreamOpen(&stream, format, &pcm, OS_ACM_STREAMOPENF_NONREALTIME) != OS_ACM_OK) std::abort();
     const uint8_t* source = data + kFormatBytes;
     size_t length = size - kFormatBytes;
-    uint32_t estimate = 0;
-    if (OsAcmStreamSize(stream, uint32_t(length), &estimate, OS_ACM_STREAMSIZEF_SOURCE) != OS_ACM_OK) std::abort();
-    uint64_t made = 0;
     size_t at = 0;
     int round = 0;
     while (at < length && round < 1000) {
@@ -57,12 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         OsAcmStreamConvert(stream, &header, (round & 1) ? 0 : OS_ACM_STREAMCONVERTF_BLOCKALIGN);
         OsAcmStreamUnprepareHeader(stream, &header, 0);
         if (header.sourceLengthUsed > header.sourceLength || header.destLengthUsed > header.destLength) std::abort();
+        // The size query covers what the stream made of the bytes it used.
+        uint32_t estimate = 0;
+        if (OsAcmStreamSize(stream, header.sourceLengthUsed, &estimate, OS_ACM_STREAMSIZEF_SOURCE) != OS_ACM_OK ||
+            header.destLengthUsed > estimate)
+            std::abort();
         at += header.sourceLengthUsed;
-        made += header.destLengthUsed;
         round++;
     }
-    // The size query covers everything the stream made of the source.
-    if (made > estimate) std::abort();
     OsAcmStreamClose(stream);
     return 0;
 }

@@ -28,6 +28,18 @@ static int BufferSize(const SoundConverter* converter) {
     return size > kLargestBuffer ? kLargestBuffer : int(size);
 }
 
+// The formats a sound buffer takes: one or two channels at a rate between
+// the device's limits. A reader whose output lies outside them leaves the
+// stream to the next reader, so that such a file is refused rather than
+// ending the program when its buffer cannot be made.
+static const uint32_t kLowestRate = 100;
+static const uint32_t kHighestRate = 200000;
+
+static int IsPlayable(const WaveFormat* format) {
+    return (format->channels == 1 || format->channels == 2) && format->samplesPerSec >= kLowestRate &&
+           format->samplesPerSec <= kHighestRate;
+}
+
 int OpenSoundConverter(SoundConverter* converter, const StreamFunctionTable* functions, intptr_t stream) {
     std::memset(converter, 0, sizeof *converter);
     converter->stream = *functions;
@@ -36,10 +48,14 @@ int OpenSoundConverter(SoundConverter* converter, const StreamFunctionTable* fun
     int found = 0;
     for (const SoundReader* reader : kReaders) {
         SoundStreamSeek(converter, 0, 0);
-        if (reader->open(converter) == 0) {
+        if (reader->open(converter) != 0) continue;
+        if (IsPlayable(&converter->outputFormat)) {
             found = 1;
             break;
         }
+        reader->close(converter);
+        converter->kind = 0;
+        converter->totalSamples = -1;
     }
     if (!found) return -1;
     converter->bufferSize = BufferSize(converter);

@@ -1,7 +1,7 @@
 // The sound converter: finds which of the four readers (RIFF WAVE PCM, RIFF
 // WAVE through the ACM-like layer, Ogg Vorbis, MPEG audio) takes a stream
 // and turns the stream's sound into PCM. Each reader is one row of
-// open/refill/close behind the converter.
+// open/estimate/refill/close behind the converter.
 #pragma once
 
 #include <cstdint>

@@ -27,7 +27,8 @@ int OpenAcmConversion(SoundConverter* converter) {
         ReleaseSource(converter);
         return -1;
     }
-    converter->sourceBlock = static_cast<uint8_t*>(TrackedAlloc(converter->dataSize > 0 ? converter->dataSize : 1, "", 0));
+    int blockSize = converter->dataSize > 0 ? converter->dataSize : 1;
+    converter->sourceBlock = static_cast<uint8_t*>(TrackedAlloc(blockSize, "", 0));
     if (converter->sourceBlock == nullptr) {
         ReleaseSource(converter);
         return -1;

@@ -105,7 +105,8 @@ static int ScanFrames(SoundConverter* converter, int64_t audioEnd, int64_t* data
     for (;;) {
         int result = NextFrame(converter, &header, &start);
         if (result < 0) return -1;
-        if (result == 0) break;
+        // A frame sync inside the ID3v1 tail is no frame.
+        if (result == 0 || start >= audioEnd) break;
         if (!found) converter->dataOffset = int(start);
         found = 1;
         samples += header.samples;
@@ -148,17 +149,17 @@ static WaveFormat* BuildSourceFormat(const MpegFrameHeader* header) {
     return format;
 }
 
-// A RIFF file the RIFF readers refused is a damaged RIFF file: its samples
-// would pass the frame scan here and play as noise.
-static int IsRiff(SoundConverter* converter) {
+// A RIFF or Ogg file the readers before refused is damaged or not playable:
+// its bytes would pass the frame scan here and play as noise.
+static int IsOtherContainer(SoundConverter* converter) {
     uint8_t id[4];
-    int riff = SoundStreamRead(converter, id, 4) == 4 && std::memcmp(id, "RIFF", 4) == 0;
+    int read = SoundStreamRead(converter, id, 4);
     SoundStreamSeek(converter, 0, 0);
-    return riff;
+    return read == 4 && (std::memcmp(id, "RIFF", 4) == 0 || std::memcmp(id, "OggS", 4) == 0);
 }
 
 static int OpenMpeg(SoundConverter* converter) {
-    if (IsRiff(converter)) return -1;
+    if (IsOtherContainer(converter)) return -1;
     SoundStreamSeek(converter, 0, 2);
     int64_t fileSize = SoundStreamTell(converter);
     SoundStreamSeek(converter, 0, 0);

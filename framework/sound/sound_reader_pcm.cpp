@@ -2,14 +2,11 @@
 #include "framework/diag/tracked_memory.h"
 #include "framework/sound/sound_converter.h"
 
-// Rates beyond any sound card's; a larger stated rate is not a sound.
-static const uint32_t kHighestRate = 768000;
-
 // A format a sound buffer plays as it is: whole samples of 8 or 16 bits
 // that fill the block exactly. Other PCM goes through the ACM reader.
 static int IsPlainPcm(const WaveFormat* format) {
     if (format->formatTag != OS_WAVE_FORMAT_PCM || format->channels == 0) return 0;
-    if (format->samplesPerSec == 0 || format->samplesPerSec > kHighestRate) return 0;
+    if (format->samplesPerSec == 0) return 0;
     if (format->bitsPerSample != 8 && format->bitsPerSample != 16) return 0;
     return format->blockAlign == format->channels * format->bitsPerSample / 8;
 }

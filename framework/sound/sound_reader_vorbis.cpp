@@ -50,14 +50,7 @@ static int OpenVorbis(SoundConverter* converter) {
         ReleaseVorbis(converter);
         return -1;
     }
-    WaveFormat& output = converter->outputFormat;
-    output.formatTag = OS_WAVE_FORMAT_PCM;
-    output.channels = uint16_t(info->channels);
-    output.samplesPerSec = uint32_t(info->rate);
-    output.bitsPerSample = 16;
-    output.blockAlign = uint16_t(info->channels * 2);
-    output.avgBytesPerSec = output.blockAlign * output.samplesPerSec;
-    output.extraSize = 0;
+    converter->outputFormat = PcmWaveFormat(info->channels, int(info->rate), 16);
     converter->bytesPerSample = 2;
     converter->dataSize = 0;
     ogg_int64_t total = ov_pcm_total(VorbisFile(converter), -1);
@@ -85,9 +78,12 @@ static int RefillVorbis(SoundConverter* converter) {
         // A hole in the stream is passed over; any other error ends it.
         if (got == OV_HOLE) continue;
         if (got <= 0) return -1;
-        // A chained stream that changes its channels would mix up the frames.
+        // A chained stream that changes its channels or rate would garble the
+        // sound that follows.
         vorbis_info* info = ov_info(VorbisFile(converter), section);
-        if (info == nullptr || info->channels != converter->outputFormat.channels) return -1;
+        if (info == nullptr || info->channels != converter->outputFormat.channels ||
+            info->rate != long(converter->outputFormat.samplesPerSec))
+            return -1;
         converter->validBytes = int(got);
         return 0;
     }

@@ -27,8 +27,12 @@ static int ImaAccepts(const WaveFormat* source) {
     return (source->blockAlign - HeaderBytes(source->channels)) % (4 * source->channels) == 0;
 }
 
+static int DecodeBlock(const OsAcmStream* stream, const uint8_t* block, int bytes, uint8_t* dest);
+
 static int ImaOpen(OsAcmStream* stream, const WaveFormat* source) {
     stream->samplesPerBlock = SamplesForBytes(source->blockAlign, source->channels);
+    stream->decodeBlock = DecodeBlock;
+    stream->headerBytes = HeaderBytes(source->channels);
     return OS_ACM_OK;
 }
 
@@ -60,11 +64,4 @@ static int DecodeBlock(const OsAcmStream* stream, const uint8_t* block, int byte
     return samples;
 }
 
-static int ImaConvert(OsAcmStream* stream, const uint8_t* source, uint32_t sourceLength, uint8_t* dest,
-                          uint32_t destLength, int partialBlocks, uint32_t* used, uint32_t* made) {
-    CodecConvertBlocks(stream, DecodeBlock, HeaderBytes(stream->channels), source, sourceLength, dest, destLength,
-                       partialBlocks, used, made);
-    return OS_ACM_OK;
-}
-
-const CodecKind g_ImaAdpcmCodec = {ImaAccepts, ImaOpen, ImaConvert, CodecBlockOutputSize, nullptr};
+const CodecKind g_ImaAdpcmCodec = {ImaAccepts, ImaOpen, CodecConvertBlocks, CodecBlockOutputSize, nullptr};

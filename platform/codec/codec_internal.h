@@ -8,6 +8,11 @@
 
 #include "platform/codec/codec_formats.h"
 
+struct OsAcmStream;
+// Decodes one block (a whole one, or the trailing part of one that still
+// holds its headers) into dest; gives the samples per channel made.
+typedef int (*CodecBlockDecoder)(const OsAcmStream* stream, const uint8_t* block, int bytes, uint8_t* dest);
+
 // How the bytes of a wide PCM source are laid out.
 enum CodecSampleKind { CODEC_SAMPLE_INTEGER = 0, CODEC_SAMPLE_FLOAT = 1 };
 
@@ -16,6 +21,8 @@ struct OsAcmStream {
     int channels;
     int blockAlign;        // source bytes of one block (a frame of samples for PCM)
     int samplesPerBlock;   // per channel
+    CodecBlockDecoder decodeBlock;  // ADPCM: one block
+    int headerBytes;       // ADPCM: the headers at the start of a block
     int sampleBytes;       // wide PCM: bytes of one source sample
     int sampleKind;        // wide PCM: CodecSampleKind
     int formatTag;         // A-law or mu-law
@@ -46,14 +53,11 @@ extern const CodecKind g_G711Codec;
 extern const CodecKind g_WidePcmCodec;
 extern const CodecKind g_MpegCodec;
 
-// Decodes one block (a whole one, or the trailing part of one that still
-// holds its headers) into dest; gives the samples per channel made.
-typedef int (*CodecBlockDecoder)(const OsAcmStream* stream, const uint8_t* block, int bytes, uint8_t* dest);
-// The block loop of the ADPCM kinds: whole blocks while source and dest hold
-// them, then with partialBlocks a trailing part of a block.
-void CodecConvertBlocks(const OsAcmStream* stream, CodecBlockDecoder decode, int headerBytes, const uint8_t* source,
-                        uint32_t sourceLength, uint8_t* dest, uint32_t destLength, int partialBlocks, uint32_t* used,
-                        uint32_t* made);
+// The convert entry of the ADPCM kinds: the stream's block decoder over
+// whole blocks while source and dest hold them, then with partialBlocks a
+// trailing part of a block.
+int CodecConvertBlocks(OsAcmStream* stream, const uint8_t* source, uint32_t sourceLength, uint8_t* dest,
+                       uint32_t destLength, int partialBlocks, uint32_t* used, uint32_t* made);
 // Whole blocks of output for sourceBytes, a trailing part counted whole.
 uint64_t CodecBlockOutputSize(const OsAcmStream* stream, uint32_t sourceBytes);
 int16_t CodecClampSample(int value);

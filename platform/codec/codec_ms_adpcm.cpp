@@ -41,8 +41,12 @@ static int MsAdpcmAccepts(const WaveFormat* source) {
     return samples >= 2 && samples <= MaxSamplesPerBlock(source->blockAlign, source->channels);
 }
 
+static int DecodeBlock(const OsAcmStream* stream, const uint8_t* block, int bytes, uint8_t* dest);
+
 static int MsAdpcmOpen(OsAcmStream* stream, const WaveFormat* source) {
     stream->samplesPerBlock = ExtraWord(source, 0);
+    stream->decodeBlock = DecodeBlock;
+    stream->headerBytes = HeaderBytes(source->channels);
     stream->coefficientCount = ExtraWord(source, 1);
     for (int i = 0; i < stream->coefficientCount; i++) {
         stream->coefficients[i][0] = int16_t(ExtraWord(source, 2 + i * 2));
@@ -101,11 +105,4 @@ static int DecodeBlock(const OsAcmStream* stream, const uint8_t* block, int byte
     return samples;
 }
 
-static int MsAdpcmConvert(OsAcmStream* stream, const uint8_t* source, uint32_t sourceLength, uint8_t* dest,
-                          uint32_t destLength, int partialBlocks, uint32_t* used, uint32_t* made) {
-    CodecConvertBlocks(stream, DecodeBlock, HeaderBytes(stream->channels), source, sourceLength, dest, destLength,
-                       partialBlocks, used, made);
-    return OS_ACM_OK;
-}
-
-const CodecKind g_MsAdpcmCodec = {MsAdpcmAccepts, MsAdpcmOpen, MsAdpcmConvert, CodecBlockOutputSize, nullptr};
+const CodecKind g_MsAdpcmCodec = {MsAdpcmAccepts, MsAdpcmOpen, CodecConvertBlocks, CodecBlockOutputSize, nullptr};

@@ -8,8 +8,8 @@
 static const CodecKind* const kKinds[] = {&g_MsAdpcmCodec, &g_ImaAdpcmCodec, &g_G711Codec, &g_WidePcmCodec,
                                           &g_MpegCodec};
 
-// The largest format a converter reads: the extensible format's 18 + 22
-// bytes, rounded up as the system's own metric is.
+// The largest format a converter reads is the extensible one (18 + 22
+// bytes); the metric leaves room beyond it.
 static const uint32_t kMaxFormatSize = 50;
 
 static const CodecKind* FindKind(const WaveFormat* source) {
@@ -24,13 +24,7 @@ int OsAcmFormatSuggest(const WaveFormat* source, WaveFormat* dest, int destSize,
     if (dest == nullptr || destSize < 16) return OS_ACM_INVALPARAM;
     if ((flags & OS_ACM_FORMATSUGGESTF_WFORMATTAG) && dest->formatTag != OS_WAVE_FORMAT_PCM) return OS_ACM_NOTPOSSIBLE;
     if (FindKind(source) == nullptr) return OS_ACM_NOTPOSSIBLE;
-    WaveFormat pcm = {};
-    pcm.formatTag = OS_WAVE_FORMAT_PCM;
-    pcm.channels = source->channels;
-    pcm.samplesPerSec = source->samplesPerSec;
-    pcm.bitsPerSample = 16;
-    pcm.blockAlign = static_cast<uint16_t>(source->channels * 2);
-    pcm.avgBytesPerSec = pcm.blockAlign * source->samplesPerSec;
+    WaveFormat pcm = PcmWaveFormat(source->channels, int(source->samplesPerSec), 16);
     std::memcpy(dest, &pcm, destSize < int(sizeof pcm) ? size_t(destSize) : sizeof pcm);
     return OS_ACM_OK;
 }
@@ -111,22 +105,22 @@ int OsAcmMetrics(int metric, uint32_t* value) {
     return OS_ACM_OK;
 }
 
-void CodecConvertBlocks(const OsAcmStream* stream, CodecBlockDecoder decode, int headerBytes, const uint8_t* source,
-                        uint32_t sourceLength, uint8_t* dest, uint32_t destLength, int partialBlocks, uint32_t* used,
-                        uint32_t* made) {
+int CodecConvertBlocks(OsAcmStream* stream, const uint8_t* source, uint32_t sourceLength, uint8_t* dest,
+                       uint32_t destLength, int partialBlocks, uint32_t* used, uint32_t* made) {
     uint32_t blockAlign = uint32_t(stream->blockAlign);
     uint32_t blockOut = uint32_t(stream->samplesPerBlock) * uint32_t(stream->channels) * 2;
     while (sourceLength - *used >= blockAlign && destLength - *made >= blockOut) {
-        decode(stream, source + *used, int(blockAlign), dest + *made);
+        stream->decodeBlock(stream, source + *used, int(blockAlign), dest + *made);
         *used += blockAlign;
         *made += blockOut;
     }
     uint32_t rest = sourceLength - *used;
-    if (partialBlocks && rest >= uint32_t(headerBytes) && rest < blockAlign && destLength - *made >= blockOut) {
-        int samples = decode(stream, source + *used, int(rest), dest + *made);
+    if (partialBlocks && rest >= uint32_t(stream->headerBytes) && rest < blockAlign && destLength - *made >= blockOut) {
+        int samples = stream->decodeBlock(stream, source + *used, int(rest), dest + *made);
         *used += rest;
         *made += uint32_t(samples * stream->channels * 2);
     }
+    return OS_ACM_OK;
 }
 
 uint64_t CodecBlockOutputSize(const OsAcmStream* stream, uint32_t sourceBytes) {

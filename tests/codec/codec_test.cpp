@@ -55,14 +55,6 @@ std::string ConvertAll(const WaveFormat* source, const std::string& data, uint32
     return out;
 }
 
-// Where two sample streams first differ, for a readable failure.
-std::string FirstDifference(const std::string& a, const std::string& b) {
-    size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < n; i++)
-        if (a[i] != b[i]) return "first difference at byte " + std::to_string(i);
-    return a.size() == b.size() ? "same" : "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
-}
-
 struct SoxCase {
     const char* name;
     int rate, channels, bits;
@@ -115,7 +107,7 @@ TEST_F(CodecTest, DecodesLikeSox) {
         std::string expected = sf::SoxPcm("test.wav");
         std::string decoded = ConvertAll(AsFormat(format), sf::FindChunk(wave, "data"));
         ASSERT_FALSE(expected.empty());
-        EXPECT_TRUE(decoded == expected) << FirstDifference(decoded, expected);
+        EXPECT_TRUE(decoded == expected) << sf::FirstDifference(decoded, expected);
     }
 }
 
@@ -165,7 +157,7 @@ TEST_F(CodecTest, DecodesMpegLikeMpg123) {
         std::string decoded = ConvertAll(&format, MpegFrames(zt::ReadFileBytes("test.mp3")),
                                          uint32_t(c.rate * c.channels * 2) * 4 / 3, 0);
         ASSERT_GT(expected.size(), 0u);
-        EXPECT_TRUE(decoded == expected) << FirstDifference(decoded, expected);
+        EXPECT_TRUE(decoded == expected) << sf::FirstDifference(decoded, expected);
     }
 }
 

@@ -59,7 +59,9 @@ inline std::string Chunk(const std::string& id, const std::string& body) {
     return out;
 }
 
-inline std::string Riff(const std::string& chunks) { return "RIFF" + Le32Bytes(uint32_t(chunks.size() + 4)) + "WAVE" + chunks; }
+inline std::string Riff(const std::string& chunks) {
+    return "RIFF" + Le32Bytes(uint32_t(chunks.size() + 4)) + "WAVE" + chunks;
+}
 
 // The body of the first chunk with this id, or "" when there is none.
 inline std::string FindChunk(const std::string& wave, const std::string& id) {
@@ -85,6 +87,14 @@ inline std::string ToExtensible(const std::string& wave, int subFormatTag) {
     extra += char(subFormatTag);
     extra += std::string("\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 15);
     return Riff(Chunk("fmt ", format + extra) + Chunk("data", FindChunk(wave, "data")));
+}
+
+// Where two sample streams first differ, for a readable failure.
+inline std::string FirstDifference(const std::string& a, const std::string& b) {
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; i++)
+        if (a[i] != b[i]) return "first difference at byte " + std::to_string(i);
+    return a.size() == b.size() ? "same" : "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
 }
 
 }  // namespace sf

@@ -39,13 +39,6 @@ Decoded Decode(const std::string& image) {
     return out;
 }
 
-std::string FirstDifference(const std::string& a, const std::string& b) {
-    size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < n; i++)
-        if (a[i] != b[i]) return "first difference at byte " + std::to_string(i);
-    return a.size() == b.size() ? "same" : "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
-}
-
 class ConverterTest : public ::testing::Test {
 protected:
     zt::ScopedTempDir dir_;
@@ -91,7 +84,7 @@ TEST_F(ConverterTest, RiffWaveDecodesLikeSox) {
         EXPECT_EQ(decoded.format.blockAlign, c.channels * c.outputBits / 8);
         EXPECT_EQ(decoded.format.avgBytesPerSec, uint32_t(c.rate * c.channels * c.outputBits / 8));
         EXPECT_EQ(decoded.format.extraSize, 0);
-        EXPECT_TRUE(decoded.pcm == expected) << FirstDifference(decoded.pcm, expected);
+        EXPECT_TRUE(decoded.pcm == expected) << sf::FirstDifference(decoded.pcm, expected);
     }
 }
 
@@ -109,7 +102,7 @@ TEST_F(ConverterTest, OggVorbisDecodesLikeOggdec) {
         EXPECT_EQ(decoded.format.samplesPerSec, 44100u);
         EXPECT_EQ(decoded.format.bitsPerSample, 16);
         EXPECT_FALSE(expected.empty());
-        EXPECT_TRUE(decoded.pcm == expected) << FirstDifference(decoded.pcm, expected);
+        EXPECT_TRUE(decoded.pcm == expected) << sf::FirstDifference(decoded.pcm, expected);
     }
 }
 
@@ -147,8 +140,27 @@ TEST_F(ConverterTest, Mp3DecodesLikeMpg123) {
         EXPECT_EQ(decoded.kind, SOUND_KIND_ACM);
         EXPECT_EQ(decoded.format.channels, 2);
         EXPECT_EQ(decoded.format.samplesPerSec, 44100u);
-        EXPECT_TRUE(decoded.pcm == expected) << FirstDifference(decoded.pcm, expected);
+        EXPECT_TRUE(decoded.pcm == expected) << sf::FirstDifference(decoded.pcm, expected);
     }
+}
+
+// MPEG audio inside RIFF WAVE (format tag 0x55) goes through the RIFF ACM
+// reader, whose PCM room comes from the size query instead of a frame count.
+TEST_F(ConverterTest, Mp3InsideRiffWave) {
+    sf::MakeSource("source.wav", 22050, 1, 16, "2");
+    ASSERT_TRUE(sf::Run("lame --quiet -b 64 source.wav plain.mp3"));
+    ASSERT_TRUE(sf::Run("mpg123 -q -s -e s16 plain.mp3 > expected.raw"));
+    std::string expected = zt::ReadFileBytes("expected.raw");
+    std::string frames = zt::ReadFileBytes("plain.mp3");
+    std::string format = std::string("\x55\x00\x01\x00", 4) + sf::Le32Bytes(22050) + sf::Le32Bytes(64000 / 8) +
+                         std::string("\x01\x00\x00\x00\x0C\x00\x01\x00\x02\x00\x00\x00", 12) +
+                         std::string("\xD0\x00\x01\x00\x71\x05", 6);
+    Decoded decoded = Decode(sf::Riff(sf::Chunk("fmt ", format) + sf::Chunk("data", frames)));
+    ASSERT_EQ(decoded.opened, 0);
+    EXPECT_EQ(decoded.kind, SOUND_KIND_ACM);
+    EXPECT_EQ(decoded.format.samplesPerSec, 22050u);
+    EXPECT_EQ(decoded.format.channels, 1);
+    EXPECT_TRUE(decoded.pcm == expected) << sf::FirstDifference(decoded.pcm, expected);
 }
 
 // RIFF layouts beside the plain one: a chunk before the format chunk, an
@@ -183,7 +195,7 @@ TEST_F(ConverterTest, OddChunkLayouts) {
         ASSERT_EQ(decoded.opened, 0);
         EXPECT_EQ(decoded.kind, SOUND_KIND_PCM);
         EXPECT_EQ(decoded.format.bitsPerSample, 16);
-        EXPECT_TRUE(decoded.pcm == layout.pcm) << FirstDifference(decoded.pcm, layout.pcm);
+        EXPECT_TRUE(decoded.pcm == layout.pcm) << sf::FirstDifference(decoded.pcm, layout.pcm);
     }
 }
 
@@ -219,6 +231,30 @@ TEST_F(ConverterTest, RefusesWhatNoReaderTakes) {
     EXPECT_EQ(CheckTrackedMemory(), 0);
 }
 
+// Sounds no sound buffer plays (more than two channels, rates beyond the
+// device's) are refused by every reader instead of reaching the buffers.
+TEST_F(ConverterTest, RefusesWhatNoBufferPlays) {
+    ASSERT_TRUE(sf::Run("sox -R -n -r 8000 -c 6 -b 16 -t wavpcm six.wav synth 0.2 sine 440"));
+    ASSERT_TRUE(sf::Run("sox -R -n -r 8000 -c 6 -b 24 six24.wav synth 0.2 sine 440"));
+    ASSERT_TRUE(sf::Run("sox -R -n -r 8000 -c 3 -b 16 three.wav synth 0.2 sine 440"));
+    ASSERT_TRUE(sf::Run("oggenc -Q -o three.ogg three.wav"));
+    ASSERT_TRUE(sf::Run("sox -R -n -r 8000 -c 1 -b 16 fast.wav synth 0.2 sine 440"));
+    std::string fast = zt::ReadFileBytes("fast.wav");
+    // 300 kHz, with the bytes per second to match.
+    fast.replace(24, 8, sf::Le32Bytes(300000) + sf::Le32Bytes(600000));
+    const std::pair<const char*, std::string> refused[] = {
+        {"six channels", zt::ReadFileBytes("six.wav")},
+        {"six channels of 24 bits", zt::ReadFileBytes("six24.wav")},
+        {"Ogg Vorbis with three channels", zt::ReadFileBytes("three.ogg")},
+        {"300 kHz", fast},
+    };
+    for (const auto& [name, image] : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Decode(image).opened, -1);
+    }
+    EXPECT_EQ(CheckTrackedMemory(), 0);
+}
+
 // Reading in pieces gives the same bytes as reading whole, and nothing
 // more once the sound has ended.
 TEST_F(ConverterTest, ReadsInPieces) {
@@ -240,7 +276,7 @@ TEST_F(ConverterTest, ReadsInPieces) {
     EXPECT_EQ(converter.outputPosition, int(whole.size()));
     EXPECT_EQ(CloseSoundConverter(&converter), 0);
     g_MemoryStreamFunctions.close(stream);
-    EXPECT_TRUE(pieces == whole) << FirstDifference(pieces, whole);
+    EXPECT_TRUE(pieces == whole) << sf::FirstDifference(pieces, whole);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "../codec/sound_files.h"
+#include "../sound/sound_fixture.h"
 #include "archive_writer.h"
 #include "framework/diag/tracked_memory.h"
 #include "framework/sound/sound_device.h"
@@ -14,17 +15,8 @@
 
 namespace {
 
-class LoadTest : public zt::LoggedTest {
+class LoadTest : public soundtest::SoundTest {
 protected:
-    void SetUp() override {
-        zt::LoggedTest::SetUp();
-        ASSERT_EQ(StartSoundDevice(), 0);
-    }
-    void TearDown() override {
-        EndSoundDevice();
-        zt::LoggedTest::TearDown();
-    }
-
     // The PCM of every buffer of a handle, read back through a lock.
     std::vector<std::string> BufferContents(int handle) {
         std::vector<std::string> contents;
