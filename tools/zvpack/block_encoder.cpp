@@ -11,6 +11,8 @@ const int MAX_MATCH = 8195;           // length field of 13 bits, plus 4
 const size_t MAX_DISTANCE = 1u << 24; // distance field of 3 bytes, plus 1
 const int HASH_BITS = 20;
 const int CHAIN_DEPTH = 48;
+// The fast level looks at few candidates and takes the first good match.
+const int FAST_CHAIN_DEPTH = 4;
 // A match this long is taken at once: nothing shorter around it can pay back.
 const int NICE_MATCH = 128;
 const int MAX_CANDIDATES = 24;
@@ -54,6 +56,7 @@ struct Encoder {
     std::vector<int32_t> head;
     std::vector<int32_t> previous;
     size_t inserted;  // positions below this are in the hash chains
+    int chainDepth;
     std::vector<unsigned char>* out;
 };
 
@@ -78,7 +81,7 @@ int FindMatches(Encoder* e, size_t i, Match* matches) {
     int count = 0;
     size_t best = MIN_MATCH - 1;
     int32_t candidate = e->head[Hash4(here)];
-    for (int depth = 0; candidate >= 0 && depth < CHAIN_DEPTH; depth++) {
+    for (int depth = 0; candidate >= 0 && depth < e->chainDepth; depth++) {
         size_t distance = i - size_t(candidate);
         if (distance > MAX_DISTANCE) break;
         const unsigned char* there = e->data + candidate;
@@ -174,6 +177,26 @@ void Parse(Encoder* e) {
     }
 }
 
+// The fast level: at each position the longest match of a short chain walk
+// when it is cheaper than its bytes as literals, else one literal.
+void ParseGreedy(Encoder* e) {
+    Match matches[MAX_CANDIDATES];
+    size_t i = 0;
+    while (i < e->size) {
+        int count = FindMatches(e, i, matches);
+        if (count > 0) {
+            const Match& m = matches[count - 1];
+            if (MatchCost(m.length, m.distance) < m.length) {
+                PutMatch(e, m.length, m.distance);
+                i += size_t(m.length);
+                continue;
+            }
+        }
+        PutLiteral(e, e->data[i]);
+        i++;
+    }
+}
+
 unsigned char LeastFrequentByte(const unsigned char* data, size_t size) {
     size_t counts[256] = {};
     for (size_t i = 0; i < size; i++) counts[data[i]]++;
@@ -190,6 +213,10 @@ void PutLe32(std::vector<unsigned char>* out, size_t at, uint32_t v) {
 }  // namespace
 
 int BlockEncode(const void* data, size_t size, std::vector<unsigned char>* out) {
+    return BlockEncodeLevel(data, size, BLOCK_ENCODE_BEST, out);
+}
+
+int BlockEncodeLevel(const void* data, size_t size, int level, std::vector<unsigned char>* out) {
     if (size > size_t(INT_MAX)) return -1;
     Encoder e;
     e.data = static_cast<const unsigned char*>(data);
@@ -198,11 +225,13 @@ int BlockEncode(const void* data, size_t size, std::vector<unsigned char>* out) 
     e.head.assign(size_t(1) << HASH_BITS, -1);
     e.previous.assign(size, -1);
     e.inserted = 0;
+    e.chainDepth = level == BLOCK_ENCODE_FAST ? FAST_CHAIN_DEPTH : CHAIN_DEPTH;
     e.out = out;
     size_t start = out->size();
     out->resize(start + 9);
     (*out)[start + 8] = e.escape;
-    Parse(&e);
+    if (level == BLOCK_ENCODE_FAST) ParseGreedy(&e);
+    else Parse(&e);
     size_t streamSize = out->size() - start;
     if (streamSize > size_t(UINT32_MAX)) return -1;
     PutLe32(out, start, uint32_t(size));
