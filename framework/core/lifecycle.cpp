@@ -74,6 +74,7 @@ static int InitLibraryBody(void) {
 
     CloseUnusedArchives();
     InstallFileAccessTable();
+    static_assert(sizeof g_System.log.startDirectory >= DIRECTORY_PATH_SIZE, "start directory buffer");
     FileGetCurrentDir(g_System.log.startDirectory);
 
     OpenLog();

@@ -67,7 +67,7 @@ struct TrackerState {
 // Log state (kept).
 struct LogState {
     char fileName[256];
-    char startDirectory[260];
+    char startDirectory[4096];  // as long as a working directory may be (DIRECTORY_PATH_SIZE)
     int indentLevel;
     int midLine;
     uint32_t startTime;

@@ -17,6 +17,8 @@ enum {
     DISK_FILE_CACHE_SIZE = 131072,
     // A cached file's I/O thread reads ahead after this long without a request.
     DISK_FILE_READ_AHEAD_MS = 100,
+    // A working directory of any length the system gives (its PATH_MAX).
+    DIRECTORY_PATH_SIZE = 4096,
 };
 
 // Commands handed to the I/O thread.
@@ -81,7 +83,7 @@ int DiskFileLastReadBytes(DiskFile* file);
 
 // Non-zero on success.
 int DiskSetCurrentDir(const char* path);
-// buffer holds 260 chars; the length stored, 0 on failure.
+// buffer holds DIRECTORY_PATH_SIZE chars; the length stored, 0 on failure.
 int DiskGetCurrentDir(char* buffer);
 
 // pattern is a path whose last component may hold "*" and "?".

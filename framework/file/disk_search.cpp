@@ -48,13 +48,13 @@ int DiskFindClose(intptr_t search) {
 
 int DiskSetCurrentDir(const char* path) {
     if (path == nullptr) return 0;
-    char osPath[SEARCH_PATTERN_SIZE];
-    if (ToOsPath(path, osPath, SEARCH_PATTERN_SIZE) != 0) return 0;
+    char osPath[DIRECTORY_PATH_SIZE];
+    if (ToOsPath(path, osPath, DIRECTORY_PATH_SIZE) != 0) return 0;
     return OsSetCurrentDirectory(osPath) == 0 ? 1 : 0;
 }
 
 int DiskGetCurrentDir(char* buffer) {
     if (buffer == nullptr) return 0;
-    if (OsGetCurrentDirectory(buffer, SEARCH_PATTERN_SIZE) != 0) return 0;
+    if (OsGetCurrentDirectory(buffer, DIRECTORY_PATH_SIZE) != 0) return 0;
     return static_cast<int>(std::strlen(buffer));
 }

@@ -34,6 +34,8 @@ int FileSeek(int handle, int offset, int origin);
 int FileRead(void* buffer, int elementSize, int count, int handle);
 int FileEof(int handle);
 int FileIdle(int handle);
+// The working directory, of any length the system allows: the buffer of
+// FileGetCurrentDir holds DIRECTORY_PATH_SIZE chars.
 int FileSetCurrentDir(const char* path);
 int FileGetCurrentDir(char* buffer);
 intptr_t FileFindFirst(const char* pattern, FileInfo* info);

@@ -54,6 +54,6 @@ int ArchiveAwareSetCurrentDir(const char* path) {
 
 int ArchiveAwareGetCurrentDir(char* buffer) {
     if (buffer == nullptr) return 0;
-    if (OsGetCurrentDirectory(buffer, FULL_PATH_SIZE) != 0) buffer[0] = '\0';
+    if (OsGetCurrentDirectory(buffer, DIRECTORY_PATH_SIZE) != 0) buffer[0] = '\0';
     return 0;
 }

@@ -1,7 +1,7 @@
 // Paths as the file layer sees them: "\" and "/" both separate components,
 // a full path starts at "/", and case is kept: the file system tells "SE"
-// from "se", and so do the comparisons of paths. Two-byte Shift-JIS characters are whole
-// units: their second byte is never a separator and never changes case.
+// from "se", and so do the comparisons of paths. Two-byte Shift-JIS
+// characters are whole units: their second byte is never a separator.
 #pragma once
 
 enum { FULL_PATH_SIZE = 256 };  // a full path holds at most 255 characters

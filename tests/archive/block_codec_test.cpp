@@ -179,14 +179,20 @@ TEST(BlockEncode, RoundTripsThroughTheDecoder) {
         {"random", RandomBytes(50000, 3)},
         {"repeat 170000 bytes back", farRepeat},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Bytes stream;
-        ASSERT_EQ(BlockEncode(c.input.data(), c.input.size(), &stream), 0);
-        Bytes out;
-        EXPECT_EQ(BlockDecodeChecked(stream.data(), int(stream.size()), nullptr, 0), int(c.input.size()));
-        ASSERT_EQ(Decode(stream, &out), int(c.input.size()));
-        EXPECT_EQ(out, c.input);
+    for (int level : {BLOCK_ENCODE_BEST, BLOCK_ENCODE_FAST}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at level " + std::to_string(level));
+            Bytes stream;
+            ASSERT_EQ(BlockEncodeLevel(c.input.data(), c.input.size(), level, &stream), 0);
+            Bytes out;
+            EXPECT_EQ(BlockDecodeChecked(stream.data(), int(stream.size()), nullptr, 0), int(c.input.size()));
+            ASSERT_EQ(Decode(stream, &out), int(c.input.size()));
+            EXPECT_EQ(out, c.input);
+            const std::string name = c.name;
+            if (name == "long run" || name == "overlapping period of 3" || name == "text") {
+                EXPECT_LT(stream.size(), c.input.size() / 10);
+            }
+        }
     }
 }
 

@@ -60,6 +60,26 @@ TEST(ZvpackCommand, PacksListsVerifiesAndExtractsATree) {
     EXPECT_EQ(Zvpack("list NOT.ZVA"), 1);
 }
 
+// The fast level and any number of threads make archives that read back; the
+// threads never change the bytes.
+TEST(ZvpackCommand, FastLevelAndThreads) {
+    zt::ScopedTempDir dir;
+    std::filesystem::create_directories("game/sub");
+    for (int i = 0; i < 12; i++) {
+        Bytes data = i % 3 == 0 ? Incompressible(5000 + 100 * size_t(i)) : Compressible(20000 + 1000 * size_t(i));
+        zt::WriteFileBytes("game/" + std::string(i % 2 ? "sub/" : "") + "m" + std::to_string(i), std::string(data.begin(), data.end()));
+    }
+    ASSERT_EQ(Zvpack("create -s game STORE.ZVA"), 0);
+    ASSERT_EQ(Zvpack("create -j 1 game ONE.ZVA"), 0);
+    ASSERT_EQ(Zvpack("create -j 4 game FOUR.ZVA"), 0);
+    ASSERT_EQ(Zvpack("create -1 game FAST.ZVA"), 0);
+    EXPECT_EQ(zt::ReadFileBytes("ONE.ZVA"), zt::ReadFileBytes("FOUR.ZVA"));
+    for (const char* archive : {"FOUR.ZVA", "FAST.ZVA"}) EXPECT_EQ(Zvpack(std::string("verify ") + archive + " game"), 0) << archive;
+    namespace fs = std::filesystem;
+    EXPECT_LT(fs::file_size("FAST.ZVA"), fs::file_size("STORE.ZVA") / 2);
+    EXPECT_LE(fs::file_size("ONE.ZVA"), fs::file_size("FAST.ZVA"));
+}
+
 TEST(ZvpackCommand, RefusesNamesThatDifferOnlyInCase) {
     zt::ScopedTempDir dir;
     std::filesystem::create_directories("game");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -185,27 +186,44 @@ TEST(Lifecycle, EndLibraryBeforeInitLibraryDoesNothing) {
     EXPECT_EQ(OsTimerPeriodRequests(), 0);
 }
 
+// A start directory of every length the system gives, here one 300 bytes
+// below the temporary directory: the log is written in it and the end comes
+// back to it.
 TEST(Lifecycle, EndLibraryRestoresTheStartDirectoryAndEndsTheLogWithTheDump) {
     zt::ScopedTempDir dir;
-    ChangeWindowMode(1);
-    ASSERT_EQ(InitLibrary(), 0);
-    ASSERT_EQ(mkdir("elsewhere", 0700), 0);
-    ASSERT_EQ(chdir("elsewhere"), 0);
-    size_t linesBefore = LogLinesOf(dir.path() + "/Log.txt").size();
+    std::string deep = dir.path();
+    for (int level = 0; deep.size() < dir.path().size() + 300; ++level) {
+        deep += "/" + std::string(50, char('a' + level));
+        ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    }
+    for (const std::string& start : {dir.path(), deep}) {
+        SCOPED_TRACE(start.size());
+        ASSERT_EQ(chdir(start.c_str()), 0);
+        ChangeWindowMode(1);
+        ASSERT_EQ(InitLibrary(), 0);
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        ASSERT_EQ(mkdir("elsewhere", 0700) == 0 || errno == EEXIST, true);
+        ASSERT_EQ(chdir("elsewhere"), 0);
+        std::vector<std::string> first = LogLinesOf(start + "/Log.txt");
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(first[0], "システムの情報を出力します");
 
-    EXPECT_EQ(EndLibrary(), 0);
-    EXPECT_EQ(CurrentDirectory(), dir.path());
-    EXPECT_EQ(g_System.started, 0);
-    EXPECT_EQ(g_System.lock.created, 0);
+        EXPECT_EQ(EndLibrary(), 0);
+        EXPECT_EQ(CurrentDirectory(), start);
+        EXPECT_EQ(g_System.started, 0);
+        EXPECT_EQ(g_System.lock.created, 0);
 
+        std::vector<std::string> lines = LogLinesOf(start + "/Log.txt");
+        std::vector<std::string> added(lines.begin() + static_cast<long>(std::min(first.size(), lines.size())), lines.end());
+        // Shutdown ends COM after the window and closes with the dump.
+        int comEnd = FindLine(added, "ＣＯＭを終了... 完了");
+        EXPECT_GT(comEnd, FindLine(added, "ウインドウが破棄されようとしています"));
+        ASSERT_GE(added.size(), 3u);
+        EXPECT_EQ(added[added.size() - 2], "Alloc memory dump");
+        EXPECT_EQ(added.back(), "\tTotal size:0(0.000kb)  Alloc num:0");
+    }
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
     std::vector<std::string> lines = LogLinesOf(dir.path() + "/Log.txt");
-    std::vector<std::string> added(lines.begin() + static_cast<long>(std::min(linesBefore, lines.size())), lines.end());
-    // Shutdown ends COM after the window and closes with the dump.
-    int comEnd = FindLine(added, "ＣＯＭを終了... 完了");
-    EXPECT_GT(comEnd, FindLine(added, "ウインドウが破棄されようとしています"));
-    ASSERT_GE(added.size(), 3u);
-    EXPECT_EQ(added[added.size() - 2], "Alloc memory dump");
-    EXPECT_EQ(added.back(), "\tTotal size:0(0.000kb)  Alloc num:0");
 
     EXPECT_EQ(EndLibrary(), 0);
     EXPECT_EQ(LogLinesOf(dir.path() + "/Log.txt").size(), lines.size());

@@ -118,7 +118,7 @@ TEST_F(DiskSearch, BadSearchInputFailsCleanly) {
 TEST_F(DiskSearch, WorkingDirectory) {
     ASSERT_EQ(mkdir("sub", 0755), 0);
     ASSERT_EQ(mkdir("sub/deeper", 0755), 0);
-    char buffer[260];
+    char buffer[DIRECTORY_PATH_SIZE];
     const int length = DiskGetCurrentDir(buffer);
     EXPECT_EQ(length, static_cast<int>(dir_.path().size()));
     EXPECT_EQ(std::string(buffer), dir_.path());

@@ -107,7 +107,7 @@ TEST_F(FileAccessDisk, SearchAndWorkingDirectoryThroughTheTable) {
     EXPECT_EQ(names, (std::set<std::string>{"x.txt", "y.txt"}));
     EXPECT_EQ(FileFindFirst("sub/*.wav", &info), -1);
 
-    char start[260];
+    char start[DIRECTORY_PATH_SIZE];
     EXPECT_EQ(FileGetCurrentDir(start), 0);
     EXPECT_EQ(std::string(start), dir_.path());
     EXPECT_EQ(FileSetCurrentDir("sub"), 0);
@@ -115,7 +115,7 @@ TEST_F(FileAccessDisk, SearchAndWorkingDirectoryThroughTheTable) {
     EXPECT_NE(handle, 0);
     FileClose(handle);
     EXPECT_EQ(FileSetCurrentDir(start), 0);
-    char now[260];
+    char now[DIRECTORY_PATH_SIZE];
     FileGetCurrentDir(now);
     EXPECT_STREQ(now, start);
 }
@@ -125,7 +125,7 @@ TEST_F(FileAccessDisk, DiskOnlyRowUsesTheOperatingSystemResults) {
     InstallFileAccessTable();
     ASSERT_EQ(mkdir("sub", 0755), 0);
     zt::WriteFileBytes("sub/x.txt", "abc");
-    char buffer[260];
+    char buffer[DIRECTORY_PATH_SIZE];
     EXPECT_EQ(FileGetCurrentDir(buffer), static_cast<int>(dir_.path().size()));
     EXPECT_NE(FileSetCurrentDir("sub"), 0);
     EXPECT_EQ(FileSetCurrentDir("missing"), 0);

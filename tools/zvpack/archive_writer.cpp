@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "block_encoder.h"
 #include "framework/file/archive_key.h"
@@ -119,12 +121,43 @@ int CheckSearchNames(const Node* directory, const std::string& path, std::string
 
 size_t Align4(size_t n) { return (n + 3) & ~size_t(3); }
 
+// The coded form of every member, made on several threads at once (each takes
+// the next member not yet taken); the archive's bytes do not depend on the
+// number of threads.
+std::map<const PackEntry*, std::vector<unsigned char>> EncodeMembers(const std::vector<PackEntry>& entries,
+                                                                     const PackOptions& options) {
+    std::map<const PackEntry*, std::vector<unsigned char>> coded;
+    std::vector<std::pair<const PackEntry*, std::vector<unsigned char>*>> work;
+    if (options.version < 2 || !options.compress) return coded;
+    for (const PackEntry& entry : entries)
+        if (!entry.directory && !entry.data.empty() && entry.data.size() <= size_t(INT_MAX))
+            work.emplace_back(&entry, &coded[&entry]);
+    // Largest first, so that one big member does not start last.
+    std::sort(work.begin(), work.end(),
+              [](const auto& a, const auto& b) { return a.first->data.size() > b.first->data.size(); });
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < work.size();)
+            BlockEncodeLevel(work[k].first->data.data(), work[k].first->data.size(), options.level, work[k].second);
+    };
+    unsigned threads = options.threads > 0 ? unsigned(options.threads) : std::thread::hardware_concurrency();
+    if (threads == 0) threads = 1;
+    if (threads > work.size()) threads = unsigned(work.size());
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; t++) pool.emplace_back(worker);
+    worker();
+    for (std::thread& thread : pool) thread.join();
+    return coded;
+}
+
 }  // namespace
 
 PackOptions DefaultPackOptions(void) {
     PackOptions options;
     options.version = 3;
     options.compress = 1;
+    options.level = BLOCK_ENCODE_BEST;
+    options.threads = 0;
     options.key = PACK_DEFAULT_KEY;
     options.keyText = nullptr;
     return options;
@@ -145,6 +178,7 @@ int BuildArchive(const std::vector<PackEntry>& entries, const PackOptions& optio
     for (const PackEntry& entry : entries)
         if (AddPath(&root, entry, error) != 0) return -1;
     if (CheckSearchNames(&root, "", error) != 0) return -1;
+    std::map<const PackEntry*, std::vector<unsigned char>> coded = EncodeMembers(entries, options);
 
     // Directories in breadth-first order: each one's records are contiguous.
     std::vector<Node*> directories{&root};
@@ -200,11 +234,10 @@ int BuildArchive(const std::vector<PackEntry>& entries, const PackOptions& optio
                 return -1;
             }
             uint32_t compressedSize = PLAIN;
-            std::vector<unsigned char> encoded;
-            if (recordSize == 44 && options.compress && !bytes.empty()) {
-                BlockEncode(bytes.data(), bytes.size(), &encoded);
-                if (encoded.size() < bytes.size()) compressedSize = uint32_t(encoded.size());
-            }
+            auto found = coded.find(entry);
+            static const std::vector<unsigned char> none;
+            const std::vector<unsigned char>& encoded = found != coded.end() ? found->second : none;
+            if (!encoded.empty() && encoded.size() < bytes.size()) compressedSize = uint32_t(encoded.size());
             PutLe32(records, r + 32, uint32_t(data.size()));
             PutLe32(records, r + 36, uint32_t(bytes.size()));
             if (recordSize == 44) PutLe32(records, r + 40, compressedSize);

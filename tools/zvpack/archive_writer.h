@@ -20,6 +20,8 @@ enum PackKey { PACK_DEFAULT_KEY = 0, PACK_FALLBACK_KEY = 1 };
 struct PackOptions {
     int version;          // 0 to 3; versions 0 and 1 store every member plain
     int compress;         // block-code members that get smaller by it
+    int level;            // BLOCK_ENCODE_BEST or BLOCK_ENCODE_FAST
+    int threads;          // members coded at once; 0 for one per processor
     int key;              // PackKey
     const char* keyText;  // with PACK_DEFAULT_KEY: null for the default key
 };

@@ -11,6 +11,8 @@ const int MAX_MATCH = 8195;           // length field of 13 bits, plus 4
 const size_t MAX_DISTANCE = 1u << 24; // distance field of 3 bytes, plus 1
 const int HASH_BITS = 20;
 const int CHAIN_DEPTH = 48;
+// The fast level looks at few candidates and takes the first good match.
+const int FAST_CHAIN_DEPTH = 4;
 // A match this long is taken at once: nothing shorter around it can pay back.
 const int NICE_MATCH = 128;
 const int MAX_CANDIDATES = 24;
@@ -22,10 +24,10 @@ struct Match {
     uint32_t distance;
 };
 
-uint32_t Hash4(const unsigned char* p) {
+uint32_t Hash4(const unsigned char* p, int bits) {
     uint32_t v;
     std::memcpy(&v, p, 4);
-    return (v * 2654435761u) >> (32 - HASH_BITS);
+    return (v * 2654435761u) >> (32 - bits);
 }
 
 int DistanceBytes(uint32_t distance) { return distance <= 256 ? 1 : distance <= 65536 ? 2 : 3; }
@@ -53,14 +55,16 @@ struct Encoder {
     unsigned char escape;
     std::vector<int32_t> head;
     std::vector<int32_t> previous;
-    size_t inserted;  // positions below this are in the hash chains
+    size_t inserted;  // positions below this are in the hash chains (or skipped)
+    int chainDepth;
+    int hashBits;
     std::vector<unsigned char>* out;
 };
 
 void InsertUpTo(Encoder* e, size_t end) {
     if (end + MIN_MATCH > e->size) end = e->size >= MIN_MATCH ? e->size - MIN_MATCH + 1 : 0;
     for (size_t i = e->inserted; i < end; i++) {
-        uint32_t h = Hash4(e->data + i);
+        uint32_t h = Hash4(e->data + i, e->hashBits);
         e->previous[i] = e->head[h];
         e->head[h] = int32_t(i);
     }
@@ -77,8 +81,8 @@ int FindMatches(Encoder* e, size_t i, Match* matches) {
     const unsigned char* here = e->data + i;
     int count = 0;
     size_t best = MIN_MATCH - 1;
-    int32_t candidate = e->head[Hash4(here)];
-    for (int depth = 0; candidate >= 0 && depth < CHAIN_DEPTH; depth++) {
+    int32_t candidate = e->head[Hash4(here, e->hashBits)];
+    for (int depth = 0; candidate >= 0 && depth < e->chainDepth; depth++) {
         size_t distance = i - size_t(candidate);
         if (distance > MAX_DISTANCE) break;
         const unsigned char* there = e->data + candidate;
@@ -174,6 +178,31 @@ void Parse(Encoder* e) {
     }
 }
 
+// The fast level: at each position the longest match of a short chain walk
+// when it is cheaper than its bytes as literals, else one literal. A long run
+// of literals is searched at ever wider steps (the skipped positions stay out
+// of the hash chains), as data that does not repeat rarely starts to.
+void ParseGreedy(Encoder* e) {
+    Match matches[MAX_CANDIDATES];
+    size_t i = 0;
+    size_t misses = 0;
+    while (i < e->size) {
+        int count = FindMatches(e, i, matches);
+        if (count > 0) {
+            const Match& m = matches[count - 1];
+            if (MatchCost(m.length, m.distance) < m.length) {
+                PutMatch(e, m.length, m.distance);
+                i += size_t(m.length);
+                misses = 0;
+                continue;
+            }
+        }
+        size_t step = 1 + (misses++ >> 5);
+        for (size_t k = 0; k < step && i < e->size; k++) PutLiteral(e, e->data[i++]);
+        if (e->inserted + 1 < i) e->inserted = i - 1;
+    }
+}
+
 unsigned char LeastFrequentByte(const unsigned char* data, size_t size) {
     size_t counts[256] = {};
     for (size_t i = 0; i < size; i++) counts[data[i]]++;
@@ -190,19 +219,28 @@ void PutLe32(std::vector<unsigned char>* out, size_t at, uint32_t v) {
 }  // namespace
 
 int BlockEncode(const void* data, size_t size, std::vector<unsigned char>* out) {
+    return BlockEncodeLevel(data, size, BLOCK_ENCODE_BEST, out);
+}
+
+int BlockEncodeLevel(const void* data, size_t size, int level, std::vector<unsigned char>* out) {
     if (size > size_t(INT_MAX)) return -1;
     Encoder e;
     e.data = static_cast<const unsigned char*>(data);
     e.size = size;
     e.escape = LeastFrequentByte(e.data, size);
-    e.head.assign(size_t(1) << HASH_BITS, -1);
+    // A small input takes a table of its own size, not the largest one.
+    e.hashBits = 12;
+    while (e.hashBits < HASH_BITS && (size_t(1) << e.hashBits) < size) e.hashBits++;
+    e.head.assign(size_t(1) << e.hashBits, -1);
     e.previous.assign(size, -1);
     e.inserted = 0;
+    e.chainDepth = level == BLOCK_ENCODE_FAST ? FAST_CHAIN_DEPTH : CHAIN_DEPTH;
     e.out = out;
     size_t start = out->size();
     out->resize(start + 9);
     (*out)[start + 8] = e.escape;
-    Parse(&e);
+    if (level == BLOCK_ENCODE_FAST) ParseGreedy(&e);
+    else Parse(&e);
     size_t streamSize = out->size() - start;
     if (streamSize > size_t(UINT32_MAX)) return -1;
     PutLe32(out, start, uint32_t(size));

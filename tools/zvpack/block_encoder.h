@@ -11,3 +11,8 @@
 // literal and match within windows of 64 KiB. Appends the whole stream
 // (9-byte header included) to out. 0, or -1 when size exceeds 2 GiB - 1.
 int BlockEncode(const void* data, size_t size, std::vector<unsigned char>* out);
+
+// Levels: the best (the parse above) or the fast one, a greedy parse over a
+// short match search that packs several times faster, somewhat larger.
+enum { BLOCK_ENCODE_FAST = 1, BLOCK_ENCODE_BEST = 9 };
+int BlockEncodeLevel(const void* data, size_t size, int level, std::vector<unsigned char>* out);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "archive_writer.h"
+#include "block_encoder.h"
 #include "framework/file/archive.h"
 #include "framework/file/archive_name.h"
 
@@ -23,7 +24,9 @@ namespace {
 
 int Usage(void) {
     std::fprintf(stderr,
-                 "usage: zvpack create [-v VERSION] [-s] DIR OUT.ZVA   pack a tree (-s: store, no compression)\n"
+                 "usage: zvpack create [-v VERSION] [-s|-1] [-j THREADS] DIR OUT.ZVA\n"
+                 "                                                     pack a tree (-s: store, no compression;\n"
+                 "                                                     -1: fast level; -j: threads, all cores by default)\n"
                  "       zvpack list ARCHIVE                           list members\n"
                  "       zvpack extract ARCHIVE DIR                    unpack into DIR\n"
                  "       zvpack verify ARCHIVE [DIR]                   read every member; compare with DIR\n");
@@ -35,6 +38,8 @@ int Create(int argc, char** argv) {
     int i = 0;
     for (; i < argc && argv[i][0] == '-'; i++) {
         if (std::strcmp(argv[i], "-s") == 0) options.compress = 0;
+        else if (std::strcmp(argv[i], "-1") == 0) options.level = BLOCK_ENCODE_FAST;
+        else if (std::strcmp(argv[i], "-j") == 0 && i + 1 < argc) options.threads = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "-v") == 0 && i + 1 < argc) options.version = std::atoi(argv[++i]);
         else return Usage();
     }
