@@ -131,14 +131,14 @@ TEST(SoundTestKeys, RealKeysReachIsKeyDownOnlyWithTheFocus) {
     ASSERT_TRUE(RunCommand("xdotool keyup p"));
     EXPECT_TRUE(PumpUntil([] { return IsKeyDown(0x19) == 0; }));
 
-    // Another window has the focus: its keys are not ours. A modifier held
-    // then reads as held once the focus is back.
+    // Another window has the focus: its keys are not ours. Keys held then
+    // read as held once the focus is back.
     Window theirs = other.MakeWindow();
     other.SetFocus(theirs);
     std::atomic<bool> focusBack{false};
     std::thread giveBack([&] {
         OsSleep(300);
-        RunCommand("xdotool keydown q keyup q keydown Shift_L");
+        RunCommand("xdotool keydown q keyup q keydown Shift_L keydown a");
         OsSleep(100);
         focusBack = true;
         other.SetFocus(ours);
@@ -148,9 +148,10 @@ TEST(SoundTestKeys, RealKeysReachIsKeyDownOnlyWithTheFocus) {
     EXPECT_TRUE(focusBack.load());
     EXPECT_EQ(q, 0);
     EXPECT_TRUE(PumpUntil([] { return IsKeyDown(0x2A) == 1; }));
+    EXPECT_TRUE(PumpUntil([] { return IsKeyDown(0x1E) == 1; }));
     EXPECT_EQ(IsKeyDown(0x10), 0);
-    RunCommand("xdotool keyup Shift_L");
-    EXPECT_TRUE(PumpUntil([] { return IsKeyDown(0x2A) == 0; }));
+    RunCommand("xdotool keyup a keyup Shift_L");
+    EXPECT_TRUE(PumpUntil([] { return IsKeyDown(0x2A) == 0 && IsKeyDown(0x1E) == 0; }));
     EXPECT_EQ(EndLibrary(), 0);
 }
 
