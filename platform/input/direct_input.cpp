@@ -362,7 +362,7 @@ OsHResult OsInputDeviceSetDataFormat(OsInputDevice* device, const OsDataFormat* 
         format->objectCount > INPUT_MAX_OBJECTS || (format->objectCount > 0 && format->objects == nullptr)) {
         return DIERR_INVALIDPARAM;
     }
-    static FormatObject objects[INPUT_MAX_OBJECTS];
+    FormatObject objects[INPUT_MAX_OBJECTS];
     OsHResult mapped = MapFormat(device, format, objects);
     if (mapped < 0) return mapped;
     memcpy(device->objects, objects, format->objectCount * sizeof(FormatObject));
@@ -526,8 +526,10 @@ OsHResult OsInputDeviceAcquire(OsInputDevice* device) {
     device->acquired = 1;
     device->lost = 0;
     // Motion gathered before the acquisition is not reported.
-    if (device->kind == DEVICE_MOUSE) MouseRead(&device->lastState);
-    if (device->kind == DEVICE_JOYSTICK) JoystickRead(device, &device->lastState);
+    if (device->kind == DEVICE_MOUSE) {
+        RawState discarded;
+        MouseRead(&discarded);
+    }
     return DI_OK;
 }
 

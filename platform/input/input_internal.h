@@ -60,7 +60,6 @@ struct OsInputDevice {
     int32_t joystickId;
     void* joystick;                  // SDL_Joystick*
     void* haptic;                    // SDL_Haptic*, null without force feedback
-    RawState lastState;              // for change notification
 };
 
 struct OsInputEffect {
@@ -95,5 +94,3 @@ OsHResult HapticCreateEffect(OsInputEffect* effect, const OsGuid* kind, const Os
 OsHResult HapticStart(OsInputEffect* effect, uint32_t iterations);
 OsHResult HapticStop(OsInputEffect* effect);
 void HapticDestroy(OsInputEffect* effect);
-// Signals the notification of joystick devices whose state changed.
-void SignalChangedJoysticks(void);

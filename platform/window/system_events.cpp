@@ -159,7 +159,7 @@ static void TranslateEvent(const SDL_Event* event) {
 }
 
 // Joystick, game controller and sensor events are left in SDL's queue for
-// the input devices, which drain them through their own drain.
+// the input devices, which take them out through OsSetInputEventDrain.
 static const Uint32 s_ranges[][2] = {
     {SDL_FIRSTEVENT, SDL_JOYAXISMOTION - 1},
     {SDL_FINGERDOWN, SDL_SENSORUPDATE - 1},
