@@ -4,7 +4,9 @@
 // rounding doubt. Each row's covered span is found from the three edges,
 // then the span runs through the pixel stages in chunks, one stage over
 // the whole chunk at a time, with every state decision taken outside the
-// per-pixel loops.
+// per-pixel loops. The common case of 2D drawing (one point-sampled,
+// clamped texture stage, flat color, no depth) takes a one-pass span that
+// computes the same values.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -64,7 +66,9 @@ struct Chunk {
     uint8_t keep[CHUNK];
 };
 
-inline uint32_t Div255(uint32_t value) {   // value / 255, rounded, for value <= 255 * 255 * 2
+// value / 255, rounded: exact up to 255 * 255; larger sums (clamped to 255
+// afterwards) come out at 255 or more.
+inline uint32_t Div255(uint32_t value) {
     value += 128;
     return (value + (value >> 8)) >> 8;
 }
@@ -197,7 +201,9 @@ void InterpolateColor(const Setup& setup, int first, Chunk* chunk, const float* 
         uint32_t color = 0;
         float scale = setup.perspective ? 1.0f / w[i] : 1.0f;
         for (int c = 0; c < 4; ++c) {
-            float value = std::clamp(channel[c][i] * scale, 0.0f, 255.0f);
+            float value = channel[c][i] * scale;
+            if (!(value > 0.0f)) value = 0.0f;   // NaN too
+            if (value > 255.0f) value = 255.0f;
             color |= (uint32_t)lrintf(value) << shifts[c];
         }
         out[i] = color;
@@ -634,7 +640,7 @@ inline uint32_t ModulateColor(uint32_t texel, uint32_t diffuse) {
            Div255((texel >> 8 & 0xFF) * (diffuse >> 8 & 0xFF)) << 8 | Div255((texel & 0xFF) * (diffuse & 0xFF));
 }
 
-template <typename PIXEL>
+template <typename PIXEL, int COLOR, int ALPHA>
 void QuickSpan(const Setup& setup, int y, int first, int count) {
     const GpuRasterState* state = setup.state;
     const GpuRasterStage& stage = state->stages[0];
@@ -668,12 +674,12 @@ void QuickSpan(const Setup& setup, int y, int first, int count) {
             int x = std::clamp(ToIndex((float)(u0 + pu.dx * i) * width), 0, image->width - 1);
             texel = GpuUnpackColor(image->format, texels[x]);
         }
-        uint32_t color = setup.quickColor == QUICK_TEXTURE   ? texel
-                         : setup.quickColor == QUICK_DIFFUSE ? diffuse
-                                                             : ModulateColor(texel, diffuse);
-        uint32_t alpha = setup.quickAlpha == QUICK_TEXTURE   ? texel >> 24
-                         : setup.quickAlpha == QUICK_DIFFUSE ? diffuse >> 24
-                                                             : Div255((texel >> 24) * (diffuse >> 24));
+        uint32_t color = COLOR == QUICK_TEXTURE   ? texel
+                         : COLOR == QUICK_DIFFUSE ? diffuse
+                                                  : ModulateColor(texel, diffuse);
+        uint32_t alpha = ALPHA == QUICK_TEXTURE   ? texel >> 24
+                         : ALPHA == QUICK_DIFFUSE ? diffuse >> 24
+                                                  : Div255((texel >> 24) * (diffuse >> 24));
         color = (color & 0x00FFFFFFu) | alpha << 24;
         if (state->alphaTestEnable && !Compare(state->alphaFunc, (float)alpha, reference)) continue;
         if (usual) {
@@ -685,12 +691,30 @@ void QuickSpan(const Setup& setup, int y, int first, int count) {
     }
 }
 
+template <typename PIXEL, int COLOR>
+void QuickSpanOfAlpha(const Setup& setup, int y, int first, int count) {
+    switch (setup.quickAlpha) {
+    case QUICK_TEXTURE: QuickSpan<PIXEL, COLOR, QUICK_TEXTURE>(setup, y, first, count); break;
+    case QUICK_DIFFUSE: QuickSpan<PIXEL, COLOR, QUICK_DIFFUSE>(setup, y, first, count); break;
+    default: QuickSpan<PIXEL, COLOR, QUICK_MODULATE>(setup, y, first, count); break;
+    }
+}
+
+template <typename PIXEL>
+void QuickSpanOfColor(const Setup& setup, int y, int first, int count) {
+    switch (setup.quickColor) {
+    case QUICK_TEXTURE: QuickSpanOfAlpha<PIXEL, QUICK_TEXTURE>(setup, y, first, count); break;
+    case QUICK_DIFFUSE: QuickSpanOfAlpha<PIXEL, QUICK_DIFFUSE>(setup, y, first, count); break;
+    default: QuickSpanOfAlpha<PIXEL, QUICK_MODULATE>(setup, y, first, count); break;
+    }
+}
+
 void RunQuickSpan(const Setup& setup, int y, int first, int count) {
     const GpuImage* image = setup.state->stages[0].texture.image;
     if (image != nullptr && GpuBytesPerPixel(image->format) == 2) {
-        QuickSpan<uint16_t>(setup, y, first, count);
+        QuickSpanOfColor<uint16_t>(setup, y, first, count);
     } else {
-        QuickSpan<uint32_t>(setup, y, first, count);
+        QuickSpanOfColor<uint32_t>(setup, y, first, count);
     }
 }
 
@@ -714,7 +738,15 @@ void MakeSetup(const GpuRasterState* state, const GpuRasterVertex* const* v, con
     }
     setup->x0 = x[0];
     setup->y0 = y[0];
+    int depth = state->depth != nullptr && state->zEnable;
     for (int attribute = 0; attribute < ATTR_COUNT; ++attribute) {
+        // Only the planes the pixels will read.
+        int needed = attribute == ATTR_Z    ? depth
+                     : attribute == ATTR_W  ? setup->perspective
+                     : attribute <= ATTR_V1 ? setup->needTexCoord[(attribute - ATTR_U0) / 2]
+                     : attribute < ATTR_SR  ? setup->gouraud
+                                            : setup->gouraud && setup->needSpecular;
+        if (!needed) continue;
         for (int i = 0; i < 3; ++i) {
             const GpuRasterVertex& vertex = *v[i];
             double w = setup->perspective ? vertex.rhw : 1.0;

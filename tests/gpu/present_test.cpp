@@ -115,10 +115,11 @@ TEST_F(PresentTest, DirectDrawWaitsForTheBlank) {
     GpuVerticalBlankClock clock;
     GpuGetVerticalBlankClock(&clock);
     for (int i = 0; i < 3; ++i) {
+        // The wait ends no earlier than the start of the next blank.
+        int64_t before = (GpuMonotonicNanoseconds() - clock.startNanoseconds) / clock.periodNanoseconds;
         ASSERT_EQ(GpuDirectDrawWaitForVerticalBlank(dd, DDWAITVB_BLOCKBEGIN, nullptr), DD_OK);
-        // Just past the start of a blank.
-        int64_t into = (GpuMonotonicNanoseconds() - clock.startNanoseconds) % clock.periodNanoseconds;
-        EXPECT_LT(into, clock.periodNanoseconds / 2);
+        int64_t after = (GpuMonotonicNanoseconds() - clock.startNanoseconds) / clock.periodNanoseconds;
+        EXPECT_GT(after, before);
         ASSERT_EQ(GpuDirectDrawGetVerticalBlankStatus(dd, &inBlank), DD_OK);
     }
     EXPECT_EQ(GpuDirectDrawWaitForVerticalBlank(dd, 0x8, nullptr), DDERR_INVALIDPARAMS);
@@ -162,4 +163,40 @@ TEST_F(PresentTest, DibCopiesTopDownAndBottomUpImages) {
     EXPECT_EQ(GpuStretchDIBits(dc, 0, 0, 4, 4, 0, 0, 4, 2, topDown, &info, DIB_RGB_COLORS, 0x00EE0086), 0);
     EXPECT_EQ(GpuSetDIBitsToDevice(dc, 0, 0, 4, 2, 0, 0, 1, 1, topDown, &info, DIB_RGB_COLORS), 0);
     EXPECT_EQ(GpuReleaseDC(window_, dc), 1);
+}
+
+TEST_F(PresentTest, FullScreenDeviceTakesADisplayModeAndGivesItBack) {
+    GpuDisplayMode desktop;
+    ASSERT_EQ(GpuDirect3DGetAdapterDisplayMode(d3d_, 0, &desktop), D3D_OK);
+    GpuPresentParameters p = {};
+    p.BackBufferFormat = D3DFMT_R5G6B5;
+    p.SwapEffect = D3DSWAPEFFECT_COPY;
+    p.hDeviceWindow = window_;
+    p.Windowed = 0;
+    // A size the display does not list is refused.
+    p.BackBufferWidth = 123;
+    p.BackBufferHeight = 45;
+    EXPECT_EQ(GpuDirect3DCreateDevice(d3d_, 0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
+                                      &device_),
+              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(device_, nullptr);
+    p.BackBufferWidth = desktop.Width;
+    p.BackBufferHeight = desktop.Height;
+    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    ASSERT_EQ(GpuDirect3DCreateDevice(d3d_, 0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
+                                      &device_),
+              D3D_OK);
+    GpuDisplayMode mode;
+    GpuDirect3DGetAdapterDisplayMode(d3d_, 0, &mode);
+    EXPECT_EQ(mode.Width, desktop.Width);
+    GpuDeviceClear(device_, 0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+    // Full screen shows the whole back buffer; rectangles do not apply.
+    OsRect source = {0, 0, 1, 1};
+    EXPECT_EQ(GpuDevicePresent(device_, &source, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(WindowPixel(20, 20), 0xFFFFFFu);
+    EXPECT_EQ(GpuRelease(device_), 0u);
+    device_ = nullptr;
+    GpuDirect3DGetAdapterDisplayMode(d3d_, 0, &mode);
+    EXPECT_EQ(mode.Width, desktop.Width);
+    EXPECT_EQ(mode.Height, desktop.Height);
 }
