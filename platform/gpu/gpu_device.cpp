@@ -577,6 +577,7 @@ void BuildRasterState(GpuDevice* device, GpuRasterState* state) {
         stage.texCoordIndex = (ts[D3DTSS_TEXCOORDINDEX] & 0xFFFF) == 1 ? 1 : 0;
         GpuTexture* texture = device->textures[s];
         stage.texture.image = texture != nullptr ? &texture->levels[0]->image : nullptr;
+        if (texture != nullptr) GpuResolveImage(stage.texture.image);
         stage.texture.addressU = ss[D3DSAMP_ADDRESSU];
         stage.texture.addressV = ss[D3DSAMP_ADDRESSV];
         stage.texture.magFilter = ss[D3DSAMP_MAGFILTER];

@@ -9,23 +9,81 @@
 
 // Pixel memory of one surface. pitch may be negative (a bottom-up image
 // seen top-down); depth surfaces hold one float per pixel.
+//
+// A render target may keep whole-row fills waiting: a row whose flag in
+// pendingRows is set holds pendingPixel everywhere, though its memory
+// does not yet. Clearing a frame then writes nothing until drawing needs
+// the row, and presentation fills the window's rows directly.
 struct GpuImage {
     uint32_t format;
     int width, height;
     int pitch;
     uint8_t* pixels;
+    uint8_t* pendingRows;       // one flag per row; null for images that never wait
+    uint32_t pendingPixel;
 };
 
-// Bytes per pixel of a color or depth format this device keeps; 0 for
-// a format it does not know.
-int GpuBytesPerPixel(uint32_t format);
 int GpuIsColorFormat(uint32_t format);
 int GpuIsDepthFormat(uint32_t format);
 int GpuIsRenderTargetFormat(uint32_t format);
+
+// Bytes per pixel of a color or depth format this device keeps; 0 for
+// a format it does not know.
+inline int GpuBytesPerPixel(uint32_t format) {
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+        return 4;
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A4R4G4B4:
+        return 2;
+    default:
+        // Depth is kept as one float per pixel whatever its format says.
+        return GpuIsDepthFormat(format) ? 4 : 0;
+    }
+}
+
 // 0xAARRGGBB to the format's pixel value and back (formats without alpha
 // read as alpha 255).
-uint32_t GpuPackColor(uint32_t format, uint32_t argb);
-uint32_t GpuUnpackColor(uint32_t format, uint32_t pixel);
+inline uint32_t GpuPackColor(uint32_t format, uint32_t argb) {
+    uint32_t a = argb >> 24, r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+    switch (format) {
+    case D3DFMT_A8R8G8B8: return argb;
+    case D3DFMT_X8R8G8B8: return argb | 0xFF000000u;
+    case D3DFMT_R5G6B5: return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
+    case D3DFMT_X1R5G5B5: return 0x8000u | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+    case D3DFMT_A1R5G5B5: return (a >= 128 ? 0x8000u : 0u) | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+    case D3DFMT_A4R4G4B4: return (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
+    default: return 0;
+    }
+}
+
+inline uint32_t GpuExpand5(uint32_t v) { return v << 3 | v >> 2; }
+inline uint32_t GpuExpand6(uint32_t v) { return v << 2 | v >> 4; }
+
+inline uint32_t GpuUnpackColor(uint32_t format, uint32_t p) {
+    switch (format) {
+    case D3DFMT_A8R8G8B8: return p;
+    case D3DFMT_X8R8G8B8: return p | 0xFF000000u;
+    case D3DFMT_R5G6B5:
+        return 0xFF000000u | GpuExpand5(p >> 11 & 31) << 16 | GpuExpand6(p >> 5 & 63) << 8 | GpuExpand5(p & 31);
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5: {
+        uint32_t a = format == D3DFMT_X1R5G5B5 || (p & 0x8000) ? 0xFF000000u : 0;
+        return a | GpuExpand5(p >> 10 & 31) << 16 | GpuExpand5(p >> 5 & 31) << 8 | GpuExpand5(p & 31);
+    }
+    case D3DFMT_A4R4G4B4:
+        return (p >> 12 & 15) * 17 << 24 | (p >> 8 & 15) * 17 << 16 | (p >> 4 & 15) * 17 << 8 | (p & 15) * 17;
+    default: return 0;
+    }
+}
+
+
+// Writes the waiting fills of rows [top, bottom) into memory.
+void GpuResolveRows(const GpuImage* image, int top, int bottom);
+inline void GpuResolveImage(const GpuImage* image) { GpuResolveRows(image, 0, image->height); }
 
 // Whole-row fills and copies; rectangles are clipped to the images.
 void GpuFillRect(GpuImage* image, const OsRect* rect, uint32_t pixel);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 
 #include "platform/gpu/gpu_internal.h"
 
@@ -24,55 +25,6 @@ int GpuIsDepthFormat(uint32_t format) {
     return format == D3DFMT_D16 || format == D3DFMT_D24X8 || format == D3DFMT_D32;
 }
 
-int GpuBytesPerPixel(uint32_t format) {
-    switch (format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-        return 4;
-    case D3DFMT_R5G6B5:
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5:
-    case D3DFMT_A4R4G4B4:
-        return 2;
-    default:
-        // Depth is kept as one float per pixel whatever its format says.
-        return GpuIsDepthFormat(format) ? 4 : 0;
-    }
-}
-
-uint32_t GpuPackColor(uint32_t format, uint32_t argb) {
-    uint32_t a = argb >> 24, r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
-    switch (format) {
-    case D3DFMT_A8R8G8B8: return argb;
-    case D3DFMT_X8R8G8B8: return argb | 0xFF000000u;
-    case D3DFMT_R5G6B5: return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
-    case D3DFMT_X1R5G5B5: return 0x8000u | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
-    case D3DFMT_A1R5G5B5: return (a >= 128 ? 0x8000u : 0u) | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
-    case D3DFMT_A4R4G4B4: return (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
-    default: return 0;
-    }
-}
-
-static inline uint32_t Expand5(uint32_t v) { return v << 3 | v >> 2; }
-static inline uint32_t Expand6(uint32_t v) { return v << 2 | v >> 4; }
-
-uint32_t GpuUnpackColor(uint32_t format, uint32_t p) {
-    switch (format) {
-    case D3DFMT_A8R8G8B8: return p;
-    case D3DFMT_X8R8G8B8: return p | 0xFF000000u;
-    case D3DFMT_R5G6B5:
-        return 0xFF000000u | Expand5(p >> 11 & 31) << 16 | Expand6(p >> 5 & 63) << 8 | Expand5(p & 31);
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5: {
-        uint32_t a = format == D3DFMT_X1R5G5B5 || (p & 0x8000) ? 0xFF000000u : 0;
-        return a | Expand5(p >> 10 & 31) << 16 | Expand5(p >> 5 & 31) << 8 | Expand5(p & 31);
-    }
-    case D3DFMT_A4R4G4B4:
-        return (p >> 12 & 15) * 17 << 24 | (p >> 8 & 15) * 17 << 16 | (p >> 4 & 15) * 17 << 8 | (p & 15) * 17;
-    default: return 0;
-    }
-}
-
 static int ClipToImage(const GpuImage* image, const OsRect* rect, OsRect* out) {
     *out = rect != nullptr ? *rect : OsRect{0, 0, image->width, image->height};
     out->left = std::max(out->left, 0);
@@ -86,18 +38,46 @@ static inline uint8_t* RowOf(const GpuImage* image, int y) {
     return image->pixels + (intptr_t)y * image->pitch;
 }
 
+// Fills count pixels from row onwards.
+static void FillPixels(uint8_t* row, int bytes, size_t count, uint32_t pixel) {
+    // A pixel of four (or two) equal bytes is a plain byte fill.
+    uint8_t low = (uint8_t)pixel;
+    if (bytes == 4 ? pixel == low * 0x01010101u : (pixel & 0xFFFF) == low * 0x0101u) {
+        memset(row, low, count * (size_t)bytes);
+    } else if (bytes == 4) {
+        wmemset((wchar_t*)row, (wchar_t)pixel, count);
+    } else {
+        std::fill_n((uint16_t*)row, count, (uint16_t)pixel);
+    }
+}
+
+void GpuResolveRows(const GpuImage* image, int top, int bottom) {
+    if (image->pendingRows == nullptr) return;
+    int bytes = GpuBytesPerPixel(image->format);
+    for (int y = std::max(top, 0); y < std::min(bottom, image->height); ++y) {
+        if (!image->pendingRows[y]) continue;
+        FillPixels(RowOf(image, y), bytes, (size_t)image->width, image->pendingPixel);
+        image->pendingRows[y] = 0;
+    }
+}
+
 void GpuFillRect(GpuImage* image, const OsRect* rect, uint32_t pixel) {
     OsRect area;
     if (!ClipToImage(image, rect, &area)) return;
     int bytes = GpuBytesPerPixel(image->format);
-    int count = area.right - area.left;
-    for (int y = area.top; y < area.bottom; ++y) {
-        uint8_t* row = RowOf(image, y) + area.left * bytes;
-        if (bytes == 4) {
-            std::fill_n((uint32_t*)row, count, pixel);
-        } else {
-            std::fill_n((uint16_t*)row, count, (uint16_t)pixel);
+    if (image->pendingRows != nullptr && area.left == 0 && area.right == image->width) {
+        // Whole rows wait. Rows already waiting on another pixel get it now.
+        if (image->pendingPixel != pixel) {
+            GpuResolveRows(image, 0, area.top);
+            GpuResolveRows(image, area.bottom, image->height);
         }
+        image->pendingPixel = pixel;
+        memset(image->pendingRows + area.top, 1, (size_t)(area.bottom - area.top));
+        return;
+    }
+    GpuResolveRows(image, area.top, area.bottom);
+    for (int y = area.top; y < area.bottom; ++y) {
+        FillPixels(RowOf(image, y) + area.left * bytes, bytes, (size_t)(area.right - area.left), pixel);
     }
 }
 
@@ -142,17 +122,20 @@ static void CopyUnscaled(const GpuImage* source, const OsRect* from, GpuImage* d
                      (GpuBytesPerPixel(source->format) == 4 && destination->format == D3DFMT_X8R8G8B8);
     int sourceBytes = GpuBytesPerPixel(source->format), destinationBytes = GpuBytesPerPixel(destination->format);
     uint32_t buffer[512];
+    uint32_t pendingPixel = GpuPackColor(destination->format, GpuUnpackColor(source->format, source->pendingPixel));
     for (int y = 0; y < to->bottom - to->top; ++y) {
         const uint8_t* in = RowOf(source, from->top + y) + from->left * sourceBytes;
         uint8_t* out = RowOf(destination, to->top + y) + to->left * destinationBytes;
-        if (sameLayout) {
+        if (source->pendingRows != nullptr && source->pendingRows[from->top + y]) {
+            FillPixels(out, destinationBytes, (size_t)count, pendingPixel);
+        } else if (sameLayout) {
             memcpy(out, in, (size_t)count * destinationBytes);
-            continue;
-        }
-        for (int done = 0; done < count; done += 512) {
-            int n = std::min(512, count - done);
-            UnpackRow(source->format, in + done * sourceBytes, buffer, n);
-            PackRow(destination->format, buffer, out + done * destinationBytes, n);
+        } else {
+            for (int done = 0; done < count; done += 512) {
+                int n = std::min(512, count - done);
+                UnpackRow(source->format, in + done * sourceBytes, buffer, n);
+                PackRow(destination->format, buffer, out + done * destinationBytes, n);
+            }
         }
     }
 }
@@ -212,10 +195,14 @@ static void CopyScaled(const GpuImage* source, const OsRect* from, GpuImage* des
 
 void GpuStretchImage(const GpuImage* source, const OsRect* sourceRect, GpuImage* destination,
                      const OsRect* destinationRect, uint32_t filter) {
+    // Destination rows are written over; whatever they were waiting for
+    // must land first where the copy covers them only in part.
+    GpuResolveRows(destination, destinationRect->top, destinationRect->bottom);
     if (sourceRect->right - sourceRect->left == destinationRect->right - destinationRect->left &&
         sourceRect->bottom - sourceRect->top == destinationRect->bottom - destinationRect->top) {
         CopyUnscaled(source, sourceRect, destination, destinationRect);
     } else {
+        GpuResolveRows(source, sourceRect->top, sourceRect->bottom);
         CopyScaled(source, sourceRect, destination, destinationRect, filter);
     }
 }

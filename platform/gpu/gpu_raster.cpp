@@ -46,7 +46,12 @@ struct Setup {
     int needTexCoord[2];
     uint32_t flatDiffuse, flatSpecular;
     uint32_t filters[GPU_STAGE_COUNT];
+    int quick;                          // the quick span serves this triangle
+    int quickColor, quickAlpha;         // QUICK_* of stage 0
 };
+
+// What stage 0 makes of texture and diffuse on the quick span.
+enum { QUICK_TEXTURE, QUICK_DIFFUSE, QUICK_MODULATE };
 
 struct Chunk {
     int n, x, y;
@@ -118,16 +123,61 @@ Edge MakeEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
     return edge;
 }
 
-// Narrows [*first, *last] to the pixels of row y inside the edge.
-void CutSpan(const Edge& edge, int y, int64_t* first, int64_t* last) {
-    // Inside: dx * (py - ay) - dy * (px - ax) >= bias, with px = i * SUBPIXEL.
-    int64_t c = edge.dx * ((int64_t)y * SUBPIXEL - edge.ay) + edge.dy * edge.ax;
+// One edge walked down the rows: the bound it puts on a row's pixels is a
+// floor (or ceiling) of a quotient that grows by a fixed step per row, so
+// it is kept as quotient and remainder and stepped without dividing.
+struct EdgeWalk {
+    int kind;               // 0 horizontal, 1 bounds the first pixel, 2 bounds the last
+    int64_t c, step;        // horizontal: the edge function at px = 0, and its step per row
+    int64_t q, r, d;        // the bound's quotient and remainder by d
+    int64_t stepQ, stepR;
+    int64_t bias;
+};
+
+// Inside the edge: dx * (py - ay) - dy * (px - ax) >= bias, px = i * SUBPIXEL.
+EdgeWalk StartWalk(const Edge& edge, int64_t y) {
+    EdgeWalk walk = {};
+    walk.bias = edge.bias;
+    int64_t c = edge.dx * (y * SUBPIXEL - edge.ay) + edge.dy * edge.ax;
+    int64_t step = edge.dx * SUBPIXEL;
     if (edge.dy == 0) {
-        if (c < edge.bias) *last = *first - 1;
-    } else if (edge.dy < 0) {
-        *first = std::max(*first, CeilDiv(edge.bias - c, -edge.dy * SUBPIXEL));
+        walk.c = c;
+        walk.step = step;
+        return walk;
+    }
+    // dy < 0: i >= ceil((bias - c) / -dy*S); dy > 0: i <= floor((c - bias) / dy*S).
+    walk.kind = edge.dy < 0 ? 1 : 2;
+    walk.d = (edge.dy < 0 ? -edge.dy : edge.dy) * SUBPIXEL;
+    int64_t numerator = edge.dy < 0 ? edge.bias - c : c - edge.bias;
+    int64_t numeratorStep = edge.dy < 0 ? -step : step;
+    walk.q = FloorDiv(numerator, walk.d);
+    walk.r = numerator - walk.q * walk.d;
+    walk.stepQ = FloorDiv(numeratorStep, walk.d);
+    walk.stepR = numeratorStep - walk.stepQ * walk.d;
+    return walk;
+}
+
+// Narrows [*first, *last] to the row's pixels inside the edge.
+inline void CutSpan(const EdgeWalk& walk, int64_t* first, int64_t* last) {
+    if (walk.kind == 0) {
+        if (walk.c < walk.bias) *last = *first - 1;
+    } else if (walk.kind == 1) {
+        *first = std::max(*first, walk.q + (walk.r != 0));
     } else {
-        *last = std::min(*last, FloorDiv(c - edge.bias, edge.dy * SUBPIXEL));
+        *last = std::min(*last, walk.q);
+    }
+}
+
+inline void StepWalk(EdgeWalk* walk) {
+    if (walk->kind == 0) {
+        walk->c += walk->step;
+        return;
+    }
+    walk->q += walk->stepQ;
+    walk->r += walk->stepR;
+    if (walk->r >= walk->d) {
+        walk->r -= walk->d;
+        walk->q += 1;
     }
 }
 
@@ -206,8 +256,14 @@ inline uint32_t Texel(const GpuRasterTexture& texture, int x, int y) {
     return GpuUnpackColor(image->format, ((const uint16_t*)row)[tx]);
 }
 
-// Float texel coordinate to int without overflow for wild coordinates.
-inline int ToIndex(float value) { return (int)std::clamp(floorf(value), -1.0e8f, 1.0e8f); }
+// Float texel coordinate to its floor as int, without overflow for wild
+// coordinates (NaN goes low). Written out: floorf is a library call here.
+inline int ToIndex(float value) {
+    if (!(value > -1.0e8f)) value = -1.0e8f;
+    if (value > 1.0e8f) value = 1.0e8f;
+    int i = (int)value;
+    return i - (value < (float)i);
+}
 
 uint32_t Bilinear(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t wx, uint32_t wy) {
     uint32_t result = 0;
@@ -233,12 +289,39 @@ inline void LinearSplit(float position, int* first, uint32_t* weight) {
     *weight = (uint32_t)w;
 }
 
+// Point sampling with clamping in one texture format: the common case of
+// 2D drawing, with no per-texel decisions left.
+template <uint32_t FORMAT, typename PIXEL>
+void SamplePointClamped(const GpuRasterTexture& texture, const float* u, const float* v, Chunk* chunk) {
+    const GpuImage* image = texture.image;
+    float width = (float)image->width, height = (float)image->height;
+    for (int i = 0; i < chunk->n; ++i) {
+        int x = std::clamp(ToIndex(u[i] * width), 0, image->width - 1);
+        int y = std::clamp(ToIndex(v[i] * height), 0, image->height - 1);
+        PIXEL p = ((const PIXEL*)(image->pixels + (intptr_t)y * image->pitch))[x];
+        chunk->texture[i] = GpuUnpackColor(FORMAT, p);
+    }
+}
+
+bool SampleFast(const GpuRasterTexture& texture, const float* u, const float* v, Chunk* chunk) {
+    if (texture.addressU != D3DTADDRESS_CLAMP || texture.addressV != D3DTADDRESS_CLAMP) return false;
+    switch (texture.image->format) {
+    case D3DFMT_A8R8G8B8: SamplePointClamped<D3DFMT_A8R8G8B8, uint32_t>(texture, u, v, chunk); return true;
+    case D3DFMT_X8R8G8B8: SamplePointClamped<D3DFMT_X8R8G8B8, uint32_t>(texture, u, v, chunk); return true;
+    case D3DFMT_A4R4G4B4: SamplePointClamped<D3DFMT_A4R4G4B4, uint16_t>(texture, u, v, chunk); return true;
+    case D3DFMT_A1R5G5B5: SamplePointClamped<D3DFMT_A1R5G5B5, uint16_t>(texture, u, v, chunk); return true;
+    case D3DFMT_R5G6B5: SamplePointClamped<D3DFMT_R5G6B5, uint16_t>(texture, u, v, chunk); return true;
+    default: return false;
+    }
+}
+
 void Sample(const GpuRasterStage& stage, uint32_t filter, Chunk* chunk) {
     const GpuRasterTexture& texture = stage.texture;
     const float* u = chunk->u[stage.texCoordIndex];
     const float* v = chunk->v[stage.texCoordIndex];
     float width = (float)texture.image->width, height = (float)texture.image->height;
     if (filter == D3DTEXF_POINT || filter == D3DTEXF_NONE) {
+        if (SampleFast(texture, u, v, chunk)) return;
         for (int i = 0; i < chunk->n; ++i) {
             chunk->texture[i] = Texel(texture, ToIndex(u[i] * width), ToIndex(v[i] * height));
         }
@@ -403,6 +486,15 @@ inline uint32_t Factor(uint32_t blend, uint32_t source, uint32_t destination, in
     }
 }
 
+// The usual alpha blend (source alpha, inverse source alpha, add).
+uint32_t BlendAlpha(uint32_t source, uint32_t destination) {
+    uint32_t a = source >> 24, result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        result |= Div255(Channel(source, shift) * a + Channel(destination, shift) * (255 - a)) << shift;
+    }
+    return result;
+}
+
 uint32_t Blend(const GpuRasterState* state, uint32_t source, uint32_t destination) {
     uint32_t result = 0;
     for (int shift = 0; shift < 32; shift += 8) {
@@ -438,9 +530,15 @@ void WriteChunk(const GpuRasterState* state, Chunk* chunk) {
             uint32_t p = bytes == 4 ? ((uint32_t*)row)[i] : ((uint16_t*)row)[i];
             chunk->destination[i] = GpuUnpackColor(target->format, p);
         }
+        int usual = state->alphaBlendEnable && state->srcBlend == D3DBLEND_SRCALPHA &&
+                    state->destBlend == D3DBLEND_INVSRCALPHA && state->blendOp == D3DBLENDOP_ADD;
         for (int i = 0; i < chunk->n; ++i) {
-            uint32_t color = state->alphaBlendEnable ? Blend(state, chunk->current[i], chunk->destination[i])
-                                                     : chunk->current[i];
+            uint32_t color = chunk->current[i];
+            if (usual) {
+                color = BlendAlpha(color, chunk->destination[i]);
+            } else if (state->alphaBlendEnable) {
+                color = Blend(state, color, chunk->destination[i]);
+            }
             chunk->current[i] = (color & mask) | (chunk->destination[i] & ~mask);
         }
     }
@@ -477,6 +575,123 @@ void ShadeChunk(const Setup& setup, Chunk* chunk) {
     if (state->alphaTestEnable) AlphaTest(state, chunk);
     if (state->depth != nullptr && state->zEnable) DepthTest(state, chunk);
     WriteChunk(state, chunk);
+}
+
+// QUICK_* for a stage operation over the texture and the flat diffuse
+// (CURRENT is the diffuse at stage 0), or -1.
+int QuickOperation(uint32_t op, uint32_t arg1, uint32_t arg2) {
+    auto source = [](uint32_t arg) {
+        return arg == D3DTA_TEXTURE ? QUICK_TEXTURE : arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT ? QUICK_DIFFUSE : -1;
+    };
+    int a = source(arg1), b = source(arg2);
+    switch (op) {
+    case D3DTOP_SELECTARG1: return a;
+    case D3DTOP_SELECTARG2: return b;
+    case D3DTOP_MODULATE: return a >= 0 && b >= 0 && a != b ? QUICK_MODULATE : -1;
+    default: return -1;
+    }
+}
+
+// The quick span: 2D drawing's one textured stage, point-sampled and
+// clamped, flat and affine, into a 32-bit target without depth. It
+// computes exactly what the chunk stages compute, pixel by pixel in one
+// pass.
+void ChooseQuick(const GpuRasterState* state, Setup* setup) {
+    setup->quick = 0;
+    if (state->stageCount != 1 || setup->gouraud || setup->perspective || setup->needSpecular ||
+        (state->depth != nullptr && state->zEnable) || state->colorWriteEnable != 0xF ||
+        GpuBytesPerPixel(state->target->format) != 4) {
+        return;
+    }
+    const GpuRasterStage& stage = state->stages[0];
+    setup->quickColor = QuickOperation(stage.colorOp, stage.colorArg1, stage.colorArg2);
+    setup->quickAlpha = QuickOperation(stage.alphaOp, stage.alphaArg1, stage.alphaArg2);
+    if (setup->quickColor < 0 || setup->quickAlpha < 0) return;
+    const GpuRasterTexture& texture = stage.texture;
+    int sampled = setup->quickColor != QUICK_DIFFUSE || setup->quickAlpha != QUICK_DIFFUSE;
+    if (sampled && (texture.image == nullptr || setup->filters[0] != D3DTEXF_POINT ||
+                    texture.addressU != D3DTADDRESS_CLAMP || texture.addressV != D3DTADDRESS_CLAMP ||
+                    GpuBytesPerPixel(texture.image->format) == 0)) {
+        return;
+    }
+    setup->quick = 1;
+}
+
+// Alpha blending of two pixels with red and blue (and green and alpha)
+// side by side in one word: each 16-bit lane holds at most 255 * 255, and
+// the lane-wise rounding division gives what Div255 gives per channel.
+inline uint32_t BlendAlphaPacked(uint32_t source, uint32_t destination) {
+    uint32_t a = source >> 24, b = 255 - a;
+    uint32_t rb = (source & 0x00FF00FFu) * a + (destination & 0x00FF00FFu) * b + 0x00800080u;
+    uint32_t ga = (source >> 8 & 0x00FF00FFu) * a + (destination >> 8 & 0x00FF00FFu) * b + 0x00800080u;
+    rb = ((rb + (rb >> 8 & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    ga = ((ga + (ga >> 8 & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    return rb | ga << 8;
+}
+
+inline uint32_t ModulateColor(uint32_t texel, uint32_t diffuse) {
+    return Div255((texel >> 16 & 0xFF) * (diffuse >> 16 & 0xFF)) << 16 |
+           Div255((texel >> 8 & 0xFF) * (diffuse >> 8 & 0xFF)) << 8 | Div255((texel & 0xFF) * (diffuse & 0xFF));
+}
+
+template <typename PIXEL>
+void QuickSpan(const Setup& setup, int y, int first, int count) {
+    const GpuRasterState* state = setup.state;
+    const GpuRasterStage& stage = state->stages[0];
+    const GpuImage* image = stage.texture.image;
+    int set = stage.texCoordIndex;
+    const Plane& pu = setup.planes[ATTR_U0 + 2 * set];
+    const Plane& pv = setup.planes[ATTR_V0 + 2 * set];
+    double u0 = pu.a0 + pu.dx * (first - setup.x0) + pu.dy * (y - setup.y0);
+    double v0 = pv.a0 + pv.dx * (first - setup.x0) + pv.dy * (y - setup.y0);
+    float width = image != nullptr ? (float)image->width : 0, height = image != nullptr ? (float)image->height : 0;
+    uint32_t diffuse = setup.flatDiffuse, texel = 0xFFFFFFFFu;
+    int usual = state->alphaBlendEnable && state->srcBlend == D3DBLEND_SRCALPHA &&
+                state->destBlend == D3DBLEND_INVSRCALPHA && state->blendOp == D3DBLENDOP_ADD;
+    float reference = (float)(state->alphaRef & 0xFF);
+    GpuImage* target = state->target;
+    uint32_t* out = (uint32_t*)(target->pixels + (intptr_t)y * target->pitch) + first;
+    uint32_t fill = target->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    // A texture row that stays the same along the span is found once.
+    const PIXEL* row = nullptr;
+    if (image != nullptr && pv.dx == 0) {
+        int ty = std::clamp(ToIndex((float)v0 * height), 0, image->height - 1);
+        row = (const PIXEL*)(image->pixels + (intptr_t)ty * image->pitch);
+    }
+    for (int i = 0; i < count; ++i) {
+        if (image != nullptr) {
+            const PIXEL* texels = row;
+            if (texels == nullptr) {
+                int ty = std::clamp(ToIndex((float)(v0 + pv.dx * i) * height), 0, image->height - 1);
+                texels = (const PIXEL*)(image->pixels + (intptr_t)ty * image->pitch);
+            }
+            int x = std::clamp(ToIndex((float)(u0 + pu.dx * i) * width), 0, image->width - 1);
+            texel = GpuUnpackColor(image->format, texels[x]);
+        }
+        uint32_t color = setup.quickColor == QUICK_TEXTURE   ? texel
+                         : setup.quickColor == QUICK_DIFFUSE ? diffuse
+                                                             : ModulateColor(texel, diffuse);
+        uint32_t alpha = setup.quickAlpha == QUICK_TEXTURE   ? texel >> 24
+                         : setup.quickAlpha == QUICK_DIFFUSE ? diffuse >> 24
+                                                             : Div255((texel >> 24) * (diffuse >> 24));
+        color = (color & 0x00FFFFFFu) | alpha << 24;
+        if (state->alphaTestEnable && !Compare(state->alphaFunc, (float)alpha, reference)) continue;
+        if (usual) {
+            color = BlendAlphaPacked(color, out[i] | fill);
+        } else if (state->alphaBlendEnable) {
+            color = Blend(state, color, out[i] | fill);
+        }
+        out[i] = color | fill;
+    }
+}
+
+void RunQuickSpan(const Setup& setup, int y, int first, int count) {
+    const GpuImage* image = setup.state->stages[0].texture.image;
+    if (image != nullptr && GpuBytesPerPixel(image->format) == 2) {
+        QuickSpan<uint16_t>(setup, y, first, count);
+    } else {
+        QuickSpan<uint32_t>(setup, y, first, count);
+    }
 }
 
 void MakeSetup(const GpuRasterState* state, const GpuRasterVertex* const* v, const int64_t* fx, const int64_t* fy,
@@ -523,6 +738,7 @@ void MakeSetup(const GpuRasterState* state, const GpuRasterVertex* const* v, con
     for (int s = 0; s < state->stageCount; ++s) {
         if (StageSamples(state->stages[s])) setup->filters[s] = ChooseFilter(*setup, state->stages[s]);
     }
+    ChooseQuick(state, setup);
 }
 
 }  // namespace
@@ -547,6 +763,7 @@ void GpuRasterTriangle(const GpuRasterState* state, const GpuRasterVertex* v0, c
     int64_t maxY = std::min<int64_t>(FloorDiv(std::max({fy[0], fy[1], fy[2]}), SUBPIXEL), clip.bottom - 1);
     if (minX > maxX || minY > maxY) return;
 
+    GpuResolveRows(state->target, (int)minY, (int)maxY + 1);
     static thread_local Setup setup;
     MakeSetup(state, v, fx, fy, &setup);
     int order[3] = {0, 1, 2};
@@ -556,9 +773,18 @@ void GpuRasterTriangle(const GpuRasterState* state, const GpuRasterVertex* v0, c
         setup.edges[e] = MakeEdge(fx[a], fy[a], fx[b], fy[b]);
     }
     static thread_local Chunk chunk;
+    EdgeWalk walks[3];
+    for (int e = 0; e < 3; ++e) walks[e] = StartWalk(setup.edges[e], minY);
     for (int64_t y = minY; y <= maxY; ++y) {
         int64_t first = minX, last = maxX;
-        for (const Edge& edge : setup.edges) CutSpan(edge, (int)y, &first, &last);
+        for (EdgeWalk& walk : walks) {
+            CutSpan(walk, &first, &last);
+            StepWalk(&walk);
+        }
+        if (setup.quick) {
+            if (first <= last) RunQuickSpan(setup, (int)y, (int)first, (int)(last - first + 1));
+            continue;
+        }
         for (int64_t x = first; x <= last; x += CHUNK) {
             chunk.x = (int)x;
             chunk.y = (int)y;

@@ -11,10 +11,17 @@ GpuSurface* GpuNewSurface(int width, int height, uint32_t format, uint32_t usage
     if (surface == nullptr) return nullptr;
     // Rows start on 4-byte boundaries, as locked Direct3D surfaces do.
     int pitch = (width * bytes + 3) & ~3;
-    surface->image = {format, width, height, pitch, (uint8_t*)calloc((size_t)pitch * height, 1)};
+    surface->image = {format, width, height, pitch, (uint8_t*)calloc((size_t)pitch * height, 1), nullptr, 0};
     if (surface->image.pixels == nullptr) {
         delete surface;
         return nullptr;
+    }
+    if ((usage & D3DUSAGE_RENDERTARGET) && GpuIsColorFormat(format)) {
+        surface->image.pendingRows = (uint8_t*)calloc((size_t)height, 1);
+        if (surface->image.pendingRows == nullptr) {
+            GpuFreeSurface(surface);
+            return nullptr;
+        }
     }
     surface->refs = 1;
     surface->usage = usage;
@@ -26,6 +33,7 @@ GpuSurface* GpuNewSurface(int width, int height, uint32_t format, uint32_t usage
 void GpuFreeSurface(GpuSurface* surface) {
     if (surface == nullptr) return;
     free(surface->image.pixels);
+    free(surface->image.pendingRows);
     delete surface;
 }
 
@@ -180,6 +188,7 @@ GpuResult GpuSurfaceLockRect(GpuSurface* surface, GpuLockedRect* locked, const O
         area.right > image.width || area.bottom > image.height) {
         return D3DERR_INVALIDCALL;
     }
+    GpuResolveImage(&image);
     surface->locked = 1;
     locked->Pitch = image.pitch;
     locked->pBits = image.pixels + (intptr_t)area.top * image.pitch + area.left * GpuBytesPerPixel(image.format);

@@ -65,7 +65,7 @@ int DrawIntoSurface(SDL_Surface* surface, const GpuImage* image, const OsRect* f
         int w = to->right - to->left, h = to->bottom - to->top;
         SDL_Surface* step = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
         if (step == nullptr) return -1;
-        GpuImage view = {D3DFMT_X8R8G8B8, w, h, step->pitch, (uint8_t*)step->pixels};
+        GpuImage view = {D3DFMT_X8R8G8B8, w, h, step->pitch, (uint8_t*)step->pixels, nullptr, 0};
         OsRect whole = {0, 0, w, h};
         GpuStretchImage(image, from, &view, &whole, D3DTEXF_POINT);
         SDL_Rect place = {to->left, to->top, w, h};
@@ -74,7 +74,7 @@ int DrawIntoSurface(SDL_Surface* surface, const GpuImage* image, const OsRect* f
         return result == 0 ? 0 : -1;
     }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return -1;
-    GpuImage view = {format, surface->w, surface->h, surface->pitch, (uint8_t*)surface->pixels};
+    GpuImage view = {format, surface->w, surface->h, surface->pitch, (uint8_t*)surface->pixels, nullptr, 0};
     GpuStretchImage(image, from, &view, to, D3DTEXF_POINT);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     return 0;
@@ -111,7 +111,7 @@ int DibImage(const void* bits, const GpuBitmapInfo* info, GpuImage* image) {
         first += (intptr_t)(height - 1) * pitch;
         pitch = -pitch;
     }
-    *image = {format, h.biWidth, height, pitch, first};
+    *image = {format, h.biWidth, height, pitch, first, nullptr, 0};
     return 1;
 }
 
