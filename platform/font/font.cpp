@@ -1,0 +1,212 @@
+// The GDI-like calls: fonts, memory DCs, code pages and glyph requests over
+// the matcher and the renderer.
+#include "platform/font/font.h"
+
+#include <iconv.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/font/font_internal.h"
+
+namespace {
+
+enum : uint32_t { REPLACEMENT = 0x30FB };
+
+OsFont* g_StockFont;
+
+struct CodePageConverter {
+    int codePage;
+    const char* name;
+    iconv_t toUnicode;
+    bool opened;
+};
+CodePageConverter g_Converters[] = {{932, "CP932", iconv_t(-1), false}, {949, "CP949", iconv_t(-1), false}};
+
+iconv_t ConverterFor(int codePage) {
+    for (CodePageConverter& c : g_Converters) {
+        if (c.codePage != codePage) continue;
+        if (!c.opened) {
+            c.toUnicode = iconv_open("UTF-32LE", c.name);
+            c.opened = true;
+        }
+        return c.toUnicode;
+    }
+    return iconv_t(-1);
+}
+
+// One character of the code page as a Unicode scalar; false when the bytes
+// are no character (or more than one).
+bool DecodeCharacter(int codePage, const char* bytes, size_t length, uint32_t* unicode) {
+    iconv_t cd = ConverterFor(codePage);
+    if (cd == iconv_t(-1)) return false;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char in[2];
+    memcpy(in, bytes, length);
+    char out[8];
+    char* inPointer = in;
+    char* outPointer = out;
+    size_t inLeft = length, outLeft = sizeof(out);
+    if (iconv(cd, &inPointer, &inLeft, &outPointer, &outLeft) == size_t(-1) || inLeft != 0 || outLeft != 4)
+        return false;
+    memcpy(unicode, out, 4);
+    return true;
+}
+
+// A Shift-JIS text converted to UTF-8 for fontconfig; false when
+// it does not convert.
+bool ToUtf8(const char* text, char* out, size_t size) {
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == iconv_t(-1)) return false;
+    char* in = const_cast<char*>(text);
+    size_t inLeft = strlen(text), outLeft = size - 1;
+    char* outPointer = out;
+    bool ok = iconv(cd, &in, &inLeft, &outPointer, &outLeft) != size_t(-1);
+    *outPointer = 0;
+    iconv_close(cd);
+    return ok;
+}
+
+int CodePageOf(uint32_t charSet) { return charSet == HANGUL_CHARSET ? 949 : 932; }
+
+const char* LanguageOf(uint32_t charSet) {
+    if (charSet == HANGUL_CHARSET) return "ko";
+    if (charSet == SHIFTJIS_CHARSET) return "ja";
+    return nullptr;
+}
+
+OsFont* StockFont() {
+    if (!g_StockFont) {
+        g_StockFont = OsCreateFontA(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH, nullptr);
+        if (g_StockFont) g_StockFont->stock = 1;
+    }
+    return g_StockFont;
+}
+
+uint32_t UnicodeFor(const OsFont* font, uint32_t code) {
+    char bytes[2];
+    size_t length = 0;
+    if (code > 0xFF) bytes[length++] = char(code >> 8);
+    bytes[length++] = char(code & 0xFF);
+    uint32_t unicode = 0;
+    if (code > 0xFFFF || !DecodeCharacter(font->codePage, bytes, length, &unicode)) {
+        unicode = REPLACEMENT;
+        if (FindGlyph(font->face, unicode) == 0) unicode = '?';
+    }
+    return unicode;
+}
+
+}  // namespace
+
+OsFont* OsCreateFontA(int height, int, int, int, int weight, uint32_t italic, uint32_t, uint32_t,
+                      uint32_t charSet, uint32_t, uint32_t, uint32_t, uint32_t, const char* faceName) {
+    char family[512] = "";
+    int codePage = CodePageOf(charSet);
+    // Face names are in the system code page whatever the character set.
+    if (faceName && faceName[0] && !ToUtf8(faceName, family, sizeof(family))) return nullptr;
+    OsFont* font = static_cast<OsFont*>(calloc(1, sizeof(OsFont)));
+    if (!font) return nullptr;
+    if (!MatchFontFace(family, weight, italic ? 1 : 0, LanguageOf(charSet), &font->match)) {
+        free(font);
+        return nullptr;
+    }
+    font->codePage = codePage;
+    font->weight = weight > 0 ? weight : FW_NORMAL;
+    font->italic = italic ? 1 : 0;
+    font->charSet = int(charSet & 0xFF);
+    font->emboldened = font->weight >= 600 && !font->match.bold;
+    font->slanted = font->italic && !font->match.italic;
+    font->face = OpenRenderFace(&font->match, height, font->emboldened, font->slanted);
+    if (!font->face) {
+        free(font);
+        return nullptr;
+    }
+    return font;
+}
+
+int OsDeleteFont(OsFont* font) {
+    if (!font) return 0;
+    if (font->stock) return 1;
+    CloseRenderFace(font->face);
+    free(font);
+    return 1;
+}
+
+OsMemoryDC* OsCreateCompatibleDC(OsMemoryDC*) {
+    OsFont* stock = StockFont();
+    if (!stock) return nullptr;
+    OsMemoryDC* dc = static_cast<OsMemoryDC*>(calloc(1, sizeof(OsMemoryDC)));
+    if (dc) dc->selected = stock;
+    return dc;
+}
+
+int OsDeleteDC(OsMemoryDC* dc) {
+    if (!dc) return 0;
+    free(dc);
+    return 1;
+}
+
+OsFont* OsSelectFont(OsMemoryDC* dc, OsFont* font) {
+    if (!dc || !font) return nullptr;
+    OsFont* previous = dc->selected;
+    dc->selected = font;
+    return previous;
+}
+
+int OsGetTextMetricsA(OsMemoryDC* dc, OsTextMetric* metrics) {
+    if (!dc || !metrics) return 0;
+    const OsFont* font = dc->selected;
+    memset(metrics, 0, sizeof(*metrics));
+    GetRenderFaceMetrics(font->face, metrics);
+    metrics->tmWeight = font->weight;
+    metrics->tmItalic = uint8_t(font->italic);
+    metrics->tmCharSet = uint8_t(font->charSet);
+    return 1;
+}
+
+int OsGetTextFaceA(OsMemoryDC* dc, int count, char* name) {
+    if (!dc || !name || count <= 0) return 0;
+    char converted[512];
+    const char* family = dc->selected->match.family;
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    if (cd != iconv_t(-1)) {
+        char* in = const_cast<char*>(family);
+        char* out = converted;
+        size_t inLeft = strlen(family), outLeft = sizeof(converted) - 1;
+        if (iconv(cd, &in, &inLeft, &out, &outLeft) != size_t(-1)) family = converted;
+        *out = 0;
+        iconv_close(cd);
+    }
+    // Cut on a character boundary: no lone lead byte at the end.
+    size_t length = 0, total = strlen(family);
+    while (length < total) {
+        uint8_t byte = uint8_t(family[length]);
+        size_t step = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC) ? 2 : 1;
+        if (length + step > size_t(count - 1) || length + step > total) break;
+        length += step;
+    }
+    memcpy(name, family, length);
+    name[length] = 0;
+    return int(length);
+}
+
+uint32_t OsGetGlyphOutlineA(OsMemoryDC* dc, uint32_t code, uint32_t format, OsGlyphMetrics* metrics,
+                            uint32_t bufferSize, void* buffer, const OsMat2* matrix) {
+    if (!dc) return GDI_ERROR;
+    OsFont* font = dc->selected;
+    uint32_t glyph = FindGlyph(font->face, UnicodeFor(font, code));
+    return RenderGlyphOutline(font->face, glyph, format, metrics, bufferSize, buffer, matrix);
+}
+
+uint32_t OsGetOEMCP(void) { return 932; }
+
+int OsGetFontSource(const OsFont* font, OsFontSource* source) {
+    if (!font || !source) return 0;
+    source->file = font->match.file;
+    source->faceIndex = font->match.faceIndex;
+    source->charSize26_6 = GetRenderFaceCharSize(font->face);
+    source->emboldened = font->emboldened;
+    source->slanted = font->slanted;
+    return 1;
+}
