@@ -141,18 +141,16 @@ TEST(ScreenControl, SoftwarePathClearsItsPictureAndLeavesDrawingOut) {
     ASSERT_EQ(graphics.initResult, 0);
     SetDrawTarget(-2);
     ASSERT_TRUE(IsPrimarySoftImageValid());
-    const SoftwareScreen* screen = &g_SoftwareScreen;
+    MemImgHeader* screen = &g_SoftwareScreen.primary;
     // Only the device follows the desktop's depth; this screen keeps 16 bits.
-    EXPECT_EQ(screen->bitsPerPixel, 16);
-    EXPECT_EQ(screen->pitch, 1280);
-    for (int y = 0; y < screen->height; ++y) {
-        uint16_t* row = (uint16_t*)((unsigned char*)screen->pixels + (size_t)y * screen->pitch);
-        for (int x = 0; x < screen->width; ++x) row[x] = 0x1234;
-    }
+    EXPECT_EQ(screen->base->kind, MEMIMG_R5G6B5);
+    EXPECT_TRUE(IsMemImgValid(&g_SoftwareScreen.plainTemplate));
+    EXPECT_EQ(g_SoftwareScreen.alphaTemplate.base->alpha, 1);
+    FillMemImg(screen, nullptr, 0x1234);
     EXPECT_EQ(ClearDrawTarget(), 0);
     int notCleared = 0;
     for (int y = 0; y < screen->height; ++y) {
-        const uint16_t* row = (const uint16_t*)((const unsigned char*)screen->pixels + (size_t)y * screen->pitch);
+        const uint16_t* row = (const uint16_t*)(screen->pixels + (size_t)y * screen->base->pitch);
         for (int x = 0; x < screen->width; ++x) notCleared += row[x] != 0;
     }
     EXPECT_EQ(notCleared, 0);
