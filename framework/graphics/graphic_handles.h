@@ -36,6 +36,7 @@ struct GraphicImage {
     GraphicFormat format;
     uint32_t transparentColor;
     int width, height;
+    int visitStamp;                     // for walks that must see each image once
     int tileCount;
     TextureTile tiles[1];               // tileCount of them
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/window_types.h"
 #include "test_support.h"
 
 // Calls of the device counted since the last ResetGpuCallCounts.
@@ -15,6 +16,8 @@ struct GpuCallCounts {
     int setRenderState;
     int setTexture;
     int present;
+    // The rectangles of the last presentation (whole = a null rectangle).
+    OsRect presentSource, presentDestination;
 };
 extern GpuCallCounts g_gpuCalls;
 void ResetGpuCallCounts(void);
@@ -40,3 +43,5 @@ uint32_t BackBufferPixel(int x, int y);
 int CountPixelsNot(int left, int top, int right, int bottom, uint32_t color);
 // Fills a graphic's first tile with one 0xAARRGGBB color.
 void FillGraphicTexture(int handle, uint32_t argb);
+// The same for the texels of the first tile inside (left, top, right, bottom).
+void FillGraphicTextureRect(int handle, int left, int top, int right, int bottom, uint32_t argb);
