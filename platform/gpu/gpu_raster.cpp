@@ -644,7 +644,8 @@ template <typename PIXEL, int COLOR, int ALPHA>
 void QuickSpan(const Setup& setup, int y, int first, int count) {
     const GpuRasterState* state = setup.state;
     const GpuRasterStage& stage = state->stages[0];
-    const GpuImage* image = stage.texture.image;
+    // A stage that reads only the diffuse samples nothing.
+    const GpuImage* image = COLOR == QUICK_DIFFUSE && ALPHA == QUICK_DIFFUSE ? nullptr : stage.texture.image;
     int set = stage.texCoordIndex;
     const Plane& pu = setup.planes[ATTR_U0 + 2 * set];
     const Plane& pv = setup.planes[ATTR_V0 + 2 * set];
@@ -710,7 +711,7 @@ void QuickSpanOfColor(const Setup& setup, int y, int first, int count) {
 }
 
 void RunQuickSpan(const Setup& setup, int y, int first, int count) {
-    const GpuImage* image = setup.state->stages[0].texture.image;
+    const GpuImage* image = setup.state->stages[0].texture.image;   // picks the texel size only
     if (image != nullptr && GpuBytesPerPixel(image->format) == 2) {
         QuickSpanOfColor<uint16_t>(setup, y, first, count);
     } else {
