@@ -780,7 +780,7 @@ inline __m128i ShadeTwo(__m128i texels, __m128i factor, __m128i destination) {
     return Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(color, alpha), _mm_mullo_epi16(destination, rest)));
 }
 
-// Four pixels: texels (already or-ed) into out, in place.
+// Four pixels (one): texels (already or-ed) into out, in place.
 template <int BLEND>
 inline void ShadeFour(const uint32_t* texels, uint32_t* out, __m128i factor, __m128i fill) {
     __m128i zero = _mm_setzero_si128();
@@ -789,6 +789,15 @@ inline void ShadeFour(const uint32_t* texels, uint32_t* out, __m128i factor, __m
     __m128i low = ShadeTwo<BLEND>(_mm_unpacklo_epi8(t, zero), factor, _mm_unpacklo_epi8(d, zero));
     __m128i high = ShadeTwo<BLEND>(_mm_unpackhi_epi8(t, zero), factor, _mm_unpackhi_epi8(d, zero));
     _mm_storeu_si128((__m128i*)out, _mm_or_si128(_mm_packus_epi16(low, high), fill));
+}
+
+template <int BLEND>
+inline void ShadeOne(uint32_t texel, uint32_t* out, __m128i factor, __m128i fill) {
+    __m128i zero = _mm_setzero_si128();
+    __m128i d = BLEND ? _mm_or_si128(_mm_cvtsi32_si128((int)*out), fill) : zero;
+    __m128i color = ShadeTwo<BLEND>(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)texel), zero), factor,
+                                    _mm_unpacklo_epi8(d, zero));
+    *out = (uint32_t)_mm_cvtsi128_si32(_mm_or_si128(_mm_packus_epi16(color, color), fill));
 }
 
 template <int BLEND>
@@ -833,13 +842,7 @@ void VectorSpan(const Setup& setup, int y, int first, int count) {
         uint32_t* to = out + done;
         int i = 0;
         for (; i + 4 <= n; i += 4) ShadeFour<BLEND>(texels + i, to + i, factor, fill);
-        if (i < n) {
-            alignas(16) uint32_t tail[4] = {}, tailTexels[4] = {};
-            memcpy(tail, to + i, (size_t)(n - i) * 4);
-            memcpy(tailTexels, texels + i, (size_t)(n - i) * 4);
-            ShadeFour<BLEND>(tailTexels, tail, factor, fill);
-            memcpy(to + i, tail, (size_t)(n - i) * 4);
-        }
+        for (; i < n; ++i) ShadeOne<BLEND>(texels[i], to + i, factor, fill);
     }
 }
 #endif
