@@ -1,26 +1,27 @@
-// The software path's screen: a picture in system memory that is cleared
-// and drawn into by the framework and copied to the window's client area.
+// The software path's screen: a software image in system memory that is
+// cleared and drawn into by the framework and copied to the window's client
+// area, with two images of its size that serve as format templates.
 #pragma once
 
-#include <cstdint>
+#include "framework/image/mem_img.h"
 
 struct SoftwareScreen {
-    void* pixels;
-    int width, height;
-    int pitch;          // bytes per row
-    int bitsPerPixel;   // 16 (R5G6B5) or 32 (X8R8G8B8)
+    MemImgHeader primary;
+    MemImgHeader plainTemplate;
+    MemImgHeader alphaTemplate;
+    MemImgHeader* drawImage;    // where software drawing goes
 };
 
 extern SoftwareScreen g_SoftwareScreen;
 
-// Ends the process when the memory is not there.
+// Ends the process when the primary image cannot be made.
 void CreatePrimarySoftImage(void);
 void ReleasePrimarySoftImage(void);
 int IsPrimarySoftImageValid(void);
-// Fills the whole picture with the clear color.
+// Fills the whole draw image with the clear color.
 void ClearPrimarySoftImage(void);
 void WaitVerticalBlankSoft(void);
-// Copies the picture to the window: the source rectangle of the screen onto
+// Copies the picture to the window: the screen's source rectangle onto
 // (0, 0, destination width, destination height) of the client area.
 int PresentPrimarySoftImage(int sourceWidth, int sourceHeight, int destinationWidth, int destinationHeight,
                             int halfSize);

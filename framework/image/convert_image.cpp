@@ -1,10 +1,10 @@
 // Converting a rectangle of pixels from one ColorFormat into another.
 //
 // Every pair goes through decode (8-bit channels) and encode, as the color
-// values do. The pairs that fill textures every frame skip that: equal
-// layouts copy rows, and 32-bit sources with 8-bit channels go through one
-// shift-and-mask kernel per destination layout, which the compiler turns into
-// vector code.
+// values do. The pairs that fill textures skip that: equal layouts copy
+// rows, and 32-bit sources with 8-bit channels go through shift-and-mask
+// kernels in vector code (AVX2 where the processor has it), which give the
+// same values as decode and encode.
 #include <cstddef>
 #include <cstring>
 
@@ -93,8 +93,9 @@ bool SameLayout(const ColorFormat* a, const ColorFormat* b) {
 
 // 32-bit source pixels with 8-bit red, green, blue (and alpha or none).
 bool IsByteChannels32(const ColorFormat* f) {
-    return f->pixelByteSize == 4 && f->redWidth == 8 && f->greenWidth == 8 && f->blueWidth == 8 &&
-           (f->alphaWidth == 0 || f->alphaWidth == 8) && !IsSingleChannelFormat(f);
+    return f->pixelByteSize == 4 && f->redMask == 0xFFu << f->redShift && f->greenMask == 0xFFu << f->greenShift &&
+           f->blueMask == 0xFFu << f->blueShift && (f->alphaMask == 0 || f->alphaMask == 0xFFu << f->alphaShift) &&
+           f->redWidth == 8 && f->greenWidth == 8 && f->blueWidth == 8 && !IsSingleChannelFormat(f);
 }
 
 bool Aligned(const PixelSurface* s, int bytes) {
@@ -138,17 +139,13 @@ struct DownMoves {
     uint32_t shift[4], mask[4], constant;
 };
 
-ZV_PIXEL_KERNEL void MoveDownRow32(uint32_t* __restrict out, const uint32_t* __restrict in, int count, DownMoves m) {
-    for (int i = 0; i < count; i++) {
-        uint32_t p = in[i];
-        out[i] = ((p >> m.shift[0]) & m.mask[0]) | ((p >> m.shift[1]) & m.mask[1]) | ((p >> m.shift[2]) & m.mask[2]) |
-                 ((p >> m.shift[3]) & m.mask[3]) | m.constant;
-    }
-}
-
-uint32_t MoveDown(uint32_t p, const DownMoves& m) {
+inline uint32_t MoveDown(uint32_t p, const DownMoves& m) {
     return ((p >> m.shift[0]) & m.mask[0]) | ((p >> m.shift[1]) & m.mask[1]) | ((p >> m.shift[2]) & m.mask[2]) |
            ((p >> m.shift[3]) & m.mask[3]) | m.constant;
+}
+
+ZV_PIXEL_KERNEL void MoveDownRow32(uint32_t* __restrict out, const uint32_t* __restrict in, int count, DownMoves m) {
+    for (int i = 0; i < count; i++) out[i] = MoveDown(in[i], m);
 }
 
 void MoveDownRow16Plain(uint16_t* out, const uint32_t* in, int count, const DownMoves& m) {

@@ -294,3 +294,63 @@ TEST_F(RasterTest, DrawingNeedsAScene) {
     EXPECT_EQ(GpuDeviceSetFVF(device_, 0x142), D3DERR_INVALIDCALL);
     EXPECT_EQ(Mask(), "..\n..\n");
 }
+
+// The one-pass span that serves 2D drawing's single textured stage must give
+// exactly what the general stages give. A second stage that passes the
+// current color on sends the same draw down the general way.
+TEST_F(RasterTest, QuickSpanAndGeneralStagesAgree) {
+    Make(40, 30);
+    std::vector<uint32_t> texels(64);
+    uint32_t seed = 12345;
+    for (uint32_t& texel : texels) {
+        seed = seed * 1103515245u + 12345u;
+        texel = seed;
+    }
+    GpuTexture* textures[2] = {Texture(8, 8, texels), nullptr};
+    GpuDeviceCreateTexture(device_, 8, 8, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &textures[1]);
+    textures_.push_back(textures[1]);
+    GpuLockedRect locked;
+    GpuTextureLockRect(textures[1], 0, &locked, nullptr, 0);
+    for (int i = 0; i < 64; ++i) ((uint16_t*)locked.pBits)[i] = (uint16_t)(texels[(size_t)i] >> 7);
+    GpuTextureUnlockRect(textures[1], 0);
+    struct Look {
+        uint32_t colorOp, colorArg1, alphaOp, alphaArg1, blend, alphaTest;
+    } looks[] = {
+        {D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTOP_SELECTARG2, D3DTA_TEXTURE, 0, 0},
+        {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 1, 0},
+        {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTOP_MODULATE, D3DTA_TEXTURE, 1, 1},
+        {D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 2, 1},
+        {D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTOP_SELECTARG2, D3DTA_TEXTURE, 1, 0},
+    };
+    // A tilted, stretched triangle: texture coordinates change along both axes.
+    TexturedVertex v[3] = {{3.3f, 2.1f, 0, 1, 0xA0C08040, -0.2f, 0.1f},
+                           {36.7f, 9.4f, 0, 1, 0x10203040, 1.3f, -0.1f},
+                           {11.2f, 28.8f, 0, 1, 0xFFFFFFFF, 0.4f, 1.2f}};
+    GpuDeviceSetSamplerState(device_, 0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    GpuDeviceSetSamplerState(device_, 0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    GpuDeviceSetRenderState(device_, D3DRS_ALPHAREF, 0x60);
+    GpuDeviceSetRenderState(device_, D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    GpuDeviceSetFVF(device_, FVF_TEXTURED);
+    for (GpuTexture* texture : textures) {
+        for (const Look& look : looks) {
+            std::vector<uint32_t> pictures[2];
+            for (int general = 0; general < 2; ++general) {
+                GpuDeviceClear(device_, 0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0);
+                Stage0(look.colorOp, look.colorArg1, D3DTA_DIFFUSE, look.alphaOp, look.alphaArg1, D3DTA_DIFFUSE);
+                GpuDeviceSetTextureStageState(device_, 1, D3DTSS_COLOROP, general ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE);
+                GpuDeviceSetTextureStageState(device_, 1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+                GpuDeviceSetTextureStageState(device_, 1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+                GpuDeviceSetTextureStageState(device_, 1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+                GpuDeviceSetRenderState(device_, D3DRS_ALPHABLENDENABLE, look.blend != 0);
+                GpuDeviceSetRenderState(device_, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+                GpuDeviceSetRenderState(device_, D3DRS_DESTBLEND, look.blend == 2 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+                GpuDeviceSetRenderState(device_, D3DRS_ALPHATESTENABLE, look.alphaTest);
+                GpuDeviceSetTexture(device_, 0, texture);
+                ASSERT_EQ(GpuDeviceDrawPrimitiveUP(device_, D3DPT_TRIANGLELIST, 1, v, sizeof(TexturedVertex)), D3D_OK);
+                pictures[general] = Pixels();
+            }
+            EXPECT_EQ(pictures[0], pictures[1]) << "look " << (&look - looks) << " texture " << (texture == textures[1]);
+            EXPECT_NE(pictures[0], std::vector<uint32_t>(40 * 30, 0x336699));
+        }
+    }
+}

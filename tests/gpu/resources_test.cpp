@@ -128,3 +128,36 @@ TEST_F(ResourcesTest, StretchRectCopiesAndEnlarges) {
     EXPECT_EQ(GpuDeviceStretchRect(device_, back_, &a, back_, &b, D3DTEXF_NONE), D3DERR_INVALIDCALL);
     GpuRelease(small);
 }
+
+// Whole-row fills wait until a row is needed; whatever reads the surface
+// (a lock, drawing, a copy) sees the same picture as if they had not.
+TEST_F(ResourcesTest, WaitingFillsLookLikeFills) {
+    Make(5, 6);
+    GpuDeviceColorFill(device_, back_, nullptr, 0x111111);          // all rows wait on 0x111111
+    OsRect rows = {0, 2, 5, 4};
+    GpuDeviceColorFill(device_, back_, &rows, 0x222222);            // rows 2-3 on another pixel
+    OsRect part = {1, 4, 3, 5};
+    GpuDeviceColorFill(device_, back_, &part, 0x333333);            // part of row 4
+    FillQuad(2.5f, -0.5f, 3.5f, 0.5f, 0x444444);                    // one pixel of row 0
+    GpuSurface* copy = nullptr;
+    ASSERT_EQ(GpuDeviceCreateRenderTarget(device_, 5, 6, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, 1, &copy), D3D_OK);
+    GpuDeviceColorFill(device_, copy, nullptr, 0x999999);
+    ASSERT_EQ(GpuDeviceStretchRect(device_, back_, nullptr, copy, nullptr, D3DTEXF_NONE), D3D_OK);
+    uint32_t expected[6][5] = {
+        {0x111111, 0x111111, 0x111111, 0x444444, 0x111111}, {0x111111, 0x111111, 0x111111, 0x111111, 0x111111},
+        {0x222222, 0x222222, 0x222222, 0x222222, 0x222222}, {0x222222, 0x222222, 0x222222, 0x222222, 0x222222},
+        {0x111111, 0x333333, 0x333333, 0x111111, 0x111111}, {0x111111, 0x111111, 0x111111, 0x111111, 0x111111},
+    };
+    std::vector<uint32_t> pixels = Pixels();
+    GpuLockedRect locked;
+    ASSERT_EQ(GpuSurfaceLockRect(copy, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            EXPECT_EQ(pixels[(size_t)(y * 5 + x)], expected[y][x]) << x << "," << y;
+            uint32_t copied = ((uint32_t*)((uint8_t*)locked.pBits + y * locked.Pitch))[x] & 0xFFFFFF;
+            EXPECT_EQ(copied, expected[y][x]) << "copy " << x << "," << y;
+        }
+    }
+    GpuSurfaceUnlockRect(copy);
+    GpuRelease(copy);
+}

@@ -44,6 +44,9 @@ GpuResult __wrap__Z19GpuSwapChainPresentP12GpuSwapChainPK6OsRectS3_P8OsWindowPKv
                                                                                   OsWindow* window, const void* dirty,
                                                                                   uint32_t flags) {
     ++g_gpuCalls.present;
+    const OsRect whole = {0, 0, 0, 0};
+    g_gpuCalls.presentSource = source != nullptr ? *source : whole;
+    g_gpuCalls.presentDestination = destination != nullptr ? *destination : whole;
     return __real__Z19GpuSwapChainPresentP12GpuSwapChainPK6OsRectS3_P8OsWindowPKvj(chain, source, destination,
                                                                                   window, dirty, flags);
 }

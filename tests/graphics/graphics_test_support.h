@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/window_types.h"
 #include "test_support.h"
 
 // Calls of the device counted since the last ResetGpuCallCounts.
@@ -15,6 +16,8 @@ struct GpuCallCounts {
     int setRenderState;
     int setTexture;
     int present;
+    // The rectangles of the last presentation (whole = a null rectangle).
+    OsRect presentSource, presentDestination;
 };
 extern GpuCallCounts g_gpuCalls;
 void ResetGpuCallCounts(void);

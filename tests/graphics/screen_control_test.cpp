@@ -5,6 +5,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "framework/core/system_state.h"
 #include "framework/graphics/device_state.h"
 #include "framework/graphics/graphic_draw.h"
@@ -18,6 +20,7 @@
 #include "platform/gpu/gpu.h"
 #include "platform/window/display_modes.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/window_geometry.h"
 #include "platform/window/window_constants.h"
 #include "zavik/zavik.h"
 
@@ -138,18 +141,16 @@ TEST(ScreenControl, SoftwarePathClearsItsPictureAndLeavesDrawingOut) {
     ASSERT_EQ(graphics.initResult, 0);
     SetDrawTarget(-2);
     ASSERT_TRUE(IsPrimarySoftImageValid());
-    const SoftwareScreen* screen = &g_SoftwareScreen;
+    MemImgHeader* screen = &g_SoftwareScreen.primary;
     // Only the device follows the desktop's depth; this screen keeps 16 bits.
-    EXPECT_EQ(screen->bitsPerPixel, 16);
-    EXPECT_EQ(screen->pitch, 1280);
-    for (int y = 0; y < screen->height; ++y) {
-        uint16_t* row = (uint16_t*)((unsigned char*)screen->pixels + (size_t)y * screen->pitch);
-        for (int x = 0; x < screen->width; ++x) row[x] = 0x1234;
-    }
+    EXPECT_EQ(screen->base->kind, MEMIMG_R5G6B5);
+    EXPECT_TRUE(IsMemImgValid(&g_SoftwareScreen.plainTemplate));
+    EXPECT_EQ(g_SoftwareScreen.alphaTemplate.base->alpha, 1);
+    FillMemImg(screen, nullptr, 0x1234);
     EXPECT_EQ(ClearDrawTarget(), 0);
     int notCleared = 0;
     for (int y = 0; y < screen->height; ++y) {
-        const uint16_t* row = (const uint16_t*)((const unsigned char*)screen->pixels + (size_t)y * screen->pitch);
+        const uint16_t* row = (const uint16_t*)(screen->pixels + (size_t)y * screen->base->pitch);
         for (int x = 0; x < screen->width; ++x) notCleared += row[x] != 0;
     }
     EXPECT_EQ(notCleared, 0);
@@ -169,6 +170,41 @@ TEST(ScreenControl, FrontScreenIsPresentedByItsTimerUntilTheBackScreenIsChosen) 
     ResetGpuCallCounts();
     PumpFor(200);
     EXPECT_EQ(g_gpuCalls.present, 0);
+}
+
+TEST(ScreenControl, HalfSizeScreenIsShownEnlarged) {
+    StartedGraphics graphics;
+    ASSERT_EQ(graphics.initResult, 0);
+    SetDrawTarget(-2);
+    g_Screen.halfSizeFallback = 1;
+    int width = 0, height = 0, bits = 0;
+    QueryVirtualScreenState(&width, &height, &bits);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 240);
+    EXPECT_EQ(bits, 32);
+    ResetGpuCallCounts();
+    EXPECT_EQ(PresentScreen(), 0);
+    const OsRect quarter = {0, 0, 320, 240}, window = {0, 0, 640, 480};
+    EXPECT_EQ(memcmp(&g_gpuCalls.presentSource, &quarter, sizeof quarter), 0);
+    EXPECT_EQ(memcmp(&g_gpuCalls.presentDestination, &window, sizeof window), 0);
+    g_Screen.halfSizeFallback = 0;
+}
+
+TEST(ScreenControl, LeavingAHalfSizeFullScreenGivesARealSmallWindow) {
+    StartedGraphics graphics;
+    ASSERT_EQ(graphics.initResult, 0);
+    g_Screen.halfSizeRequested = 1;
+    EXPECT_EQ(ChangeScreenMode(-1, -1, -1, 1, -1), 0);
+    EXPECT_EQ(g_Screen.halfSizeRequested, 0);
+    EXPECT_EQ(g_Screen.width, 320);
+    EXPECT_EQ(g_Screen.height, 240);
+    OsRect client;
+    OsGetClientRect(g_System.window.mainWindow, &client);
+    EXPECT_EQ(client.right, 320);
+    EXPECT_EQ(client.bottom, 240);
+    SetDrawTarget(-2);
+    EXPECT_EQ(g_ScreenControl.areaRight, 320);
+    EXPECT_EQ(PresentScreen(), 0);
 }
 
 TEST(ScreenControl, PresentFailsOnceTheProgramIsToEnd) {
