@@ -74,16 +74,49 @@ void WriteRaw(uint8_t* p, int bytes, uint32_t v) {
     }
 }
 
-Rgba Decode(const ColorFormat* f, uint32_t raw) {
-    Rgba c;
-    if (IsIndexedFormat(f)) {
-        const uint8_t* e = f->palette[raw & 0xFF];
-        return Rgba{e[2], e[1], e[0], 255};
+// Decodes the pixels of one format: channels of up to 8 bits through tables
+// built once per conversion, wider ones by the decoding rule itself.
+class Decoder {
+public:
+    explicit Decoder(const ColorFormat* f) : f_(f), indexed_(IsIndexedFormat(f)) {
+        opaque_ = f->alphaWidth == 0 || IsSingleChannelFormat(f);
+        const uint8_t widths[4] = {f->redWidth, f->greenWidth, f->blueWidth, f->alphaWidth};
+        const uint8_t shifts[4] = {f->redShift, f->greenShift, f->blueShift, f->alphaShift};
+        const uint32_t masks[4] = {f->redMask, f->greenMask, f->blueMask, f->alphaMask};
+        tables_ = !indexed_;
+        for (int c = 0; c < 4; c++) {
+            // A table covers exactly the run of the mask, nothing beyond it.
+            if (widths[c] > 8 || masks[c] != ((1u << widths[c]) - 1) << shifts[c]) tables_ = false;
+            if (!tables_) break;
+            uint32_t top = widths[c] ? (1u << widths[c]) - 1 : 0;
+            for (uint32_t v = 0; v <= top; v++) table_[c][v] = uint8_t(top ? v * 255 / top : 0);
+        }
     }
-    SplitColorByFormat(f, raw, &c.r, &c.g, &c.b, &c.a);
-    if (f->alphaWidth == 0 || IsSingleChannelFormat(f)) c.a = 255;
-    return c;
-}
+
+    Rgba operator()(uint32_t raw) const {
+        const ColorFormat* f = f_;
+        if (indexed_) {
+            const uint8_t* e = f->palette[raw & 0xFF];
+            return Rgba{e[2], e[1], e[0], 255};
+        }
+        Rgba c;
+        if (tables_) {
+            c.r = table_[0][(raw & f->redMask) >> f->redShift];
+            c.g = table_[1][(raw & f->greenMask) >> f->greenShift];
+            c.b = table_[2][(raw & f->blueMask) >> f->blueShift];
+            c.a = table_[3][(raw & f->alphaMask) >> f->alphaShift];
+        } else {
+            SplitColorByFormat(f, raw, &c.r, &c.g, &c.b, &c.a);
+        }
+        if (opaque_) c.a = 255;
+        return c;
+    }
+
+private:
+    const ColorFormat* f_;
+    bool indexed_, opaque_, tables_;
+    uint8_t table_[4][256];
+};
 
 bool SameLayout(const ColorFormat* a, const ColorFormat* b) {
     return a->pixelByteSize == b->pixelByteSize && a->redMask == b->redMask && a->greenMask == b->greenMask &&
@@ -211,6 +244,39 @@ ZV_PIXEL_KERNEL void MoveAnyRow(Out* __restrict out, const uint32_t* __restrict 
     }
 }
 
+// 32-bit layouts whose channels are whole bytes in another order: one byte
+// shuffle per eight pixels. control[i] is the source byte of destination
+// byte i of four pixels (0x80: none).
+__attribute__((target("avx2"))) void ShuffleBytesRowAvx2(uint32_t* out, const uint32_t* in, int count,
+                                                         const uint8_t control[16], uint32_t constant) {
+    __m256i shuffle = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(control)));
+    __m256i fill = _mm256_set1_epi32(int(constant));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        __m256i v = _mm256_or_si256(_mm256_shuffle_epi8(p, shuffle), fill);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
+    }
+    for (; i < count; i++) {
+        uint32_t v = constant;
+        for (int b = 0; b < 4; b++)
+            if (control[b] != 0x80) v |= ((in[i] >> (8 * control[b])) & 0xFF) << (8 * b);
+        out[i] = v;
+    }
+}
+
+// The shuffle control when every channel moves as a whole byte.
+bool AsByteShuffle(const ByteKernel& k, uint8_t control[16]) {
+    memset(control, 0x80, 16);
+    for (const ChannelMove& c : k.c) {
+        if (c.keep == 0) continue;
+        if (c.keep != 0xFF || c.sourceShift % 8 != 0 || c.destShift % 8 != 0) return false;
+        for (int pixel = 0; pixel < 4; pixel++)
+            control[pixel * 4 + c.destShift / 8] = uint8_t(pixel * 4 + c.sourceShift / 8);
+    }
+    return __builtin_cpu_supports("avx2");
+}
+
 ByteKernel KernelFor(const ColorFormat* s, const ColorFormat* d) {
     ByteKernel k;
     k.c[0] = MoveFor(s->redShift, d->redWidth, d->redShift);
@@ -246,6 +312,8 @@ void ConvertByteChannels(const PixelSurface* dest, int tx, int ty, const PixelSu
     bool down = AsDownMoves(k, &m, &keep);
     bool wide = dest->format->pixelByteSize == 4;
     bool keepOnly = down && wide && m.mask[0] + m.mask[1] + m.mask[2] + m.mask[3] == keep;
+    uint8_t control[16];
+    bool shuffle = !down && wide && AsByteShuffle(k, control);
     for (int row = 0; row < r.height; row++) {
         const uint32_t* in = reinterpret_cast<const uint32_t*>(Row(source, r.x, r.y + row));
         uint8_t* out = Row(dest, tx, ty + row);
@@ -255,6 +323,8 @@ void ConvertByteChannels(const PixelSurface* dest, int tx, int ty, const PixelSu
             MoveDownRow32(reinterpret_cast<uint32_t*>(out), in, r.width, m);
         else if (down)
             MoveDownRow16(reinterpret_cast<uint16_t*>(out), in, r.width, m);
+        else if (shuffle)
+            ShuffleBytesRowAvx2(reinterpret_cast<uint32_t*>(out), in, r.width, control, k.constant);
         else if (wide)
             MoveAnyRow(reinterpret_cast<uint32_t*>(out), in, r.width, k);
         else
@@ -269,6 +339,7 @@ int ConvertGeneral(const PixelSurface* dest, int tx, int ty, const PixelSurface*
     int sb = s->pixelByteSize, db = d->pixelByteSize;
     bool destIndexed = IsIndexedFormat(d), copyIndex = destIndexed && IsIndexedFormat(s);
     const PixelSurface* alphaImage = t ? t->alphaImage : nullptr;
+    Decoder decode(s), decodeAlpha(alphaImage ? alphaImage->format : s);
     int highest = 0;
     for (int row = 0; row < r.height; row++) {
         const uint8_t* in = Row(source, r.x, r.y + row);
@@ -280,10 +351,10 @@ int ConvertGeneral(const PixelSurface* dest, int tx, int ty, const PixelSurface*
             if (copyIndex) {
                 value = raw & 0xFF;
             } else {
-                Rgba c = Decode(s, raw);
+                Rgba c = decode(raw);
                 if (alphaIn) {
                     int ab = alphaImage->format->pixelByteSize;
-                    c.a = Decode(alphaImage->format, ReadRaw(alphaIn + ptrdiff_t(i) * ab, ab)).b;
+                    c.a = decodeAlpha(ReadRaw(alphaIn + ptrdiff_t(i) * ab, ab)).b;
                 }
                 if (t && t->keyOn && uint32_t(c.r << 16 | c.g << 8 | c.b) == (t->keyColor & 0xFFFFFF)) c.a = 0;
                 if (t && t->destKeyOn && d->alphaWidth == 0 && c.a == 0)

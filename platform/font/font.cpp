@@ -12,6 +12,7 @@
 namespace {
 
 enum : uint32_t { REPLACEMENT = 0x30FB };
+enum { MAX_FONT_HEIGHT = 4096 };
 
 OsFont* g_StockFont;
 
@@ -69,9 +70,10 @@ bool ToUtf8(const char* text, char* out, size_t size) {
 
 int CodePageOf(uint32_t charSet) { return charSet == HANGUL_CHARSET ? 949 : 932; }
 
+// DEFAULT_CHARSET is the system's own: Japanese, as its code page is 932.
 const char* LanguageOf(uint32_t charSet) {
     if (charSet == HANGUL_CHARSET) return "ko";
-    if (charSet == SHIFTJIS_CHARSET) return "ja";
+    if (charSet == SHIFTJIS_CHARSET || charSet == DEFAULT_CHARSET) return "ja";
     return nullptr;
 }
 
@@ -100,14 +102,18 @@ uint32_t UnicodeFor(const OsFont* font, uint32_t code) {
 }  // namespace
 
 OsFont* OsCreateFontA(int height, int, int, int, int weight, uint32_t italic, uint32_t, uint32_t,
-                      uint32_t charSet, uint32_t, uint32_t, uint32_t, uint32_t, const char* faceName) {
+                      uint32_t charSet, uint32_t, uint32_t, uint32_t, uint32_t pitchAndFamily, const char* faceName) {
+    // Glyph bitmaps of larger faces would take more memory than any text
+    // needs.
+    if (height > MAX_FONT_HEIGHT || height < -MAX_FONT_HEIGHT) return nullptr;
     char family[512] = "";
     int codePage = CodePageOf(charSet);
     // Face names are in the system code page whatever the character set.
     if (faceName && faceName[0] && !ToUtf8(faceName, family, sizeof(family))) return nullptr;
     OsFont* font = static_cast<OsFont*>(calloc(1, sizeof(OsFont)));
     if (!font) return nullptr;
-    if (!MatchFontFace(family, weight, italic ? 1 : 0, LanguageOf(charSet), &font->match)) {
+    int monospace = (pitchAndFamily & 3) != VARIABLE_PITCH;
+    if (!MatchFontFace(family, monospace, weight, italic ? 1 : 0, LanguageOf(charSet), &font->match)) {
         free(font);
         return nullptr;
     }

@@ -80,10 +80,14 @@ struct OsMat2 {
 };
 
 // height > 0: cell height (ascent + descent) in pixels; height < 0: the
-// character (em) height; 0: 16. width, escapement, orientation, underline,
-// strike-out and the precisions are accepted and not used. Weights from 600
+// character (em) height; 0: 16. Without a face name the system's monospace
+// face is taken, or its proportional one for VARIABLE_PITCH; the default
+// character set is Japanese. width, escapement, orientation, underline,
+// strike-out, the precisions and the quality are accepted and not used
+// (GetGlyphOutline's format chooses 1-bit or grey glyphs). Weights from 600
 // up embolden a face that has no bold; italic slants a face without italic.
-// Null when no face at all can be found or FreeType cannot open it.
+// Null for a height beyond 4096 either way, when no face at all can be
+// found or FreeType cannot open it.
 OsFont* OsCreateFontA(int height, int width, int escapement, int orientation, int weight, uint32_t italic,
                       uint32_t underline, uint32_t strikeOut, uint32_t charSet, uint32_t outPrecision,
                       uint32_t clipPrecision, uint32_t quality, uint32_t pitchAndFamily, const char* faceName);

@@ -15,11 +15,12 @@ struct FontFaceMatch {
     int italic;        // the face itself is italic or oblique
 };
 
-// Best installed face for a family (UTF-8, empty for the default), weight
-// (100..900, 0 for any), italic flag and language ("ja", "ko" or null).
-// The MS gothic names ask for the Japanese monospace gothic. 1, or 0 when
-// fontconfig has no face at all.
-int MatchFontFace(const char* family, int weight, int italic, const char* language, FontFaceMatch* out);
+// Best installed face for a family (UTF-8; empty asks for the default
+// monospace or proportional face), weight (100..900, 0 for any), italic
+// flag and language ("ja", "ko" or null). The MS gothic names ask for the
+// Japanese monospace gothic. 1, or 0 when fontconfig has no face at all.
+int MatchFontFace(const char* family, int monospace, int weight, int italic, const char* language,
+                  FontFaceMatch* out);
 
 struct RenderFace;
 

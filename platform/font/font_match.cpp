@@ -51,11 +51,12 @@ void CopyString(char* out, size_t size, const FcChar8* text) {
 
 }  // namespace
 
-int MatchFontFace(const char* family, int weight, int italic, const char* language, FontFaceMatch* out) {
+int MatchFontFace(const char* family, int monospace, int weight, int italic, const char* language,
+                  FontFaceMatch* out) {
     if (!StartFontconfig()) return 0;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return 0;
-    const char* wanted = family && family[0] ? StandIn(family) : "monospace";
+    const char* wanted = family && family[0] ? StandIn(family) : monospace ? "monospace" : "sans-serif";
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(wanted));
     if (weight > 0) FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);

@@ -157,6 +157,8 @@ TEST(Font, MetricsFollowTheCellHeight) {
     OsTextMetric tm = em.Metrics();
     EXPECT_GT(tm.tmHeight, 16);
     EXPECT_EQ(tm.tmMaxCharWidth, 16);
+    EXPECT_EQ(Gothic(5000), nullptr);
+    EXPECT_EQ(Gothic(-5000), nullptr);
 }
 
 // Bitmaps and metrics equal FreeType's own rendering of the face at the
@@ -314,4 +316,13 @@ TEST(Font, StockFontOfNewDCs) {
     EXPECT_EQ(tm.tmHeight, 16);
     OsDeleteFont(font);
     OsDeleteDC(dc);
+}
+
+TEST(Font, WithoutAFaceTheDefaultCharacterSetIsJapanese) {
+    OsFont* font = OsCreateFontA(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, FIXED_PITCH, nullptr);
+    Selected s(font);
+    Reference ref(font);
+    EXPECT_NE(FT_Get_Char_Index(ref.face, 0x3042), 0u) << s.Face() << " has no kana";
+    EXPECT_GT(s.Get(0x82A0, GGO_BITMAP).size, 0u);
+    EXPECT_TRUE(FT_IS_FIXED_WIDTH(ref.face) || s.Face() == "IPAGothic") << s.Face();
 }

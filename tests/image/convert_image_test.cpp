@@ -174,3 +174,15 @@ TEST(ConvertImage, IndexedDestinationsReportTheHighestIndex) {
     ConvertImageRect(&out.surface, 0, 0, &source.surface, 0, 0, 4, 1, nullptr);
     EXPECT_EQ(out.Get(3, 0), 0xFF212121u);
 }
+
+// Masks with a gap decode only their first run, and stay inside every table.
+TEST(ConvertImage, MasksWithGapsFollowTheDecodingRule) {
+    ColorFormat gap;
+    InitColorFormatFromMasks(&gap, 16, 0xF0F0, 0x0F00, 0x000F, 0);
+    const ColorFormat* argb = ColorFormatForD3dFormat(21);
+    Buffer source(&gap, 16, 2), dest(argb, 16, 2);
+    source.Randomize(3);
+    ASSERT_EQ(ConvertImageRect(&dest.surface, 0, 0, &source.surface, 0, 0, 16, 2, nullptr), 0);
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 16; x++) EXPECT_EQ(dest.Get(x, y), Expected(argb, &gap, source.Get(x, y)));
+}
