@@ -618,7 +618,10 @@ int GpuReleaseDC(OsWindow* window, OsDeviceContext* dc);
 // SetDIBitsToDevice copies unscaled and needs the whole image in bits
 // (startScan 0, lines = the image's height); it answers the lines copied.
 // StretchDIBits scales the source rectangle onto the destination (nearest
-// pixel) and answers the source lines, or 0 on failure. Only SRCCOPY.
+// pixel) and answers the source lines, or 0 on failure. Only SRCCOPY; no
+// mirroring (negative sizes are refused). Layouts: 32-bit BI_RGB or
+// BI_BITFIELDS 0xFF0000/0xFF00/0xFF; 16-bit BI_RGB or BI_BITFIELDS
+// 0x7C00/0x3E0/0x1F (X1R5G5B5) or 0xF800/0x7E0/0x1F (R5G6B5).
 int GpuSetDIBitsToDevice(OsDeviceContext* dc, int xDest, int yDest, uint32_t width, uint32_t height, int xSrc,
                          int ySrc, uint32_t startScan, uint32_t lines, const void* bits, const GpuBitmapInfo* info,
                          uint32_t colorUse);

@@ -163,3 +163,39 @@ TEST_F(PresentTest, DibCopiesTopDownAndBottomUpImages) {
     EXPECT_EQ(GpuSetDIBitsToDevice(dc, 0, 0, 4, 2, 0, 0, 1, 1, topDown, &info, DIB_RGB_COLORS), 0);
     EXPECT_EQ(GpuReleaseDC(window_, dc), 1);
 }
+
+TEST_F(PresentTest, FullScreenDeviceTakesADisplayModeAndGivesItBack) {
+    GpuDisplayMode desktop;
+    ASSERT_EQ(GpuDirect3DGetAdapterDisplayMode(d3d_, 0, &desktop), D3D_OK);
+    GpuPresentParameters p = {};
+    p.BackBufferFormat = D3DFMT_R5G6B5;
+    p.SwapEffect = D3DSWAPEFFECT_COPY;
+    p.hDeviceWindow = window_;
+    p.Windowed = 0;
+    // A size the display does not list is refused.
+    p.BackBufferWidth = 123;
+    p.BackBufferHeight = 45;
+    EXPECT_EQ(GpuDirect3DCreateDevice(d3d_, 0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
+                                      &device_),
+              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(device_, nullptr);
+    p.BackBufferWidth = desktop.Width;
+    p.BackBufferHeight = desktop.Height;
+    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    ASSERT_EQ(GpuDirect3DCreateDevice(d3d_, 0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
+                                      &device_),
+              D3D_OK);
+    GpuDisplayMode mode;
+    GpuDirect3DGetAdapterDisplayMode(d3d_, 0, &mode);
+    EXPECT_EQ(mode.Width, desktop.Width);
+    GpuDeviceClear(device_, 0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+    // Full screen shows the whole back buffer; rectangles do not apply.
+    OsRect source = {0, 0, 1, 1};
+    EXPECT_EQ(GpuDevicePresent(device_, &source, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(WindowPixel(20, 20), 0xFFFFFFu);
+    EXPECT_EQ(GpuRelease(device_), 0u);
+    device_ = nullptr;
+    GpuDirect3DGetAdapterDisplayMode(d3d_, 0, &mode);
+    EXPECT_EQ(mode.Width, desktop.Width);
+    EXPECT_EQ(mode.Height, desktop.Height);
+}
