@@ -321,6 +321,48 @@ TEST_F(GraphicHandles, TransfersConvertIntoEveryTileWithKeyAndClipping) {
     ReleaseImageData(&pattern);
 }
 
+// Keyed transfers into 16- and 32-bit textures agree with the converter's
+// own keyed conversion, pixel for pixel, over rows of odd widths.
+TEST_F(GraphicHandles, KeyedTransfersMatchTheConverter) {
+    Start(1, 32);
+    ImageData pattern = PatternImage(203, 37);
+    for (int i = 0; i < 203 * 37; i += 5) {
+        uint32_t* pixel = (uint32_t*)((unsigned char*)pattern.pixels + (size_t)(i / 203) * pattern.pitch) + i % 203;
+        *pixel = 0xFF00FF00;
+    }
+    SetCreateGraphicTransparentColor(0x00FF00);
+    for (int bits : {16, 32}) {
+        SetCreateGraphicColorBits(bits);
+        int handle = CreateBlankGraphic(203, 37, 0);
+        ASSERT_NE(handle, -1);
+        ASSERT_EQ(TransferImageToGraphic(&pattern, nullptr, 0, 0, 203, 37, 0, 0, handle), 0);
+        const TextureTile* tile = &LookupGraphic(handle)->image->tiles[0];
+        GpuSurfaceDesc desc;
+        ASSERT_EQ(GpuSurfaceGetDesc(tile->surface, &desc), D3D_OK);
+        const ColorFormat* format = ColorFormatForD3dFormat(desc.Format);
+        ASSERT_NE(format, nullptr);
+        ASSERT_NE(format->alphaMask, 0u) << "a keyed texture carries alpha";
+        int bytes = format->pixelByteSize;
+        std::vector<unsigned char> expected((size_t)203 * 37 * bytes);
+        PixelSurface to = {format, expected.data(), 203 * bytes, 203, 37};
+        PixelSurface from = {&pattern.format, pattern.pixels, pattern.pitch, 203, 37};
+        ConvertTransparency key = {};
+        key.keyOn = 1;
+        key.keyColor = 0x00FF00;
+        ASSERT_GE(ConvertImageRect(&to, 0, 0, &from, 0, 0, 203, 37, &key), 0);
+        GpuLockedRect locked;
+        ASSERT_EQ(GpuTextureLockRect(tile->texture, 0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        int wrong = 0;
+        for (int y = 0; y < 37; ++y) {
+            wrong += memcmp((const unsigned char*)locked.pBits + (size_t)y * locked.Pitch,
+                            expected.data() + (size_t)y * 203 * bytes, (size_t)203 * bytes) != 0;
+        }
+        GpuTextureUnlockRect(tile->texture, 0);
+        EXPECT_EQ(wrong, 0) << bits << "-bit rows differ";
+    }
+    ReleaseImageData(&pattern);
+}
+
 TEST_F(GraphicHandles, AlphaImagesGiveTheAlphaChannel) {
     Start(1, 32);
     ImageData color = PatternImage(64, 64), alpha = PatternImage(64, 64);
