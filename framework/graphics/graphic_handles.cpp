@@ -578,7 +578,8 @@ static int TransferToTile(GraphicImage* image, TextureTile* tile, const ImageDat
     }
     if (dxtKind == 0 && sourceDxt != 0) return -1;
     GpuLockedRect locked;
-    if (GpuTextureLockRect(tile->texture, 0, &locked, nullptr, 0) != D3D_OK) {
+    // A rebuild that ended on the software path leaves tiles without textures.
+    if (tile->texture == nullptr || GpuTextureLockRect(tile->texture, 0, &locked, nullptr, 0) != D3D_OK) {
         return WriteLog("テクスチャのロックに失敗しました\n");
     }
     int result;

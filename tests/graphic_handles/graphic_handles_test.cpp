@@ -47,6 +47,13 @@ protected:
     bool started_ = false;
 };
 
+// How many lines of Log.txt equal the text.
+int FindLogLine(const std::string& text) {
+    int found = 0;
+    for (const std::string& line : zt::LogLines()) found += line == text;
+    return found;
+}
+
 uint32_t PatternPixel(int x, int y) {
     return 0xFF000000u | (uint32_t)(x * 3 + y) % 256 << 16 | (uint32_t)(x ^ y * 5) % 256 << 8 |
            (uint32_t)((x + y) % 255 + 1);
@@ -430,10 +437,29 @@ TEST_F(GraphicHandles, DeviceRebuildKeepsHandlesAndCallsTheRestoreFunction) {
     // The default function only reports; graphics without a file stay empty.
     ASSERT_EQ(SetGraphicsRestoreCallback(nullptr), 0);
     ASSERT_EQ(RestoreGraphicsDevice(), 0);
-    std::vector<std::string> lines = zt::LogLines();
-    int found = 0;
-    for (const std::string& line : lines) found += line == "グラフィックを復帰します";
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(FindLogLine("グラフィックを復帰します"), 1);
+    ReleaseImageData(&pattern);
+}
+
+// A rebuild that lands on the software path keeps the handles; texture
+// graphics then refuse transfers instead of touching missing textures.
+TEST_F(GraphicHandles, RebuildOntoTheSoftwarePathKeepsHandlesSafe) {
+    Start(1, 32);
+    int handle = CreateBlankGraphic(64, 64, 0);
+    ImageData pattern = PatternImage(64, 64);
+    GpuTestSettings refuse = {};
+    refuse.maxTextureSize = 2048;
+    refuse.refuseDevice = 1;
+    GpuSetTestSettings(&refuse);
+    ASSERT_EQ(RestoreGraphicsDevice(), 0);
+    ASSERT_FALSE(g_Screen.direct3DInUse);
+    EXPECT_EQ(GetGraphicSize(handle, nullptr, nullptr), 0);
+    EXPECT_EQ(TransferImageToGraphic(&pattern, nullptr, 0, 0, 64, 64, 0, 0, handle), -1);
+    EXPECT_NE(FindLogLine("テクスチャのロックに失敗しました"), 0);
+    EXPECT_EQ(DrawGraphicAt(0, 0, handle, 0), 0);
+    int fresh = CreateBlankGraphic(64, 64, 0);
+    EXPECT_EQ(TransferImageToGraphic(&pattern, nullptr, 0, 0, 64, 64, 0, 0, fresh), 0) << "a software graphic";
+    EXPECT_EQ(DeleteGraphic(handle), 0);
     ReleaseImageData(&pattern);
 }
 
@@ -442,10 +468,7 @@ TEST_F(GraphicHandles, MissingTextureFormatFailsWithItsLineAndFreesTheSlot) {
     const TextureFormatTable saved = g_TextureFormats;
     g_TextureFormats.alphaTest16 = g_TextureFormats.alphaTest32 = 0;
     EXPECT_EQ(CreateBlankGraphic(32, 32, 0), -1);
-    std::vector<std::string> lines = zt::LogLines();
-    int found = 0;
-    for (const std::string& line : lines) found += line == "指定のフォーマットで作成できるテクスチャフォーマットがありませんでした";
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(FindLogLine("指定のフォーマットで作成できるテクスチャフォーマットがありませんでした"), 1);
     g_TextureFormats = saved;
     EXPECT_EQ(Slot(CreateBlankGraphic(8, 8, 0)), 0) << "the failed graphic's slot was freed";
 }
@@ -547,10 +570,7 @@ TEST_F(GraphicHandles, TooManyGraphicsEndTheProcess) {
             exit(4);
         },
         ::testing::ExitedWithCode(255), "");
-    std::vector<std::string> lines = zt::LogLines();
-    int found = 0;
-    for (const std::string& line : lines) found += line.find("グラフィックの数が許容量を越えました終了します") != std::string::npos;
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(FindLogLine("グラフィックの数が許容量を越えました終了します"), 1);
 }
 
 }  // namespace
