@@ -410,6 +410,21 @@ TEST_F(GraphicHandles, DrawnGraphicEqualsItsPatternAcrossTileSeams) {
     }
     GpuSurfaceUnlockRect(g_Devices.backBuffer);
     EXPECT_EQ(wrong, 0) << "first at " << firstX << ", " << firstY;
+
+    // A part across the seam, drawn elsewhere, shows the same pixels.
+    int part = CreateSubGraphic(500, 100, 40, 20, handle);
+    ASSERT_EQ(ClearDrawTarget(), 0);
+    ASSERT_EQ(DrawGraphicAt(33, 17, part, 0), 0);
+    FlushVertexBatch();
+    ASSERT_EQ(GpuSurfaceLockRect(g_Devices.backBuffer, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    wrong = 0;
+    for (int y = 0; y < 20; ++y) {
+        const uint32_t* row = (const uint32_t*)((const unsigned char*)locked.pBits + (size_t)(17 + y) * locked.Pitch);
+        for (int x = 0; x < 40; ++x) wrong += (row[33 + x] & 0xFFFFFF) != (PatternPixel(500 + x, 100 + y) & 0xFFFFFF);
+        wrong += (row[32] & 0xFFFFFF) != 0 || (row[73] & 0xFFFFFF) != 0;
+    }
+    GpuSurfaceUnlockRect(g_Devices.backBuffer);
+    EXPECT_EQ(wrong, 0);
     ReleaseImageData(&pattern);
 }
 
