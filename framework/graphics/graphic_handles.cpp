@@ -662,17 +662,17 @@ int FillGraphic(int handle, int red, int green, int blue, int alpha) {
 }
 
 // Calls fn once for every image, however many graphics share it.
+static int g_visitStamp;
+
 template <typename Fn>
 static int ForEachImage(Fn fn) {
+    int stamp = ++g_visitStamp;
     int result = 0;
     for (int slot = 0; slot < g_graphics.highWater; ++slot) {
         GraphicRecord* record = g_graphics.slots[slot];
-        if (record == nullptr) continue;
-        int firstUser = 1;
-        for (int earlier = 0; earlier < slot && firstUser; ++earlier) {
-            firstUser = g_graphics.slots[earlier] == nullptr || g_graphics.slots[earlier]->image != record->image;
-        }
-        if (firstUser && fn(record->image) != 0) result = -1;
+        if (record == nullptr || record->image->visitStamp == stamp) continue;
+        record->image->visitStamp = stamp;
+        if (fn(record->image) != 0) result = -1;
     }
     return result;
 }

@@ -43,6 +43,7 @@ struct GraphicImage {
     uint32_t transparentColor;          // 0x00RRGGBB
     int width, height;
     MemImgHeader softImage;             // the pixels on the software path
+    int visitStamp;                     // for walks that must see each image once
     int tileCount;
     TextureTile tiles[1];               // tileCount of them
 };

@@ -4,7 +4,9 @@
 // rounding doubt. Each row's covered span is found from the three edges,
 // then the span runs through the pixel stages in chunks, one stage over
 // the whole chunk at a time, with every state decision taken outside the
-// per-pixel loops.
+// per-pixel loops. The common case of 2D drawing (one point-sampled,
+// clamped texture stage, flat color, no depth) takes a one-pass span that
+// computes the same values.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -64,7 +66,9 @@ struct Chunk {
     uint8_t keep[CHUNK];
 };
 
-inline uint32_t Div255(uint32_t value) {   // value / 255, rounded, for value <= 255 * 255 * 2
+// value / 255, rounded: exact up to 255 * 255; larger sums (clamped to 255
+// afterwards) come out at 255 or more.
+inline uint32_t Div255(uint32_t value) {
     value += 128;
     return (value + (value >> 8)) >> 8;
 }
@@ -197,7 +201,9 @@ void InterpolateColor(const Setup& setup, int first, Chunk* chunk, const float* 
         uint32_t color = 0;
         float scale = setup.perspective ? 1.0f / w[i] : 1.0f;
         for (int c = 0; c < 4; ++c) {
-            float value = std::clamp(channel[c][i] * scale, 0.0f, 255.0f);
+            float value = channel[c][i] * scale;
+            if (!(value > 0.0f)) value = 0.0f;   // NaN too
+            if (value > 255.0f) value = 255.0f;
             color |= (uint32_t)lrintf(value) << shifts[c];
         }
         out[i] = color;
