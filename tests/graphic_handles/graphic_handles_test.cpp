@@ -16,6 +16,7 @@
 #include "framework/graphics/vertex_batch.h"
 #include "framework/image/color_format.h"
 #include "framework/image/mem_img.h"
+#include "framework/text/font_handles.h"
 #include "platform/gpu/gpu.h"
 #include "test_support.h"
 #include "zavik/zavik.h"
@@ -35,6 +36,9 @@ protected:
         ChangeScreenMode(640, 480, colorBits, 0, 0);
         ASSERT_EQ(InitLibrary(), 0);
         started_ = true;
+        // The default font's cache graphics go first, so slots count from an
+        // empty table; check numbers go on from where the font left them.
+        EndFonts();
     }
     void TearDown() override {
         if (started_) EndLibrary();
@@ -118,18 +122,18 @@ TEST_F(GraphicHandles, HandlesCarryKindCheckNumberAndSlot) {
 TEST_F(GraphicHandles, CheckNumbersAreSharedByAllSlotsAndWrapAfter2048) {
     Start();
     int first = CreateBlankGraphic(8, 8, 0);
-    EXPECT_EQ(Check(first), 0);
+    const int firstCheck = Check(first);
     ASSERT_EQ(DeleteGraphic(first), 0);
     // Every creation takes the next number, whichever slot it lands in.
     int last = first;
     for (int i = 1; i < 2048; ++i) {
         last = CreateBlankGraphic(8, 8, 0);
-        ASSERT_EQ(Check(last), i);
+        ASSERT_EQ(Check(last), (firstCheck + i) % 2048);
         ASSERT_EQ(Slot(last), 0);
         ASSERT_EQ(DeleteGraphic(last), 0);
     }
     int wrapped = CreateBlankGraphic(8, 8, 0);
-    EXPECT_EQ(Check(wrapped), 0) << "the 2049th graphic";
+    EXPECT_EQ(Check(wrapped), firstCheck) << "2048 graphics later the number comes round";
     EXPECT_EQ(Slot(wrapped), 0);
     // The slot is reused: the handle of its former graphic no longer works.
     EXPECT_EQ(GetGraphicSize(last, nullptr, nullptr), -1);
