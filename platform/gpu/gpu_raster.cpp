@@ -770,9 +770,10 @@ inline __m128i NextIndices(AxisSteps* axis) {
 }
 
 // Each 16-bit lane over 255, rounded as Div255 rounds (lanes up to 255 * 255).
+// ((v + 128) + ((v + 128) >> 8)) >> 8 is ((v + 128) * 257) >> 16: the
+// floor of the sum never passes a multiple of 256 that the exact one does.
 inline __m128i Div255Lanes(__m128i v) {
-    v = _mm_add_epi16(v, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(v, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 // Two pixels in 16-bit lanes: stage 0's product, then the usual blend.
@@ -785,23 +786,34 @@ inline __m128i ShadeTwo(__m128i texels, __m128i factor, __m128i destination) {
     return Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(color, alpha), _mm_mullo_epi16(destination, rest)));
 }
 
-// Four pixels (one): texels (already or-ed) into out, in place.
-template <int BLEND>
-inline void ShadeFour(__m128i texels, uint32_t* out, __m128i factor, __m128i fill) {
-    __m128i zero = _mm_setzero_si128();
-    __m128i d = BLEND ? _mm_or_si128(_mm_loadu_si128((const __m128i*)out), fill) : zero;
-    __m128i low = ShadeTwo<BLEND>(_mm_unpacklo_epi8(texels, zero), factor, _mm_unpacklo_epi8(d, zero));
-    __m128i high = ShadeTwo<BLEND>(_mm_unpackhi_epi8(texels, zero), factor, _mm_unpackhi_epi8(d, zero));
-    _mm_storeu_si128((__m128i*)out, _mm_or_si128(_mm_packus_epi16(low, high), fill));
+// The first n (1 to 4) pixels of out, loaded and stored without touching
+// the pixels after them.
+inline __m128i LoadPixels(const uint32_t* out, int n) {
+    switch (n) {
+    case 1: return _mm_cvtsi32_si128((int)out[0]);
+    case 2: return _mm_loadl_epi64((const __m128i*)out);
+    case 3: return _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)out), _mm_cvtsi32_si128((int)out[2]));
+    default: return _mm_loadu_si128((const __m128i*)out);
+    }
 }
 
+inline void StorePixels(uint32_t* out, int n, __m128i pixels) {
+    switch (n) {
+    case 1: out[0] = (uint32_t)_mm_cvtsi128_si32(pixels); break;
+    case 3: out[2] = (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(pixels, 8)); [[fallthrough]];
+    case 2: _mm_storel_epi64((__m128i*)out, pixels); break;
+    default: _mm_storeu_si128((__m128i*)out, pixels); break;
+    }
+}
+
+// Up to four pixels: texels (already or-ed) into the first n of out.
 template <int BLEND>
-inline void ShadeOne(uint32_t texel, uint32_t* out, __m128i factor, __m128i fill) {
+inline void ShadeFour(__m128i texels, uint32_t* out, int n, __m128i factor, __m128i fill) {
     __m128i zero = _mm_setzero_si128();
-    __m128i d = BLEND ? _mm_or_si128(_mm_cvtsi32_si128((int)*out), fill) : zero;
-    __m128i color = ShadeTwo<BLEND>(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)texel), zero), factor,
-                                    _mm_unpacklo_epi8(d, zero));
-    *out = (uint32_t)_mm_cvtsi128_si32(_mm_or_si128(_mm_packus_epi16(color, color), fill));
+    __m128i d = BLEND ? _mm_or_si128(LoadPixels(out, n), fill) : zero;
+    __m128i low = ShadeTwo<BLEND>(_mm_unpacklo_epi8(texels, zero), factor, _mm_unpacklo_epi8(d, zero));
+    __m128i high = ShadeTwo<BLEND>(_mm_unpackhi_epi8(texels, zero), factor, _mm_unpackhi_epi8(d, zero));
+    StorePixels(out, n, _mm_or_si128(_mm_packus_epi16(low, high), fill));
 }
 
 template <int BLEND>
@@ -819,9 +831,9 @@ void VectorSpan(const Setup& setup, int y, int first, int count) {
     __m128i factor = _mm_unpacklo_epi8(_mm_set1_epi32((int)setup.factor), _mm_setzero_si128());
     uint32_t texelOr = setup.texelOr;
     if (!sampled) {
-        int i = 0;
-        for (; i + 4 <= count; i += 4) ShadeFour<BLEND>(_mm_set1_epi32((int)texelOr), out + i, factor, fill);
-        for (; i < count; ++i) ShadeOne<BLEND>(texelOr, out + i, factor, fill);
+        for (int i = 0; i < count; i += 4) {
+            ShadeFour<BLEND>(_mm_set1_epi32((int)texelOr), out + i, std::min(4, count - i), factor, fill);
+        }
         return;
     }
     double u0 = pu.a0 + pu.dx * (first - setup.x0) + pu.dy * (y - setup.y0);
@@ -832,7 +844,7 @@ void VectorSpan(const Setup& setup, int y, int first, int count) {
     intptr_t pitch = image->pitch;
     // A texture row that stays the same along the span is found once.
     int sameRow = pv.dx == 0;
-    alignas(16) int row[4], column[4];
+    alignas(16) int row[4] = {}, column[4];
     if (sameRow) _mm_store_si128((__m128i*)row, NextIndices(&rows));
     const uint32_t* texels = (const uint32_t*)(pixels + row[0] * pitch);
     for (int i = 0; i < count; i += 4) {
@@ -844,13 +856,9 @@ void VectorSpan(const Setup& setup, int y, int first, int count) {
             _mm_store_si128((__m128i*)row, NextIndices(&rows));
             for (int k = 0; k < 4; ++k) t[k] = ((const uint32_t*)(pixels + row[k] * pitch))[column[k]];
         }
-        if (i + 4 <= count) {
-            __m128i four = _mm_or_si128(_mm_set_epi32((int)t[3], (int)t[2], (int)t[1], (int)t[0]),
-                                        _mm_set1_epi32((int)texelOr));
-            ShadeFour<BLEND>(four, out + i, factor, fill);
-        } else {
-            for (int k = 0; i + k < count; ++k) ShadeOne<BLEND>(t[k] | texelOr, out + i + k, factor, fill);
-        }
+        __m128i four = _mm_or_si128(_mm_set_epi32((int)t[3], (int)t[2], (int)t[1], (int)t[0]),
+                                    _mm_set1_epi32((int)texelOr));
+        ShadeFour<BLEND>(four, out + i, std::min(4, count - i), factor, fill);
     }
 }
 #endif
