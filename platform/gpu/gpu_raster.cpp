@@ -6,7 +6,8 @@
 // the whole chunk at a time, with every state decision taken outside the
 // per-pixel loops. The common case of 2D drawing (one point-sampled,
 // clamped texture stage, flat color, no depth) takes a one-pass span that
-// computes the same values.
+// computes the same values; on x86 it runs four pixels at a time in SSE2
+// lanes when the texels are 32-bit and the blend is the usual one or none.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -501,6 +502,11 @@ inline uint32_t Factor(uint32_t blend, uint32_t source, uint32_t destination, in
 }
 
 // The usual alpha blend (source alpha, inverse source alpha, add).
+int UsualBlend(const GpuRasterState* state) {
+    return state->alphaBlendEnable && state->srcBlend == D3DBLEND_SRCALPHA &&
+           state->destBlend == D3DBLEND_INVSRCALPHA && state->blendOp == D3DBLENDOP_ADD;
+}
+
 uint32_t BlendAlpha(uint32_t source, uint32_t destination) {
     uint32_t a = source >> 24, result = 0;
     for (int shift = 0; shift < 32; shift += 8) {
@@ -544,8 +550,7 @@ void WriteChunk(const GpuRasterState* state, Chunk* chunk) {
             uint32_t p = bytes == 4 ? ((uint32_t*)row)[i] : ((uint16_t*)row)[i];
             chunk->destination[i] = GpuUnpackColor(target->format, p);
         }
-        int usual = state->alphaBlendEnable && state->srcBlend == D3DBLEND_SRCALPHA &&
-                    state->destBlend == D3DBLEND_INVSRCALPHA && state->blendOp == D3DBLENDOP_ADD;
+        int usual = UsualBlend(state);
         for (int i = 0; i < chunk->n; ++i) {
             uint32_t color = chunk->current[i];
             if (usual) {
@@ -614,8 +619,7 @@ void ChooseVector(const GpuRasterState* state, Setup* setup) {
 #if defined(__SSE2__)
     const GpuImage* image = state->stages[0].texture.image;
     int sampled = setup->quickColor != QUICK_DIFFUSE || setup->quickAlpha != QUICK_DIFFUSE;
-    int usual = state->alphaBlendEnable && state->srcBlend == D3DBLEND_SRCALPHA &&
-                state->destBlend == D3DBLEND_INVSRCALPHA && state->blendOp == D3DBLENDOP_ADD;
+    int usual = UsualBlend(state);
     if (state->alphaTestEnable || (state->alphaBlendEnable && !usual)) return;
     if (sampled && image->format != D3DFMT_A8R8G8B8 && image->format != D3DFMT_X8R8G8B8) return;
     uint32_t texelOr = sampled && image->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
@@ -688,8 +692,7 @@ void QuickSpan(const Setup& setup, int y, int first, int count) {
     double v0 = pv.a0 + pv.dx * (first - setup.x0) + pv.dy * (y - setup.y0);
     float width = image != nullptr ? (float)image->width : 0, height = image != nullptr ? (float)image->height : 0;
     uint32_t diffuse = setup.flatDiffuse, texel = 0xFFFFFFFFu;
-    int usual = state->alphaBlendEnable && state->srcBlend == D3DBLEND_SRCALPHA &&
-                state->destBlend == D3DBLEND_INVSRCALPHA && state->blendOp == D3DBLENDOP_ADD;
+    int usual = UsualBlend(state);
     float reference = (float)(state->alphaRef & 0xFF);
     GpuImage* target = state->target;
     uint32_t* out = (uint32_t*)(target->pixels + (intptr_t)y * target->pitch) + first;
@@ -769,8 +772,8 @@ inline __m128i NextIndices(AxisSteps* axis) {
     return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(f, axis->scale), axis->zero), axis->top));
 }
 
-// Each 16-bit lane over 255, rounded as Div255 rounds (lanes up to 255 * 255).
-// ((v + 128) + ((v + 128) >> 8)) >> 8 is ((v + 128) * 257) >> 16: the
+// Each 16-bit lane (up to 255 * 255) over 255, rounded as Div255 rounds:
+// ((v + 128) + ((v + 128) >> 8)) >> 8 is ((v + 128) * 257) >> 16, as the
 // floor of the sum never passes a multiple of 256 that the exact one does.
 inline __m128i Div255Lanes(__m128i v) {
     return _mm_mulhi_epu16(_mm_add_epi16(v, _mm_set1_epi16(128)), _mm_set1_epi16(257));
