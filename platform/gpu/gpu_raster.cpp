@@ -6,7 +6,8 @@
 // the whole chunk at a time, with every state decision taken outside the
 // per-pixel loops. The common case of 2D drawing (one point-sampled,
 // clamped texture stage, flat color, no depth) takes a one-pass span that
-// computes the same values.
+// computes the same values; on x86 it runs four pixels at a time in SSE2
+// lanes when the texels are 32-bit and the blend is the usual one or none.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -501,6 +502,11 @@ inline uint32_t Factor(uint32_t blend, uint32_t source, uint32_t destination, in
 }
 
 // The usual alpha blend (source alpha, inverse source alpha, add).
+int UsualBlend(const GpuRasterState* state) {
+    return state->alphaBlendEnable && state->srcBlend == D3DBLEND_SRCALPHA &&
+           state->destBlend == D3DBLEND_INVSRCALPHA && state->blendOp == D3DBLENDOP_ADD;
+}
+
 uint32_t BlendAlpha(uint32_t source, uint32_t destination) {
     uint32_t a = source >> 24, result = 0;
     for (int shift = 0; shift < 32; shift += 8) {
@@ -544,8 +550,7 @@ void WriteChunk(const GpuRasterState* state, Chunk* chunk) {
             uint32_t p = bytes == 4 ? ((uint32_t*)row)[i] : ((uint16_t*)row)[i];
             chunk->destination[i] = GpuUnpackColor(target->format, p);
         }
-        int usual = state->alphaBlendEnable && state->srcBlend == D3DBLEND_SRCALPHA &&
-                    state->destBlend == D3DBLEND_INVSRCALPHA && state->blendOp == D3DBLENDOP_ADD;
+        int usual = UsualBlend(state);
         for (int i = 0; i < chunk->n; ++i) {
             uint32_t color = chunk->current[i];
             if (usual) {
@@ -614,8 +619,7 @@ void ChooseVector(const GpuRasterState* state, Setup* setup) {
 #if defined(__SSE2__)
     const GpuImage* image = state->stages[0].texture.image;
     int sampled = setup->quickColor != QUICK_DIFFUSE || setup->quickAlpha != QUICK_DIFFUSE;
-    int usual = state->alphaBlendEnable && state->srcBlend == D3DBLEND_SRCALPHA &&
-                state->destBlend == D3DBLEND_INVSRCALPHA && state->blendOp == D3DBLENDOP_ADD;
+    int usual = UsualBlend(state);
     if (state->alphaTestEnable || (state->alphaBlendEnable && !usual)) return;
     if (sampled && image->format != D3DFMT_A8R8G8B8 && image->format != D3DFMT_X8R8G8B8) return;
     uint32_t texelOr = sampled && image->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
@@ -688,8 +692,7 @@ void QuickSpan(const Setup& setup, int y, int first, int count) {
     double v0 = pv.a0 + pv.dx * (first - setup.x0) + pv.dy * (y - setup.y0);
     float width = image != nullptr ? (float)image->width : 0, height = image != nullptr ? (float)image->height : 0;
     uint32_t diffuse = setup.flatDiffuse, texel = 0xFFFFFFFFu;
-    int usual = state->alphaBlendEnable && state->srcBlend == D3DBLEND_SRCALPHA &&
-                state->destBlend == D3DBLEND_INVSRCALPHA && state->blendOp == D3DBLENDOP_ADD;
+    int usual = UsualBlend(state);
     float reference = (float)(state->alphaRef & 0xFF);
     GpuImage* target = state->target;
     uint32_t* out = (uint32_t*)(target->pixels + (intptr_t)y * target->pitch) + first;
@@ -746,28 +749,34 @@ void QuickSpanOfColor(const Setup& setup, int y, int first, int count) {
 }
 
 #if defined(__SSE2__)
-// Texel indices along one axis of pixels offset .. offset + count - 1 of a
-// span (count rounded up to 4): the same double and float steps as the
-// scalar span; clamping before the floor gives the same index.
-void TexelIndices(double start, double step, int offset, float size, int last, int count, int* out) {
-    __m128d base = _mm_set1_pd(start), stride = _mm_set1_pd(step), two = _mm_set1_pd(2);
-    __m128d index = _mm_set_pd(offset + 1, offset);
-    __m128 scale = _mm_set1_ps(size), zero = _mm_setzero_ps(), top = _mm_set1_ps((float)last);
-    for (int i = 0; i < count; i += 4) {
-        __m128d a = _mm_add_pd(base, _mm_mul_pd(stride, index));
-        index = _mm_add_pd(index, two);
-        __m128d b = _mm_add_pd(base, _mm_mul_pd(stride, index));
-        index = _mm_add_pd(index, two);
-        __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b));
-        f = _mm_min_ps(_mm_max_ps(_mm_mul_ps(f, scale), zero), top);
-        _mm_storeu_si128((__m128i*)(out + i), _mm_cvttps_epi32(f));
-    }
+// Texel indices along one axis of a span, four pixels at a time: the same
+// double and float steps as the scalar span; clamping before the floor
+// gives the same index.
+struct AxisSteps {
+    __m128d base, stride, index, two;
+    __m128 scale, zero, top;
+};
+
+inline AxisSteps StartAxis(double start, double step, float size, int last) {
+    return {_mm_set1_pd(start), _mm_set1_pd(step), _mm_set_pd(1, 0), _mm_set1_pd(2),
+            _mm_set1_ps(size),  _mm_setzero_ps(),  _mm_set1_ps((float)last)};
 }
 
-// Each 16-bit lane over 255, rounded as Div255 rounds (lanes up to 255 * 255).
+// Indices of the next four pixels.
+inline __m128i NextIndices(AxisSteps* axis) {
+    __m128d a = _mm_add_pd(axis->base, _mm_mul_pd(axis->stride, axis->index));
+    axis->index = _mm_add_pd(axis->index, axis->two);
+    __m128d b = _mm_add_pd(axis->base, _mm_mul_pd(axis->stride, axis->index));
+    axis->index = _mm_add_pd(axis->index, axis->two);
+    __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b));
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(f, axis->scale), axis->zero), axis->top));
+}
+
+// Each 16-bit lane (up to 255 * 255) over 255, rounded as Div255 rounds:
+// ((v + 128) + ((v + 128) >> 8)) >> 8 is ((v + 128) * 257) >> 16, as the
+// floor of the sum never passes a multiple of 256 that the exact one does.
 inline __m128i Div255Lanes(__m128i v) {
-    v = _mm_add_epi16(v, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(v, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 // Two pixels in 16-bit lanes: stage 0's product, then the usual blend.
@@ -780,24 +789,34 @@ inline __m128i ShadeTwo(__m128i texels, __m128i factor, __m128i destination) {
     return Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(color, alpha), _mm_mullo_epi16(destination, rest)));
 }
 
-// Four pixels (one): texels (already or-ed) into out, in place.
-template <int BLEND>
-inline void ShadeFour(const uint32_t* texels, uint32_t* out, __m128i factor, __m128i fill) {
-    __m128i zero = _mm_setzero_si128();
-    __m128i t = _mm_loadu_si128((const __m128i*)texels);
-    __m128i d = BLEND ? _mm_or_si128(_mm_loadu_si128((const __m128i*)out), fill) : zero;
-    __m128i low = ShadeTwo<BLEND>(_mm_unpacklo_epi8(t, zero), factor, _mm_unpacklo_epi8(d, zero));
-    __m128i high = ShadeTwo<BLEND>(_mm_unpackhi_epi8(t, zero), factor, _mm_unpackhi_epi8(d, zero));
-    _mm_storeu_si128((__m128i*)out, _mm_or_si128(_mm_packus_epi16(low, high), fill));
+// The first n (1 to 4) pixels of out, loaded and stored without touching
+// the pixels after them.
+inline __m128i LoadPixels(const uint32_t* out, int n) {
+    switch (n) {
+    case 1: return _mm_cvtsi32_si128((int)out[0]);
+    case 2: return _mm_loadl_epi64((const __m128i*)out);
+    case 3: return _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)out), _mm_cvtsi32_si128((int)out[2]));
+    default: return _mm_loadu_si128((const __m128i*)out);
+    }
 }
 
+inline void StorePixels(uint32_t* out, int n, __m128i pixels) {
+    switch (n) {
+    case 1: out[0] = (uint32_t)_mm_cvtsi128_si32(pixels); break;
+    case 3: out[2] = (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(pixels, 8)); [[fallthrough]];
+    case 2: _mm_storel_epi64((__m128i*)out, pixels); break;
+    default: _mm_storeu_si128((__m128i*)out, pixels); break;
+    }
+}
+
+// Up to four pixels: texels (already or-ed) into the first n of out.
 template <int BLEND>
-inline void ShadeOne(uint32_t texel, uint32_t* out, __m128i factor, __m128i fill) {
+inline void ShadeFour(__m128i texels, uint32_t* out, int n, __m128i factor, __m128i fill) {
     __m128i zero = _mm_setzero_si128();
-    __m128i d = BLEND ? _mm_or_si128(_mm_cvtsi32_si128((int)*out), fill) : zero;
-    __m128i color = ShadeTwo<BLEND>(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)texel), zero), factor,
-                                    _mm_unpacklo_epi8(d, zero));
-    *out = (uint32_t)_mm_cvtsi128_si32(_mm_or_si128(_mm_packus_epi16(color, color), fill));
+    __m128i d = BLEND ? _mm_or_si128(LoadPixels(out, n), fill) : zero;
+    __m128i low = ShadeTwo<BLEND>(_mm_unpacklo_epi8(texels, zero), factor, _mm_unpacklo_epi8(d, zero));
+    __m128i high = ShadeTwo<BLEND>(_mm_unpackhi_epi8(texels, zero), factor, _mm_unpackhi_epi8(d, zero));
+    StorePixels(out, n, _mm_or_si128(_mm_packus_epi16(low, high), fill));
 }
 
 template <int BLEND>
@@ -814,35 +833,35 @@ void VectorSpan(const Setup& setup, int y, int first, int count) {
     __m128i fill = _mm_set1_epi32(target->format == D3DFMT_X8R8G8B8 ? (int)0xFF000000u : 0);
     __m128i factor = _mm_unpacklo_epi8(_mm_set1_epi32((int)setup.factor), _mm_setzero_si128());
     uint32_t texelOr = setup.texelOr;
-    double u0 = 0, v0 = 0;
-    if (sampled) {
-        u0 = pu.a0 + pu.dx * (first - setup.x0) + pu.dy * (y - setup.y0);
-        v0 = pv.a0 + pv.dx * (first - setup.x0) + pv.dy * (y - setup.y0);
-    }
-    enum { BLOCK = 64 };
-    alignas(16) int columns[BLOCK], rows[BLOCK];
-    alignas(16) uint32_t texels[BLOCK];
-    for (int done = 0; done < count; done += BLOCK) {
-        int n = std::min<int>(BLOCK, count - done);
-        if (sampled) {
-            float width = (float)image->width, height = (float)image->height;
-            TexelIndices(u0, pu.dx, done, width, image->width - 1, n, columns);
-            TexelIndices(v0, pv.dx, done, height, image->height - 1, pv.dx == 0 ? 1 : n, rows);
-            const uint8_t* pixels = image->pixels;
-            intptr_t pitch = image->pitch;
-            if (pv.dx == 0) {
-                const uint32_t* row = (const uint32_t*)(pixels + rows[0] * pitch);
-                for (int i = 0; i < n; ++i) texels[i] = row[columns[i]] | texelOr;
-            } else {
-                for (int i = 0; i < n; ++i) texels[i] = ((const uint32_t*)(pixels + rows[i] * pitch))[columns[i]] | texelOr;
-            }
-        } else {
-            std::fill_n(texels, n, texelOr);
+    if (!sampled) {
+        for (int i = 0; i < count; i += 4) {
+            ShadeFour<BLEND>(_mm_set1_epi32((int)texelOr), out + i, std::min(4, count - i), factor, fill);
         }
-        uint32_t* to = out + done;
-        int i = 0;
-        for (; i + 4 <= n; i += 4) ShadeFour<BLEND>(texels + i, to + i, factor, fill);
-        for (; i < n; ++i) ShadeOne<BLEND>(texels[i], to + i, factor, fill);
+        return;
+    }
+    double u0 = pu.a0 + pu.dx * (first - setup.x0) + pu.dy * (y - setup.y0);
+    double v0 = pv.a0 + pv.dx * (first - setup.x0) + pv.dy * (y - setup.y0);
+    AxisSteps columns = StartAxis(u0, pu.dx, (float)image->width, image->width - 1);
+    AxisSteps rows = StartAxis(v0, pv.dx, (float)image->height, image->height - 1);
+    const uint8_t* pixels = image->pixels;
+    intptr_t pitch = image->pitch;
+    // A texture row that stays the same along the span is found once.
+    int sameRow = pv.dx == 0;
+    alignas(16) int row[4] = {}, column[4];
+    if (sameRow) _mm_store_si128((__m128i*)row, NextIndices(&rows));
+    const uint32_t* texels = (const uint32_t*)(pixels + row[0] * pitch);
+    for (int i = 0; i < count; i += 4) {
+        _mm_store_si128((__m128i*)column, NextIndices(&columns));
+        uint32_t t[4];
+        if (sameRow) {
+            for (int k = 0; k < 4; ++k) t[k] = texels[column[k]];
+        } else {
+            _mm_store_si128((__m128i*)row, NextIndices(&rows));
+            for (int k = 0; k < 4; ++k) t[k] = ((const uint32_t*)(pixels + row[k] * pitch))[column[k]];
+        }
+        __m128i four = _mm_or_si128(_mm_set_epi32((int)t[3], (int)t[2], (int)t[1], (int)t[0]),
+                                    _mm_set1_epi32((int)texelOr));
+        ShadeFour<BLEND>(four, out + i, std::min(4, count - i), factor, fill);
     }
 }
 #endif
