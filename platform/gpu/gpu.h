@@ -641,7 +641,10 @@ struct GpuTestSettings {
     uint32_t maxTextureSize;        // caps MaxTextureWidth and MaxTextureHeight
     uint32_t addTextureCaps;        // bits or-ed into TextureCaps (e.g. SQUAREONLY)
     uint32_t removePrimitiveMiscCaps;   // bits taken out (e.g. BLENDOP)
-    uint32_t vertexShaderVersion, pixelShaderVersion;   // reported only
+    // Reported in the caps; vertex shaders 2.0 or more also let
+    // CreateDevice accept hardware and mixed vertex processing. Shader
+    // creation still fails: the device runs no shaders.
+    uint32_t vertexShaderVersion, pixelShaderVersion;
 };
 // Null goes back to the device's own answers.
 void GpuSetTestSettings(const GpuTestSettings* settings);

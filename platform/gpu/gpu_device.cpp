@@ -549,6 +549,9 @@ void BuildRasterState(GpuDevice* device, GpuRasterState* state) {
         state->zEnable = 1;
     }
     state->clip = DrawableArea(device);
+    // A depth surface smaller than the target (which Direct3D does not
+    // allow) limits drawing to what it covers.
+    if (state->depth != nullptr) Intersect(state->clip, {0, 0, state->depth->width, state->depth->height}, &state->clip);
     state->shadeMode = rs[D3DRS_SHADEMODE];
     state->cullMode = rs[D3DRS_CULLMODE];
     state->zWriteEnable = rs[D3DRS_ZWRITEENABLE];

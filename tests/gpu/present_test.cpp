@@ -115,10 +115,11 @@ TEST_F(PresentTest, DirectDrawWaitsForTheBlank) {
     GpuVerticalBlankClock clock;
     GpuGetVerticalBlankClock(&clock);
     for (int i = 0; i < 3; ++i) {
+        // The wait ends no earlier than the start of the next blank.
+        int64_t before = (GpuMonotonicNanoseconds() - clock.startNanoseconds) / clock.periodNanoseconds;
         ASSERT_EQ(GpuDirectDrawWaitForVerticalBlank(dd, DDWAITVB_BLOCKBEGIN, nullptr), DD_OK);
-        // Just past the start of a blank.
-        int64_t into = (GpuMonotonicNanoseconds() - clock.startNanoseconds) % clock.periodNanoseconds;
-        EXPECT_LT(into, clock.periodNanoseconds / 2);
+        int64_t after = (GpuMonotonicNanoseconds() - clock.startNanoseconds) / clock.periodNanoseconds;
+        EXPECT_GT(after, before);
         ASSERT_EQ(GpuDirectDrawGetVerticalBlankStatus(dd, &inBlank), DD_OK);
     }
     EXPECT_EQ(GpuDirectDrawWaitForVerticalBlank(dd, 0x8, nullptr), DDERR_INVALIDPARAMS);

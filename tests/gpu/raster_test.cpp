@@ -1,5 +1,7 @@
 // Pixel tables of the rasterizer: which pixels a triangle fills, where the
 // texels land, and what each stage and blend operation makes of them.
+#include <limits>
+
 #include "gpu_fixture.h"
 
 class RasterTest : public DeviceTest {};
@@ -352,5 +354,49 @@ TEST_F(RasterTest, QuickSpanAndGeneralStagesAgree) {
             EXPECT_EQ(pictures[0], pictures[1]) << "look " << (&look - looks) << " texture " << (texture == textures[1]);
             EXPECT_NE(pictures[0], std::vector<uint32_t>(40 * 30, 0x336699));
         }
+    }
+}
+
+// Wild vertices (huge, infinite, NaN) and every addressing and filter mode
+// stay inside the target, the texture and the depth surface; the sanitizer
+// build checks every access.
+TEST_F(RasterTest, WildInputStaysInsideEveryBuffer) {
+    Make(33, 17, D3DFMT_R5G6B5, 1);
+    GpuSurface* depth = nullptr;
+    ASSERT_EQ(GpuDeviceCreateDepthStencilSurface(device_, 20, 9, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, 1, &depth), D3D_OK);
+    GpuDeviceSetDepthStencilSurface(device_, depth);   // smaller than the target
+    GpuRelease(depth);
+    std::vector<uint32_t> texels(15, 0x80FF8040);
+    GpuTexture* texture = Texture(5, 3, texels);
+    const float wild[] = {-1e30f, -70000.0f, -3.3f, 0.0f, 0.5f, 16.49f, 32.5f, 1e9f, 1e30f,
+                          std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    uint32_t seed = 7;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    GpuDeviceSetTexture(device_, 0, texture);
+    GpuDeviceSetFVF(device_, FVF_TWO_TEXTURES);
+    for (int round = 0; round < 400; ++round) {
+        GpuDeviceSetSamplerState(device_, 0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP + next(4));
+        GpuDeviceSetSamplerState(device_, 0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP + next(4));
+        GpuDeviceSetSamplerState(device_, 0, D3DSAMP_MAGFILTER, D3DTEXF_POINT + next(3));
+        GpuDeviceSetSamplerState(device_, 0, D3DSAMP_MINFILTER, D3DTEXF_POINT + next(3));
+        GpuDeviceSetTextureStageState(device_, 0, D3DTSS_TEXCOORDINDEX, next(3));
+        GpuDeviceSetRenderState(device_, D3DRS_SHADEMODE, D3DSHADE_FLAT + next(2));
+        GpuDeviceSetRenderState(device_, D3DRS_ZENABLE, next(2));
+        GpuDeviceSetRenderState(device_, D3DRS_ALPHABLENDENABLE, next(2));
+        GpuDeviceSetRenderState(device_, D3DRS_SPECULARENABLE, next(2));
+        TwoTextureVertex v[3];
+        for (TwoTextureVertex& vertex : v) {
+            vertex = {wild[next(11)], wild[next(11)], wild[next(11)], next(4) ? 1.0f : wild[next(11)],
+                      seed, ~seed, wild[next(11)], wild[next(11)], wild[next(11)], wild[next(11)]};
+            if (next(2)) {
+                vertex.x = (float)next(40) - 3.5f;
+                vertex.y = (float)next(24) - 3.5f;
+            }
+        }
+        uint32_t type = D3DPT_TRIANGLELIST + next(3);
+        ASSERT_EQ(GpuDeviceDrawPrimitiveUP(device_, type, 1, v, sizeof(TwoTextureVertex)), D3D_OK);
     }
 }

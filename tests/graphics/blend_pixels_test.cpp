@@ -7,6 +7,7 @@
 #include "framework/graphics/device_state.h"
 #include "framework/graphics/graphic_draw.h"
 #include "framework/graphics/graphic_handles.h"
+#include "framework/graphics/graphics_state.h"
 #include "framework/graphics/screen_control.h"
 #include "framework/graphics/vertex_batch.h"
 #include "graphics_test_support.h"
@@ -104,6 +105,50 @@ TEST_F(BlendPixels, DrawingStaysInsideTheDrawArea) {
     FlushVertexBatch();
     EXPECT_EQ(CountPixelsNot(20, 30, 40, 35, 0xFFFFFF), 0);
     EXPECT_EQ(CountPixelsNot(0, 0, 640, 480, 0), 20 * 5);
+}
+
+TEST_F(BlendPixels, MirroredAndStretchedParts) {
+    SetCreateGraphicColorKey(0);
+    int graphic = CreateBlankGraphic(16, 16, 0);
+    ASSERT_NE(graphic, -1);
+    FillGraphicTextureRect(graphic, 0, 0, 8, 16, 0xFFFF0000);
+    FillGraphicTextureRect(graphic, 8, 0, 16, 16, 0xFF0000FF);
+    ClearDrawTarget();
+    EXPECT_EQ(DrawGraphicPart(100, 0, 0, 0, 16, 16, graphic, 0, 1), 0);
+    // The right half of the picture only, mirrored: all blue.
+    EXPECT_EQ(DrawGraphicPart(200, 0, 8, 0, 8, 16, graphic, 0, 1), 0);
+    EXPECT_EQ(DrawGraphicStretched(300, 0, 332, 8, graphic, 0), 0);
+    FlushVertexBatch();
+    EXPECT_EQ(CountPixelsNot(100, 0, 108, 16, 0x0000FF), 0);
+    EXPECT_EQ(CountPixelsNot(108, 0, 116, 16, 0xFF0000), 0);
+    EXPECT_EQ(CountPixelsNot(200, 0, 208, 16, 0x0000FF), 0);
+    EXPECT_EQ(CountPixelsNot(300, 0, 316, 8, 0xFF0000), 0);
+    EXPECT_EQ(CountPixelsNot(316, 0, 332, 8, 0x0000FF), 0);
+    EXPECT_EQ(CountPixelsNot(0, 0, 640, 480, 0), 16 * 16 + 8 * 16 + 32 * 8);
+}
+
+// A device without blend operations subtracts through two inversions.
+TEST(BlendPixelsWithoutBlendOperations, SubtractionStillSubtracts) {
+    GpuTestSettings settings = {};
+    settings.removePrimitiveMiscCaps = D3DPMISCCAPS_BLENDOP;
+    GpuSetTestSettings(&settings);
+    StartedGraphics graphics;
+    ASSERT_EQ(graphics.initResult, 0);
+    EXPECT_EQ(g_Devices.blendOpSupported, 0);
+    SetDrawTarget(-2);
+    SetCreateGraphicColorKey(0);
+    int graphic = CreateBlankGraphic(16, 16, 0);
+    ASSERT_NE(graphic, -1);
+    FillGraphicTexture(graphic, 0xFF000000u | kColor);
+    ClearDrawTarget();
+    DrawFilledBox(0, 0, 64, 64, kGray);
+    SetBlendMode(3, 128);
+    EXPECT_EQ(DrawGraphicAt(8, 8, graphic, 0), 0);
+    EXPECT_EQ(g_DrawSettings.blendMode, 3);
+    FlushVertexBatch();
+    EXPECT_TRUE(Near(BackBufferPixel(12, 12), 0x004B64)) << std::hex << BackBufferPixel(12, 12);
+    EXPECT_TRUE(Near(BackBufferPixel(40, 40), kGray));
+    GpuSetTestSettings(nullptr);
 }
 
 }  // namespace

@@ -53,6 +53,21 @@ TEST_F(DrawBatch, PiecesOfOneTextureShareOneDrawCall) {
     EXPECT_EQ(g_VertexBatch.pending, 0);
 }
 
+TEST_F(DrawBatch, GraphicsSharingATextureShareOneDrawCall) {
+    int left = CreateSubGraphic(0, 0, 8, 8, texture_), right = CreateSubGraphic(8, 0, 8, 8, texture_);
+    ASSERT_NE(left, -1);
+    ASSERT_NE(right, -1);
+    ResetGpuCallCounts();
+    for (int i = 0; i < 10; ++i) DrawGraphicAt(i * 10, 0, i % 2 ? left : right, 1);
+    FlushVertexBatch();
+    EXPECT_EQ(g_gpuCalls.drawPrimitiveUP, 1);
+    // The sub-graphics keep the image after their source is gone.
+    EXPECT_EQ(DeleteGraphic(texture_), 0);
+    EXPECT_EQ(DrawGraphicAt(0, 0, left, 0), 0);
+    EXPECT_EQ(DeleteGraphic(left), 0);
+    EXPECT_EQ(DrawGraphicAt(0, 0, left, 0), -1) << "a deleted handle";
+}
+
 TEST_F(DrawBatch, EachTextureChangeCostsOneDrawCall) {
     DrawGraphicAt(0, 0, texture_, 0);
     DrawGraphicAt(0, 0, other_, 0);

@@ -119,7 +119,9 @@ int CountPixelsNot(int left, int top, int right, int bottom, uint32_t color) {
     return count;
 }
 
-void FillGraphicTexture(int handle, uint32_t argb) {
+void FillGraphicTexture(int handle, uint32_t argb) { FillGraphicTextureRect(handle, 0, 0, 1 << 16, 1 << 16, argb); }
+
+void FillGraphicTextureRect(int handle, int left, int top, int right, int bottom, uint32_t argb) {
     GraphicRecord* record = LookupGraphic(handle);
     ASSERT_NE(record, nullptr);
     TextureTile* tile = &record->image->tiles[0];
@@ -127,9 +129,9 @@ void FillGraphicTexture(int handle, uint32_t argb) {
     ASSERT_EQ(GpuSurfaceGetDesc(tile->surface, &desc), D3D_OK);
     GpuLockedRect locked;
     ASSERT_EQ(GpuTextureLockRect(tile->texture, 0, &locked, nullptr, 0), D3D_OK);
-    for (uint32_t y = 0; y < desc.Height; ++y) {
+    for (uint32_t y = (uint32_t)top; y < desc.Height && y < (uint32_t)bottom; ++y) {
         unsigned char* row = (unsigned char*)locked.pBits + (size_t)y * locked.Pitch;
-        for (uint32_t x = 0; x < desc.Width; ++x) {
+        for (uint32_t x = (uint32_t)left; x < desc.Width && x < (uint32_t)right; ++x) {
             if (desc.Format == D3DFMT_A8R8G8B8 || desc.Format == D3DFMT_X8R8G8B8) {
                 ((uint32_t*)row)[x] = argb;
             } else if (desc.Format == D3DFMT_R5G6B5) {

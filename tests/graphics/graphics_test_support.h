@@ -45,3 +45,5 @@ uint32_t BackBufferPixel(int x, int y);
 int CountPixelsNot(int left, int top, int right, int bottom, uint32_t color);
 // Fills a graphic's first tile with one 0xAARRGGBB color.
 void FillGraphicTexture(int handle, uint32_t argb);
+// The same for the texels of the first tile inside (left, top, right, bottom).
+void FillGraphicTextureRect(int handle, int left, int top, int right, int bottom, uint32_t argb);
