@@ -95,10 +95,11 @@ TEST(SoundTestKeys, RealEscapeEndsTheProgramOnAnXServer) {
     ASSERT_NE(ours, 0u);
     for (int i = 0; i < 200 && client.Focus() != ours; ++i) usleep(10000);
     ASSERT_EQ(client.Focus(), ours);
-    // P toggles (nothing to see while the program has no sound); Escape ends it.
+    // P toggles; Escape ends it. After P the program pauses 333 ms without
+    // reading keys, so Escape is held well past that pause.
     std::string xdotool = "DISPLAY=" + server.display() + " xdotool ";
     ASSERT_TRUE(RunCommand(xdotool + "keydown p sleep 0.1 keyup p"));
-    ASSERT_TRUE(RunCommand(xdotool + "keydown Escape sleep 0.2 keyup Escape"));
+    ASSERT_TRUE(RunCommand(xdotool + "keydown Escape sleep 1 keyup Escape"));
     EXPECT_EQ(zt::WaitForExit(pid, 20000), 0);
     ExpectClosedInOrderWithEmptyDump(InputLogLines(log));
 }
