@@ -50,14 +50,17 @@ int SetCreateGraphicColorBits(int bits) {
     g_createSettings.colorBits = bits;
     return 0;
 }
+int GetCreateGraphicColorBits(void) { return g_createSettings.colorBits; }
 int SetCreateGraphicAlphaChannel(int flag) {
     g_createSettings.alphaChannel = flag ? 1 : 0;
     return 0;
 }
+int GetCreateGraphicAlphaChannel(void) { return g_createSettings.alphaChannel; }
 int SetCreateGraphicColorKey(int flag) {
     g_createSettings.colorKey = flag ? 1 : 0;
     return 0;
 }
+int GetCreateGraphicColorKey(void) { return g_createSettings.colorKey; }
 
 static int AllocGraphicHandle(int recordSize) {
     GraphicTable* table = &g_graphics;

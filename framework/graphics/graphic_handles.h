@@ -77,8 +77,11 @@ int SetGraphicDeleteNotify(int handle, int* notify);
 void ClearGraphicHandleCounters(void);
 void ResetGraphicCreateSettings(void);
 int SetCreateGraphicColorBits(int bits);
+int GetCreateGraphicColorBits(void);
 int SetCreateGraphicAlphaChannel(int flag);
+int GetCreateGraphicAlphaChannel(void);
 int SetCreateGraphicColorKey(int flag);
+int GetCreateGraphicColorKey(void);
 
 // The device rebuild: textures go with the old device and come back empty
 // with the new one; the restore function then refills them.

@@ -11,6 +11,7 @@
 #include "framework/graphics/graphics_state.h"
 #include "framework/graphics/screen_control.h"
 #include "framework/graphics/software_screen.h"
+#include "framework/text/font_handles.h"
 #include "framework/window/window_mode.h"
 #include "platform/window/display_modes.h"
 #include "platform/window/window_timer.h"
@@ -114,6 +115,7 @@ int InitGraphics(void) {
         CreatePrimarySoftImage();
     }
     ResetDrawSettings();
+    InitFonts();
     return 0;
 }
 
@@ -123,6 +125,7 @@ int EndGraphics(void) {
         ReleaseGraphicsDevices();
         return 0;
     }
+    EndFonts();
     DeleteAllGraphics();
     ReleaseGraphicsDevices();
     ReleasePrimarySoftImage();

@@ -1,7 +1,344 @@
-// Font handle creation and deletion, which the text subsystem fills in later:
-// no font can be made yet, so every handle is invalid.
 #include "framework/text/font_handles.h"
 
-int CreateFontToHandle(const char*, int, int, int, int, int, int, int, int) { return -1; }
+#include <cstring>
 
-int DeleteFontHandle(int) { return -1; }
+#include "framework/core/system_state.h"
+#include "framework/diag/log.h"
+#include "framework/diag/tracked_memory.h"
+#include "framework/graphics/graphic_handles.h"
+#include "framework/graphics/graphics_state.h"
+#include "framework/text/glyph_cache.h"
+#include "platform/font/font.h"
+
+FontState g_Fonts;
+
+static const char kDefaultFace[] = "ＭＳ ゴシック";
+
+static int MakeHandle(int slot, int check) { return FONT_HANDLE_KIND | (check & 0x7FF) << 16 | slot; }
+
+FontRecord* GetFontRecord(int handle) {
+    if (handle < 0 || (handle & 0x78000000) != FONT_HANDLE_KIND) return nullptr;
+    int slot = handle & 0xFFFF;
+    if (slot >= FONT_SLOT_COUNT) return nullptr;
+    FontRecord* record = g_Fonts.table[slot];
+    if (record == nullptr || record->checkNumber != ((handle >> 16) & 0x7FF)) return nullptr;
+    return record;
+}
+
+int IsFontHandleValid(int value) { return GetFontRecord(value) != nullptr ? 1 : 0; }
+
+static uint32_t CharsetOf(int index) {
+    if (index == 0) return DEFAULT_CHARSET;
+    return index == 2 ? HANGUL_CHARSET : SHIFTJIS_CHARSET;
+}
+
+static OsFont* MakeGdiFont(int size, int thickness, int italic, uint32_t charset, const char* face) {
+    return OsCreateFontA(size, 0, 0, 0, thickness * 100, (uint32_t)italic, 0, 0, charset, OUT_DEFAULT_PRECIS,
+                         CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, FIXED_PITCH, face);
+}
+
+static OsFont* CreateGdiFont(const FontRecord* f) {
+    uint32_t charset = CharsetOf(f->charsetIndex);
+    if (f->faceName[0] != '\0') {
+        const uint32_t tries[3] = {charset, DEFAULT_CHARSET, SHIFTJIS_CHARSET};
+        for (uint32_t c : tries) {
+            OsFont* font = MakeGdiFont(f->size, f->thickness, f->italic, c, f->faceName);
+            if (font != nullptr) return font;
+        }
+        WriteLog("指定のフォントの作成に失敗しました\n");
+        return nullptr;
+    }
+    OsFont* font = MakeGdiFont(f->size, f->thickness, f->italic, charset, kDefaultFace);
+    if (font == nullptr) font = MakeGdiFont(f->size, f->thickness, 0, DEFAULT_CHARSET, kDefaultFace);
+    if (font == nullptr) font = MakeGdiFont(f->size, f->thickness, 0, DEFAULT_CHARSET, nullptr);
+    if (font == nullptr) WriteLog("フォントの作成に失敗しました\n");
+    return font;
+}
+
+// Cell size and line height from the font's metrics.
+static int MeasureFont(FontRecord* f, OsFont* font) {
+    OsMemoryDC* dc = OsCreateCompatibleDC(nullptr);
+    if (dc == nullptr) return WriteLog("ＤＣの取得に失敗しました\n");
+    OsFont* old = OsSelectFont(dc, font);
+    OsTextMetric tm;
+    memset(&tm, 0, sizeof tm);
+    OsGetTextMetricsA(dc, &tm);
+    int edged = f->type & FONT_TYPE_EDGE;
+    int cell = tm.tmMaxCharWidth + 2 + (edged ? 2 * f->edgeSize : 0);
+    cell = (cell + 7) / 8 * 8;
+    int line = tm.tmHeight + (edged ? 2 * f->edgeSize : 0);
+    if (line & 1) ++line;
+    if (cell < line) cell = line;
+    f->cellSize = cell;
+    f->lineHeight = line;
+    OsSelectFont(dc, old);
+    OsDeleteDC(dc);
+    return 0;
+}
+
+static int SetUpTextureCache(FontRecord* f, int handle) {
+    int cell = f->cellSize;
+    int width = 512, height = 512;
+    int count = (width / cell) * (height / cell);
+    while (count < 10) {
+        if (width > height) {
+            height *= 2;
+        } else {
+            width *= 2;
+        }
+        count = (width / cell) * (height / cell);
+    }
+    f->cacheWidth = width;
+    f->cacheHeight = height;
+    f->cellCount = count > GLYPH_CELL_LIMIT ? GLYPH_CELL_LIMIT : count;
+    f->cellsPerColumn = height / cell;
+    f->textureNeedsCreation = 1;
+    if (BuildCacheTexture(handle) != 0) {
+        WriteLog("テクスチャ文字キャッシュの作成に失敗しました\n");
+        f->useTexture = 0;
+        return 1;
+    }
+    CacheBaseImage* base = &f->base;
+    const ColorFormat* format = ColorFormatForD3dFormat(f->type & FONT_TYPE_ANTIALIAS ? D3DFMT_A4R4G4B4 : D3DFMT_A1R5G5B5);
+    base->format = *format;
+    base->width = width * (f->type & FONT_TYPE_EDGE ? 2 : 1);
+    base->height = height;
+    base->pitch = base->width * 2;
+    base->data = (uint8_t*)TrackedAllocZeroed(base->pitch * height, __FILE__, __LINE__);
+    if (base->data == nullptr) return WriteLog("文字キャッシュ基本イメージ用のメモリの確保に失敗しました\n");
+    base->valid = 1;
+    return 0;
+}
+
+static int SetUpSoftwareCache(FontRecord* f) {
+    int cell = f->cellSize;
+    f->softwareBits = f->type == 0 ? 1 : 8;
+    int count = 0x50000 / (cell * cell);
+    if (count < 20) count = 20;
+    if (count > GLYPH_CELL_LIMIT) count = GLYPH_CELL_LIMIT;
+    f->cellCount = count;
+    f->cacheWidth = cell;
+    f->cacheHeight = cell * count;
+    f->cellsPerColumn = count;
+    f->softwarePitch = (cell * f->softwareBits + 7) / 8;
+    f->softwareData = (uint8_t*)TrackedAllocZeroed(f->softwarePitch * f->cacheHeight, __FILE__, __LINE__);
+    if (f->softwareData == nullptr) return WriteLog("フォントのキャッシュ用メモリの確保に失敗しました in CreateFontToHandle");
+    return 0;
+}
+
+static int TakeSlot(int slot) {
+    if (slot == -1) {
+        for (int i = 0; i < FONT_SLOT_COUNT; ++i) {
+            if (g_Fonts.table[i] == nullptr) return i;
+        }
+        WriteLogFormat("作成できるフォントハンドル数 %d の限界を超えました", FONT_SLOT_COUNT);
+        return -1;
+    }
+    if (slot < 0 || slot >= FONT_SLOT_COUNT || g_Fonts.table[slot] != nullptr) return -1;
+    return slot;
+}
+
+// Everything after the record exists: the GDI font, its geometry and the cache.
+static int BuildFont(FontRecord* f, int handle) {
+    OsFont* font = CreateGdiFont(f);
+    if (font == nullptr) return -1;
+    if (MeasureFont(f, font) != 0) {
+        OsDeleteFont(font);
+        return -1;
+    }
+    if (f->font != nullptr) OsDeleteFont(f->font);
+    f->font = font;
+    int fallBack = f->useTexture ? SetUpTextureCache(f, handle) : 1;
+    if (fallBack < 0) return -1;
+    if (fallBack == 1 && SetUpSoftwareCache(f) != 0) return -1;
+    ClearGlyphCache(handle);
+    return 0;
+}
+
+int CreateFontToHandle(const char* face, int size, int thickness, int type, int charset, int edge, int italic,
+                       int slot, int check) {
+    if (g_System.window.windowDestroyed) return -1;
+    if (type == -1) type = 0;
+    if (edge > 1) type |= FONT_TYPE_EDGE;
+    if (size == -1) size = 16;
+    if (thickness == -1) thickness = 6;
+    if (edge == -1) edge = 1;
+    if (charset == -1) charset = OsGetOEMCP() == 949 ? 2 : 1;
+    // Types and charsets beyond the tables, and sizes no face can have.
+    if (type < 0 || type > 3 || charset < 0 || charset > 2 || size <= 0 || edge < 1 || edge > 64) {
+        return WriteLogFormat("フォントの作成パラメータが異常です size %d type %d charset %d edge %d\n", size, type,
+                              charset, edge);
+    }
+    slot = TakeSlot(slot);
+    if (slot < 0) return -1;
+    FontRecord* f = (FontRecord*)TrackedAllocZeroed((int)sizeof(FontRecord), __FILE__, __LINE__);
+    if (f == nullptr) return WriteLog("フォント管理用メモリ領域の確保に失敗しました\n");
+    g_Fonts.table[slot] = f;
+    f->texture = -1;
+    f->edgeTexture = -1;
+    if (QueryColorBitDepth() == 8) type &= ~FONT_TYPE_ANTIALIAS;
+    f->size = size;
+    f->type = type;
+    f->thickness = thickness;
+    f->edgeSize = edge;
+    f->italic = italic ? 1 : 0;
+    if (check >= 0) {
+        f->checkNumber = check & 0x7FF;
+    } else {
+        f->checkNumber = g_Fonts.checkCounter;
+        g_Fonts.checkCounter = (g_Fonts.checkCounter + 1) % FONT_CHECK_LIMIT;
+    }
+    f->useTexture = g_Screen.direct3DInUse ? 1 : 0;
+    if (face != nullptr) {
+        strncpy(f->faceName, face, sizeof f->faceName - 1);
+    }
+    f->charsetIndex = charset;
+    int handle = MakeHandle(slot, f->checkNumber);
+    if (BuildFont(f, handle) != 0) {
+        f->checkNumber = 0;
+        DeleteFontHandle(MakeHandle(slot, 0));
+        return -1;
+    }
+    f->deleteNotify = nullptr;
+    return handle;
+}
+
+int DeleteFontHandle(int handle) {
+    FontRecord* f = GetFontRecord(handle);
+    if (f == nullptr) return -1;
+    if (f->font != nullptr) OsDeleteFont(f->font);
+    TrackedFree(f->softwareData);
+    if (f->texture != -1) {
+        DeleteGraphic(f->edgeTexture);
+        DeleteGraphic(f->texture);
+    }
+    f->texture = f->edgeTexture = -1;
+    TrackedFree(f->base.data);
+    if (f->deleteNotify != nullptr) *f->deleteNotify = 1;
+    g_Fonts.table[handle & 0xFFFF] = nullptr;
+    TrackedFree(f);
+    return 0;
+}
+
+static void ResetDefaultSettings(void) {
+    DefaultFontSettings* d = &g_Fonts.defaults;
+    memset(d, 0, sizeof *d);
+    d->size = 16;
+    d->thickness = 6;
+    d->charsetIndex = 1;
+    d->edgeSize = 1;
+}
+
+int InitFonts(void) {
+    memset(&g_Fonts, 0, sizeof g_Fonts);
+    g_Fonts.defaultHandle = -1;
+    ResetDefaultSettings();
+    return ResetFonts();
+}
+
+int ResetFonts(void) {
+    WriteLog("フォントの初期化を行います\n");
+    LogIndent();
+    // The default font comes back as it was; the first start makes it from the defaults.
+    FontRecord* old = GetFontRecord(g_Fonts.defaultHandle);
+    int remembered = old != nullptr;
+    char face[256] = "";
+    int size = 16, thickness = 6, type = -1, charset = -1, edge = -1, italic = 0;
+    if (remembered) {
+        strcpy(face, old->faceName);
+        size = old->size;
+        thickness = old->thickness;
+        type = old->type;
+        charset = old->charsetIndex;
+        edge = old->edgeSize;
+        italic = old->italic;
+    }
+    for (int i = 0; i < FONT_SLOT_COUNT; ++i) {
+        if (g_Fonts.table[i] != nullptr) DeleteFontHandle(MakeHandle(i, g_Fonts.table[i]->checkNumber));
+    }
+    g_Fonts.defaultHandle =
+        CreateFontToHandle(remembered ? face : nullptr, size, thickness, type, charset, edge, italic, -1, -1);
+    LogOutdent();
+    WriteLog("フォントの初期化は正常に終了しました\n");
+    return 0;
+}
+
+int EndFonts(void) {
+    ResetFonts();
+    DeleteFontHandle(g_Fonts.defaultHandle);
+    g_Fonts.defaultHandle = -1;
+    return 0;
+}
+
+int RefreshDefaultFont(void) {
+    const DefaultFontSettings* d = &g_Fonts.defaults;
+    FontRecord* f = GetFontRecord(g_Fonts.defaultHandle);
+    if (f != nullptr && strcmp(f->faceName, d->faceName) == 0 && f->type == d->type && f->size == d->size &&
+        f->thickness == d->thickness && f->charsetIndex == d->charsetIndex && f->edgeSize == d->edgeSize &&
+        f->italic == d->italic) {
+        return 0;
+    }
+    DeleteFontHandle(g_Fonts.defaultHandle);
+    g_Fonts.defaultHandle = CreateFontToHandle(d->faceName, d->size, d->thickness, d->type, d->charsetIndex,
+                                               d->type & FONT_TYPE_EDGE ? d->edgeSize : -1, d->italic, -1, -1);
+    SetFontSpacing(d->spacing, g_Fonts.defaultHandle);
+    return 0;
+}
+
+int SetDefaultFontSize(const char*, int size, int thickness) {
+    g_Fonts.defaults.size = size == -1 ? 16 : size;
+    g_Fonts.defaults.thickness = thickness == -1 ? 6 : thickness;
+    return RefreshDefaultFont();
+}
+
+int RecreateAllFonts(void) {
+    for (int i = 0; i < FONT_SLOT_COUNT; ++i) {
+        FontRecord* f = g_Fonts.table[i];
+        if (f == nullptr) continue;
+        char face[256];
+        strcpy(face, f->faceName);
+        int size = f->size, thickness = f->thickness, type = f->type, charset = f->charsetIndex;
+        int edge = f->edgeSize, italic = f->italic, spacing = f->spacing, check = f->checkNumber;
+        DeleteFontHandle(MakeHandle(i, check));
+        int handle = CreateFontToHandle(face, size, thickness, type, charset, edge, italic, i, check);
+        SetFontSpacing(spacing, handle);
+    }
+    return 0;
+}
+
+int SetFontSpacing(int spacing, int handle) {
+    FontRecord* f = GetFontRecord(handle);
+    if (f == nullptr) return -1;
+    f->spacing = spacing;
+    return 0;
+}
+
+int SetFontDeleteNotify(int handle, int* notify) {
+    FontRecord* f = GetFontRecord(handle);
+    if (f == nullptr) return -1;
+    f->deleteNotify = notify;
+    if (notify != nullptr) *notify = 0;
+    return 0;
+}
+
+int GetFontInfo(char* face, int* size, int* thickness, int handle) {
+    FontRecord* f = GetFontRecord(handle);
+    if (f == nullptr) return -1;
+    if (face != nullptr) strcpy(face, f->faceName);
+    if (size != nullptr) *size = f->size;
+    if (thickness != nullptr) *thickness = f->thickness;
+    return 0;
+}
+
+int GetDefaultFontHandle(void) { return g_Fonts.defaultHandle; }
+
+int GetFontSize(int handle) {
+    FontRecord* f = GetFontRecord(handle);
+    return f != nullptr ? f->size : -1;
+}
+
+int IsLeadByte(const uint8_t* byte, int charsetIndex) {
+    uint8_t b = *byte;
+    if (charsetIndex == 2) return b >= 0x80 ? 1 : 0;
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 1 : 0;
+}

@@ -74,7 +74,7 @@ int FindLine(const std::vector<std::string>& lines, const std::string& text, int
 }
 
 // Reads the back buffer under a lock; 0x00RRGGBB of each pixel.
-static std::vector<uint32_t> ReadBackBuffer(int* width, int* height) {
+std::vector<uint32_t> ReadBackBuffer(int* width, int* height) {
     std::vector<uint32_t> pixels;
     GpuSurfaceDesc desc = {};
     GpuSurface* surface = g_Devices.backBuffer;

@@ -36,6 +36,8 @@ std::vector<std::string> GraphicsLogLines(void);
 // Index of the first line equal to text at or after from; -1 if none.
 int FindLine(const std::vector<std::string>& lines, const std::string& text, int from = 0);
 
+// The whole back buffer, as 0x00RRGGBB.
+std::vector<uint32_t> ReadBackBuffer(int* width, int* height);
 // The pixel at (x, y) of the back buffer, as 0x00RRGGBB.
 uint32_t BackBufferPixel(int x, int y);
 // The number of back-buffer pixels inside (left, top, right, bottom) that

@@ -1,6 +1,6 @@
 // The sound-test program on a private X server: its window's client area is
 // cleared and presented every frame, so whatever another client paints into
-// it is gone a few frames later.
+// it is gone a few frames later (below the status line, the only text).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -52,8 +52,8 @@ public:
         sync_(display_, False);
     }
     // Pixels of the rectangle that are not black; -1 when it cannot be read.
-    int CountNotBlack(Window window, int width, int height) {
-        XImage* image = getImage_(display_, window, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
+    int CountNotBlack(Window window, int top, int width, int height) {
+        XImage* image = getImage_(display_, window, 0, top, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
         if (image == nullptr) return -1;
         int count = 0;
         for (int y = 0; y < height; ++y) {
@@ -108,7 +108,8 @@ TEST(X11Screen, TheSoundTestKeepsItsClientAreaCleared) {
         painter.Fill(window, 0xFFFFFF, 640, 480);
         // A few frames at the display rate.
         usleep(200000);
-        EXPECT_EQ(painter.CountNotBlack(window, 640, 480), 0) << "round " << round;
+        // Below the status line, which is the only thing drawn.
+        EXPECT_EQ(painter.CountNotBlack(window, 32, 640, 448), 0) << "round " << round;
     }
 
     XlibClient client(server.display());

@@ -1,0 +1,352 @@
+#include "framework/text/glyph_cache.h"
+
+#include <cstring>
+
+#include "framework/diag/fatal_exit.h"
+#include "framework/diag/tracked_memory.h"
+#include "framework/graphics/graphic_handles.h"
+#include "framework/text/font_handles.h"
+#include "platform/font/font.h"
+
+enum { SHORT_STRING = 256 };
+
+int ClearGlyphCache(int handle) {
+    FontRecord* f = GetFontRecord(handle);
+    if (f == nullptr) return -1;
+    memset(f->codes, 0, sizeof f->codes);
+    memset(f->entries, 0, sizeof f->entries);
+    for (int i = 0; i < f->cellCount; ++i) f->entries[i].cellIndex = i;
+    f->entries[f->cellCount].cellIndex = -1;
+    f->nextSlot = 0;
+    return 0;
+}
+
+// Calls fn(texture, tile-local rectangle, rectangle in the graphic) for each
+// tile of the graphic's texture that the rectangle touches, with the tile
+// locked.
+template <typename Fn>
+static void ForEachLockedTile(int graphic, int x, int y, int width, int height, Fn fn) {
+    GraphicRecord* record = LookupGraphic(graphic);
+    if (record == nullptr) return;
+    GraphicImage* image = record->image;
+    x += record->imageX;
+    y += record->imageY;
+    for (int i = 0; i < image->tileCount; ++i) {
+        TextureTile* tile = &image->tiles[i];
+        if (tile->texture == nullptr) continue;
+        int left = x > tile->x ? x : tile->x, top = y > tile->y ? y : tile->y;
+        int right = x + width < tile->x + tile->usedWidth ? x + width : tile->x + tile->usedWidth;
+        int bottom = y + height < tile->y + tile->usedHeight ? y + height : tile->y + tile->usedHeight;
+        if (left >= right || top >= bottom) continue;
+        OsRect local = {left - tile->x, top - tile->y, right - tile->x, bottom - tile->y};
+        GpuLockedRect locked;
+        if (GpuTextureLockRect(tile->texture, 0, &locked, &local, 0) != D3D_OK) continue;
+        GpuSurfaceDesc desc;
+        GpuTextureGetLevelDesc(tile->texture, 0, &desc);
+        fn(desc.Format, locked, left - record->imageX, top - record->imageY, right - left, bottom - top);
+        GpuTextureUnlockRect(tile->texture, 0);
+    }
+}
+
+// A 16-bit cache pixel widened for a texture that is not in the base
+// image's own layout.
+static uint32_t WidenPixel(const ColorFormat* format, uint16_t pixel) {
+    int r, g, b, a;
+    SplitColorByFormat(format, pixel, &r, &g, &b, &a);
+    return (uint32_t)a << 24 | (uint32_t)r << 16 | (uint32_t)g << 8 | (uint32_t)b;
+}
+
+// Copies a rectangle of the base image into the cache texture.
+static void UploadBaseRect(FontRecord* f, int x, int y, int width, int height) {
+    const CacheBaseImage* base = &f->base;
+    if (x + width > base->width) width = base->width - x;
+    if (y + height > base->height) height = base->height - y;
+    if (width <= 0 || height <= 0) return;
+    uint32_t own = f->type & FONT_TYPE_ANTIALIAS ? D3DFMT_A4R4G4B4 : D3DFMT_A1R5G5B5;
+    ForEachLockedTile(f->texture, x, y, width, height,
+                      [&](uint32_t format, const GpuLockedRect& locked, int gx, int gy, int w, int h) {
+                          for (int row = 0; row < h; ++row) {
+                              const uint16_t* from = (const uint16_t*)(base->data + (gy + row) * base->pitch) + gx;
+                              uint8_t* to = (uint8_t*)locked.pBits + row * locked.Pitch;
+                              if (format == own) {
+                                  memcpy(to, from, (size_t)w * 2);
+                              } else {
+                                  for (int i = 0; i < w; ++i) ((uint32_t*)to)[i] = WidenPixel(&base->format, from[i]);
+                              }
+                          }
+                      });
+}
+
+// White with alpha 0 everywhere, so that filtering at glyph borders stays white.
+static void FillCacheTexture(FontRecord* f) {
+    uint16_t white16 = f->type & FONT_TYPE_ANTIALIAS ? 0x0FFF : 0x7FFF;
+    int width = f->cacheWidth * (f->type & FONT_TYPE_EDGE ? 2 : 1);
+    ForEachLockedTile(f->texture, 0, 0, width, f->cacheHeight,
+                      [&](uint32_t format, const GpuLockedRect& locked, int, int, int w, int h) {
+                          for (int row = 0; row < h; ++row) {
+                              uint8_t* to = (uint8_t*)locked.pBits + row * locked.Pitch;
+                              for (int i = 0; i < w; ++i) {
+                                  if (format == D3DFMT_A4R4G4B4 || format == D3DFMT_A1R5G5B5) {
+                                      ((uint16_t*)to)[i] = white16;
+                                  } else {
+                                      ((uint32_t*)to)[i] = 0x00FFFFFF;
+                                  }
+                              }
+                          }
+                      });
+}
+
+int BuildCacheTexture(int handle) {
+    FontRecord* f = GetFontRecord(handle);
+    if (f == nullptr) return -1;
+    if (f->textureNeedsCreation != 1) return 0;
+    f->textureNeedsCreation = 0;
+    int savedAlpha = GetCreateGraphicAlphaChannel(), savedKey = GetCreateGraphicColorKey();
+    int savedBits = GetCreateGraphicColorBits();
+    int antialias = f->type & FONT_TYPE_ANTIALIAS, edged = f->type & FONT_TYPE_EDGE;
+    SetCreateGraphicAlphaChannel(antialias ? 1 : 0);
+    SetCreateGraphicColorKey(antialias ? 0 : 1);
+    SetCreateGraphicColorBits(16);
+    f->texture = CreateBlankGraphic(f->cacheWidth * (edged ? 2 : 1), f->cacheHeight, 0);
+    f->edgeTexture = -1;
+    if (f->texture >= 0 && edged) f->edgeTexture = CreateSubGraphic(f->cacheWidth, 0, f->cacheWidth, f->cacheHeight, f->texture);
+    SetCreateGraphicAlphaChannel(savedAlpha);
+    SetCreateGraphicColorKey(savedKey);
+    SetCreateGraphicColorBits(savedBits);
+    if (f->texture < 0) {
+        f->texture = -1;
+        return -1;
+    }
+    SetGraphicDeleteNotify(f->texture, &f->textureNeedsCreation);
+    FillCacheTexture(f);
+    ClearGlyphCache(handle);
+    return 0;
+}
+
+int PrecacheString(int handle, const char* text, int length, CharRecord* records, int* count) {
+    FontRecord* f = GetFontRecord(handle);
+    if (f == nullptr) return -1;
+    int n = (int)strlen(text);
+    if (length != -1 && length < n) n = length;
+    CharRecord shortBatch[SHORT_STRING];
+    CharRecord* batch = shortBatch;
+    if (n > SHORT_STRING) {
+        batch = (CharRecord*)TrackedAlloc(n * (int)sizeof(CharRecord), __FILE__, __LINE__);
+        if (batch == nullptr) return -1;
+    }
+    const uint8_t* bytes = (const uint8_t*)text;
+    int characters = 0, batchCount = 0;
+    for (int i = 0; i < n;) {
+        CharRecord* r = &records[characters++];
+        r->bytes[0] = bytes[i];
+        // A lead byte at the very end stands alone rather than taking the terminator.
+        r->bytes[1] = IsLeadByte(&bytes[i], f->charsetIndex) && i + 1 < n ? bytes[i + 1] : 0;
+        r->bytes[2] = 0;
+        i += r->bytes[1] != 0 ? 2 : 1;
+        GlyphCodeSlot* slot = &f->codes[CharCode(r)];
+        if (slot->cached || batchCount >= f->cellCount) continue;
+        slot->cached = 1;
+        batch[batchCount++] = *r;
+    }
+    for (int i = 0; i < batchCount; ++i) f->codes[CharCode(&batch[i])].cached = 0;
+    if (batchCount > 0) RenderGlyphs(batchCount, batch, handle);
+    if (batch != shortBatch) TrackedFree(batch);
+    *count = characters;
+    return 0;
+}
+
+// Brush rows of edge sizes 2, 3 and 4, centred, as bit masks (bit k = column k).
+static const uint16_t kBrush2[5] = {0x0E, 0x1F, 0x1F, 0x1F, 0x0E};
+static const uint16_t kBrush3[7] = {0x08, 0x3E, 0x3E, 0x7F, 0x3E, 0x3E, 0x08};
+static const uint16_t kBrush4[9] = {0x07C, 0x0FE, 0x1FF, 0x1FF, 0x1FF, 0x1FF, 0x1FF, 0x0FE, 0x07C};
+
+static int InBrush(int e, int dx, int dy) {
+    if (e == 1) return (dx == 0) != (dy == 0) && dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1;
+    if (e >= 5) return 1;
+    const uint16_t* rows = e == 2 ? kBrush2 : e == 3 ? kBrush3 : kBrush4;
+    return rows[dy + e] >> (dx + e) & 1;
+}
+
+// A glyph as levels 0..16 in cell coordinates, body and edge.
+struct GlyphLevels {
+    uint8_t* body;
+    uint8_t* edge;
+    int cell;
+    int width, height;     // the glyph image inside the cell, at (e, e)
+    int e;
+};
+
+static void ApplyEdge(GlyphLevels* g, int cx, int cy, int v, int keepLarger) {
+    int e = g->e;
+    for (int dy = -e; dy <= e; ++dy) {
+        for (int dx = -e; dx <= e; ++dx) {
+            if (!InBrush(e, dx, dy)) continue;
+            int x = cx + dx, y = cy + dy;
+            if (x < 0 || y < 0 || x >= g->cell || y >= g->cell) continue;
+            uint8_t* old = &g->edge[y * g->cell + x];
+            if (keepLarger) {
+                if (v - 1 > *old) *old = (uint8_t)(v - 1);
+            } else {
+                *old = (uint8_t)((256 - (16 - *old) * (16 - v)) / 16);
+            }
+        }
+    }
+}
+
+static void ReadLevels(GlyphLevels* g, const uint8_t* image, int pitch, int grey, int edged, int keepLarger) {
+    for (int y = 0; y < g->height; ++y) {
+        const uint8_t* row = image + y * pitch;
+        for (int x = 0; x < g->width; ++x) {
+            int v = grey ? row[x] : (row[x >> 3] >> (7 - (x & 7)) & 1) * 16;
+            if (v > 16) v = 16;
+            if (v == 0) continue;
+            int cx = g->e + x, cy = g->e + y;
+            g->body[cy * g->cell + cx] = (uint8_t)v;
+            if (edged) ApplyEdge(g, cx, cy, v, keepLarger);
+        }
+    }
+}
+
+static uint16_t EncodeLevel(const ColorFormat* format, int level) {
+    uint16_t color = (uint16_t)(format->redMask | format->greenMask | format->blueMask);
+    if (level == 0) return color;
+    return (uint16_t)(color | ((level << (format->alphaShift + format->alphaWidth - 4)) - 1));
+}
+
+static void WriteTextureCell(FontRecord* f, const GlyphLevels* g, int cellX, int cellY) {
+    CacheBaseImage* base = &f->base;
+    int edged = f->type & FONT_TYPE_EDGE;
+    int boxWidth = g->width + 2 * g->e, boxHeight = g->height + 2 * g->e;
+    for (int y = 0; y < boxHeight; ++y) {
+        uint16_t* body = (uint16_t*)(base->data + (cellY + y) * base->pitch) + cellX;
+        for (int x = 0; x < boxWidth; ++x) {
+            int v = g->body[y * g->cell + x];
+            body[x] = EncodeLevel(&base->format, v);
+            if (edged) body[x + f->cacheWidth] = EncodeLevel(&base->format, g->edge[y * g->cell + x]);
+        }
+    }
+}
+
+static void WriteSoftwareCell(FontRecord* f, const GlyphLevels* g, const uint8_t* image, int pitch, int cellY) {
+    if (f->type == 0) {
+        int bytes = pitch < f->softwarePitch ? pitch : f->softwarePitch;
+        for (int y = 0; y < g->height; ++y) memcpy(f->softwareData + (cellY + y) * f->softwarePitch, image + y * pitch, bytes);
+        return;
+    }
+    for (int y = 0; y < g->cell; ++y) {
+        uint8_t* row = f->softwareData + (cellY + y) * f->softwarePitch;
+        for (int x = 0; x < g->cell; ++x) {
+            int body = g->body[y * g->cell + x], edge = g->edge[y * g->cell + x];
+            switch (f->type) {
+            case 1: row[x] = body ? 1 : edge ? 2 : 0; break;
+            case 2: row[x] = (uint8_t)(body ? body - 1 : 0); break;
+            default: row[x] = (uint8_t)((body ? body - 1 : 0) | edge << 4); break;
+            }
+        }
+    }
+}
+
+static void ClearCell(FontRecord* f, int cellX, int cellY) {
+    int cell = f->cellSize;
+    if (f->useTexture) {
+        for (int y = 0; y < cell; ++y) {
+            uint8_t* row = f->base.data + (cellY + y) * f->base.pitch + cellX * 2;
+            memset(row, 0, (size_t)cell * 2);
+            if (f->type & FONT_TYPE_EDGE) memset(row + f->cacheWidth * 2, 0, (size_t)cell * 2);
+        }
+    } else {
+        memset(f->softwareData + cellY * f->softwarePitch, 0, (size_t)f->softwarePitch * cell);
+    }
+}
+
+static int IsSpace(const CharRecord* r) {
+    return (r->bytes[0] == 0x20 && r->bytes[1] == 0) || (r->bytes[0] == 0x81 && r->bytes[1] == 0x40);
+}
+
+// Renders one character into its entry's cell.
+static void RenderOne(FontRecord* f, OsMemoryDC* dc, const OsTextMetric* tm, const CharRecord* r,
+                      GlyphCacheEntry* entry, uint8_t* levels) {
+    int cell = f->cellSize;
+    int cellX = cell * (entry->cellIndex / f->cellsPerColumn), cellY = cell * (entry->cellIndex % f->cellsPerColumn);
+    ClearCell(f, cellX, cellY);
+    int grey = f->type & FONT_TYPE_ANTIALIAS;
+    int edged = f->type & FONT_TYPE_EDGE;
+    int e = edged ? f->edgeSize : 0;
+    uint32_t format = grey ? GGO_GRAY4_BITMAP : GGO_BITMAP;
+    OsMat2 identity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    uint32_t code = r->bytes[1] != 0 ? (uint32_t)r->bytes[0] << 8 | r->bytes[1] : r->bytes[0];
+    OsGlyphMetrics gm;
+    uint32_t size = OsGetGlyphOutlineA(dc, code, format, &gm, 0, nullptr, &identity);
+    if (size == GDI_ERROR) FatalExit("GetGlyphOutline 関数が失敗しました");
+    entry->advance = gm.gmCellIncX;
+    entry->offsetX = entry->offsetY = 0;
+    entry->width = entry->height = 0;
+    // Spaces, and glyphs without pixels, only advance the pen.
+    if (!IsSpace(r) && size != 0 && gm.gmBlackBoxY != 0) {
+        int pitch = (int)(size / gm.gmBlackBoxY) & ~3;
+        uint8_t* buffer = (uint8_t*)TrackedAllocZeroed((int)size + 2 * pitch, __FILE__, __LINE__);
+        if (buffer == nullptr) FatalExit("アンチエイリアス文字取得用バッファの確保に失敗しました");
+        OsGetGlyphOutlineA(dc, code, format, &gm, size, buffer + pitch, &identity);
+        GlyphLevels g = {levels, levels + cell * cell, cell, (int)gm.gmBlackBoxX, (int)gm.gmBlackBoxY, e};
+        // A glyph larger than its cell is cut to it.
+        if (g.width > cell - 2 * e) g.width = cell - 2 * e;
+        if (g.height > cell - 2 * e) g.height = cell - 2 * e;
+        if (!grey && g.width > pitch * 8) g.width = pitch * 8;
+        if (grey && g.width > pitch) g.width = pitch;
+        memset(levels, 0, (size_t)cell * cell * 2);
+        ReadLevels(&g, buffer + pitch, pitch, grey, edged, !f->useTexture && f->type == 3);
+        if (f->useTexture) {
+            WriteTextureCell(f, &g, cellX, cellY);
+        } else {
+            WriteSoftwareCell(f, &g, buffer + pitch, pitch, cellY);
+        }
+        TrackedFree(buffer);
+        entry->offsetX = (int16_t)gm.gmptGlyphOrigin.x;
+        entry->offsetY = (int16_t)(tm->tmAscent - gm.gmptGlyphOrigin.y);
+        entry->width = (int16_t)g.width;
+        entry->height = (int16_t)g.height;
+    }
+    if (f->useTexture) {
+        // The whole box with its edge, which reaches e pixels beyond the glyph.
+        int width = edged ? entry->width + 2 * e : cell, height = edged ? entry->height + 2 * e : cell;
+        UploadBaseRect(f, cellX, cellY, width, height);
+        if (edged) UploadBaseRect(f, cellX + f->cacheWidth, cellY, width, height);
+    }
+    if (edged) {
+        entry->advance = (int16_t)(entry->advance + 2 * e);
+        entry->width = (int16_t)(entry->width + 2 * e);
+        entry->height = (int16_t)(entry->height + 2 * e);
+    }
+}
+
+GlyphCacheEntry* RenderGlyphs(int count, const CharRecord* list, int handle) {
+    FontRecord* f = GetFontRecord(handle);
+    if (f == nullptr || f->cellCount <= 0) return nullptr;
+    OsMemoryDC* dc = OsCreateCompatibleDC(nullptr);
+    OsFont* old = dc != nullptr ? OsSelectFont(dc, f->font) : nullptr;
+    if (dc == nullptr || old == nullptr) FatalExit("テキストキャッシュサーフェスのＤＣの取得に失敗しました");
+    OsTextMetric tm;
+    OsGetTextMetricsA(dc, &tm);
+    uint8_t* levels = (uint8_t*)TrackedAlloc(f->cellSize * f->cellSize * 2, __FILE__, __LINE__);
+    if (levels == nullptr) FatalExit("アンチエイリアス文字取得用バッファの確保に失敗しました");
+    GlyphCacheEntry* entry = nullptr;
+    for (int i = 0; i < count; ++i) {
+        entry = &f->entries[f->nextSlot];
+        if (entry->used) {
+            entry->codeSlot->cached = 0;
+            entry->codeSlot->entry = nullptr;
+            entry->used = 0;
+        }
+        GlyphCodeSlot* slot = &f->codes[CharCode(&list[i])];
+        slot->cached = 1;
+        slot->entry = entry;
+        entry->used = 1;
+        entry->codeSlot = slot;
+        RenderOne(f, dc, &tm, &list[i], entry, levels);
+        if (++f->nextSlot >= f->cellCount) f->nextSlot = 0;
+    }
+    TrackedFree(levels);
+    OsSelectFont(dc, old);
+    OsDeleteDC(dc);
+    return entry;
+}

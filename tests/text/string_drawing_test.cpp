@@ -1,0 +1,145 @@
+// Strings drawn on both paths compared pixel by pixel with the platform
+// font's own glyphs: the status line, control characters, half-width
+// katakana, byte sequences that are no character, and strings longer than
+// the glyph cache.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "framework/diag/log.h"
+#include "framework/graphics/device_state.h"
+#include "framework/graphics/graphics_state.h"
+#include "framework/graphics/screen_control.h"
+#include "framework/graphics/software_screen.h"
+#include "framework/graphics/vertex_batch.h"
+#include "framework/text/font_handles.h"
+#include "framework/text/string_drawing.h"
+#include "graphics_test_support.h"
+#include "text_test_support.h"
+#include "zavik/zavik.h"
+
+namespace {
+
+// What the screen shows now, whichever path draws.
+std::function<uint32_t(int, int)> ScreenPixels() {
+    if (g_Screen.direct3DInUse) {
+        FlushVertexBatch();
+        int width = 0, height = 0;
+        auto pixels = std::make_shared<std::vector<uint32_t>>(ReadBackBuffer(&width, &height));
+        return [pixels, width](int x, int y) { return (*pixels)[(size_t)y * width + x]; };
+    }
+    MemImgHeader* image = g_SoftwareScreen.drawImage;
+    return [image](int x, int y) {
+        const uint8_t* row = image->pixels + (size_t)y * image->base->pitch;
+        uint32_t raw = image->base->kind == MEMIMG_X8R8G8B8 ? ((const uint32_t*)row)[x] : ((const uint16_t*)row)[x];
+        int r, g, b, a;
+        SplitColorByFormat(image->base->format, raw, &r, &g, &b, &a);
+        return (uint32_t)(r << 16 | g << 8 | b);
+    };
+}
+
+class StringDrawing : public ::testing::TestWithParam<int> {
+protected:
+    StringDrawing() : graphics(GetParam()) {}
+    StartedGraphics graphics;
+
+    // The drawn area against the platform font's rendering of the string.
+    void ExpectDrawnAs(const std::string& expected, int width = 320, int height = 24) {
+        TextMask want = ExpectedTextMask(expected, 16, 6, width, height);
+        TextMask got = DrawnTextMask(ScreenPixels(), 0xFFFFFF, width, height);
+        EXPECT_EQ(MaskDifferences(want, got), "") << "string \"" << expected << "\"";
+        int covered = 0;
+        for (uint8_t c : want.covered) covered += c;
+        EXPECT_GT(covered, 20);
+    }
+};
+
+TEST_P(StringDrawing, StatusLinesMatchTheFontsOwnGlyphs) {
+    ASSERT_EQ(graphics.initResult, 0);
+    ASSERT_EQ(g_Screen.direct3DInUse, GetParam());
+    const char* formats[2] = {"再生 > %d", "待機中 > %d"};
+    const char* results[2] = {"再生 > 1000", "待機中 > 0"};
+    for (int i = 0; i < 2; ++i) {
+        ClearDrawTarget();
+        EXPECT_EQ(DrawFormattedText(0, 0, MakeColor(255, 255, 255), formats[i], i == 0 ? 1000 : 0), 0);
+        ExpectDrawnAs(results[i]);
+    }
+}
+
+TEST_P(StringDrawing, EveryByteIsACharacterAndBadSequencesTakeOneGlyph) {
+    ASSERT_EQ(graphics.initResult, 0);
+    // Half-width katakana, a tab and a line feed (glyphs, no line break), a
+    // lead byte with a trail that is no character, a code without a glyph.
+    const std::string strings[] = {"ｱｲｳ ﾟ", "a\tb\nc", "X\x85\x40Y", "P\x81\x20Q", "\xEB\x40Z", "\xFC\xFC!"};
+    for (const std::string& s : strings) {
+        ClearDrawTarget();
+        EXPECT_EQ(DrawTextWithFont(0, 0, s.c_str(), MakeColor(255, 255, 255), GetDefaultFontHandle(), 0), 0);
+        ExpectDrawnAs(s);
+    }
+}
+
+TEST_P(StringDrawing, AStringLongerThanTheCacheDrawsItsLastGlyphsRight) {
+    ASSERT_EQ(graphics.initResult, 0);
+    FontRecord* f = GetFontRecord(GetDefaultFontHandle());
+    ASSERT_NE(f, nullptr);
+    // Distinct kanji from the first level of JIS, more than the cache holds.
+    std::string text;
+    int count = f->cellCount + 50;
+    for (int lead = 0x89, trail = 0x40; (int)text.size() < count * 2; ++trail) {
+        if (trail == 0x7F) continue;
+        if (trail > 0xFC) trail = 0x40, ++lead;
+        text += (char)lead;
+        text += (char)trail;
+    }
+    int width = LayoutText(0, 0, 0, text.c_str(), MakeColor(255, 255, 255), nullptr, nullptr, 1, GetDefaultFontHandle(), 0,
+                           -1, nullptr, nullptr);
+    EXPECT_EQ(width, count * 16);
+    ClearDrawTarget();
+    // The last 20 characters end at the right of a 320-pixel area.
+    EXPECT_EQ(DrawTextWithFont(320 - width, 0, text.c_str(), MakeColor(255, 255, 255), GetDefaultFontHandle(), 0), 0);
+    ExpectDrawnAs(text.substr(text.size() - 40));
+}
+
+TEST_P(StringDrawing, SpacingWidensEveryCharacterAndEmptyStringsDrawNothing) {
+    ASSERT_EQ(graphics.initResult, 0);
+    int font = GetDefaultFontHandle();
+    uint32_t white = MakeColor(255, 255, 255);
+    int size[2];
+    int plain = LayoutText(0, 0, 0, "ab 漢字", white, nullptr, nullptr, 1, font, 0, -1, &size[0], &size[1]);
+    EXPECT_GT(plain, 0);
+    EXPECT_EQ(size[0], plain);
+    EXPECT_EQ(size[1], GetFontRecord(font)->lineHeight);
+    ASSERT_EQ(SetFontSpacing(3, font), 0);
+    EXPECT_EQ(LayoutText(0, 0, 0, "ab 漢字", white, nullptr, nullptr, 1, font, 0, -1, nullptr, nullptr), plain + 5 * 3);
+    ASSERT_EQ(SetFontSpacing(0, font), 0);
+    ClearDrawTarget();
+    EXPECT_EQ(DrawFormattedText(0, 0, white, "%s", ""), 0);
+    TextMask drawn = DrawnTextMask(ScreenPixels(), 0xFFFFFF, 64, 24);
+    for (uint8_t c : drawn.covered) ASSERT_EQ(c, 0);
+}
+
+TEST_P(StringDrawing, TheTintColorsTheTextAndComesBack) {
+    ASSERT_EQ(graphics.initResult, 0);
+    SetDrawTint(255, 0, 255);
+    ClearDrawTarget();
+    EXPECT_EQ(DrawFormattedText(0, 0, MakeColor(255, 255, 0), "再生 > %d", 1000), 0);
+    EXPECT_EQ(g_DrawSettings.tintGreen, 0);
+    EXPECT_EQ(g_DrawSettings.tintRed, 255);
+    TextMask want = ExpectedTextMask("再生 > 1000", 16, 6, 200, 24);
+    TextMask got = DrawnTextMask(ScreenPixels(), 0xFF0000, 200, 24);
+    EXPECT_EQ(MaskDifferences(want, got), "");
+}
+
+TEST_P(StringDrawing, AnInvalidFontIsRefusedWithItsLogLine) {
+    ASSERT_EQ(graphics.initResult, 0);
+    EXPECT_EQ(DrawTextWithFont(0, 0, "a", MakeColor(255, 255, 255), 0x20000005, 0), -1);
+    EXPECT_GE(FindLine(GraphicsLogLines(), "フォントハンドル値が異常です"), 0);
+    EXPECT_EQ(LayoutText(0, 0, 0, "a", 0, nullptr, nullptr, 1, -1, 0, -1, nullptr, nullptr), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, StringDrawing, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param ? std::string("Direct3D") : std::string("Software");
+                         });
+
+}  // namespace

@@ -1,0 +1,26 @@
+// Helpers of the text tests: the picture a string should make, built from
+// the platform font's own glyph bitmaps (which are FreeType's), and the
+// pixels a drawing path left behind.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Which pixels of a width x height area a string covers when drawn at
+// (0, 0) with the default font's parameters (size, weight, Shift-JIS, the
+// default face, no anti-aliasing).
+struct TextMask {
+    int width, height;
+    std::vector<uint8_t> covered;
+    int at(int x, int y) const { return covered[y * width + x]; }
+};
+TextMask ExpectedTextMask(const std::string& text, int size, int thickness, int width, int height);
+
+// The same area read back through a pixel function (0x00RRGGBB): 1 where
+// the pixel is the color, 0 where it is black; -1 for any other value.
+TextMask DrawnTextMask(const std::function<uint32_t(int, int)>& pixel, uint32_t color, int width, int height);
+
+// Where two masks differ, as "x,y" lines (empty when equal).
+std::string MaskDifferences(const TextMask& expected, const TextMask& drawn);
