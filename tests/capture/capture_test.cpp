@@ -1,7 +1,6 @@
 // Capture mode: PNG pictures that decode to the pixels given, every Nth
 // picture under its number, and WAVE files that stay whole after each block.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,61 +9,15 @@
 #include <vector>
 
 #include "platform/capture/capture.h"
+#include "png_file.h"
 #include "test_support.h"
 
 namespace {
-
-uint32_t Big32(const std::string& bytes, size_t at) {
-    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
-           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint8_t(bytes[at + 3]);
-}
 
 uint32_t Little(const std::string& bytes, size_t at, int size) {
     uint32_t value = 0;
     for (int i = size - 1; i >= 0; --i) value = value << 8 | uint8_t(bytes[at + i]);
     return value;
-}
-
-struct Png {
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> rgb;  // rows of R, G, B
-};
-
-// Reads a PNG as the writer makes it (8-bit RGB, filter 0), checking every
-// chunk's CRC on the way.
-bool ReadPng(const std::string& path, Png* png) {
-    std::string bytes = zt::ReadFileBytes(path);
-    if (bytes.size() < 8 || bytes.compare(0, 8, "\x89PNG\r\n\x1A\n") != 0) return false;
-    std::string packed;
-    bool ended = false;
-    for (size_t at = 8; at + 12 <= bytes.size() && !ended; ) {
-        uint32_t size = Big32(bytes, at);
-        if (at + 12 + size > bytes.size()) return false;
-        std::string type = bytes.substr(at + 4, 4);
-        uLong crc = crc32(0, (const Bytef*)bytes.data() + at + 4, 4 + size);
-        if (crc != Big32(bytes, at + 8 + size)) return false;
-        if (type == "IHDR") {
-            png->width = Big32(bytes, at + 8);
-            png->height = Big32(bytes, at + 12);
-            if (bytes[at + 16] != 8 || bytes[at + 17] != 2) return false;
-        } else if (type == "IDAT") {
-            packed += bytes.substr(at + 8, size);
-        } else if (type == "IEND") {
-            ended = true;
-        }
-        at += 12 + size;
-    }
-    if (!ended) return false;
-    size_t row = 1 + png->width * 3;
-    std::vector<uint8_t> raw(row * png->height);
-    uLongf rawSize = raw.size();
-    if (uncompress(raw.data(), &rawSize, (const Bytef*)packed.data(), packed.size()) != Z_OK || rawSize != raw.size())
-        return false;
-    for (uint32_t y = 0; y < png->height; ++y) {
-        if (raw[y * row] != 0) return false;
-        png->rgb.insert(png->rgb.end(), raw.begin() + y * row + 1, raw.begin() + (y + 1) * row);
-    }
-    return true;
 }
 
 // A picture of X8R8G8B8 rows with a pitch wider than its pixels; the padding
@@ -83,8 +36,8 @@ std::vector<uint8_t> Picture(int width, int height, int pitch, uint8_t seed) {
 }
 
 void ExpectPngShows(const std::string& path, int width, int height, int pitch, const std::vector<uint8_t>& pixels) {
-    Png png;
-    ASSERT_TRUE(ReadPng(path, &png)) << path;
+    zt::PngPicture png;
+    ASSERT_TRUE(zt::ReadPng(path, &png)) << path;
     ASSERT_EQ(png.width, uint32_t(width));
     ASSERT_EQ(png.height, uint32_t(height));
     for (int y = 0; y < height; ++y)
