@@ -9,6 +9,7 @@
 #include "framework/graphics/screen_control.h"
 #include "framework/graphics/software_screen.h"
 #include "framework/input/input_devices.h"
+#include "framework/text/font_handles.h"
 #include "framework/window/message_pump.h"
 #include "framework/window/window_mode.h"
 
@@ -99,8 +100,13 @@ int ChangeScreenMode(int width, int height, int colorBits, int forceFlag, int re
         return 0;
     }
     int target = g_ScreenControl.drawTarget;
+    // The default font's face, size and thickness outlive the restart.
+    char face[256] = "";
+    int fontSize = -1, fontThickness = -1;
+    GetFontInfo(face, &fontSize, &fontThickness, GetDefaultFontHandle());
     EndGraphics();
     StartWithFallbacks(&values, &previous);
+    SetDefaultFontSize(face, fontSize, fontThickness);
     if (g_System.settings.windowed) ApplyWindowModeStyle();
     LogOutdent();
     WriteLog("画面モード変更処理は正常に終了しました\n");
@@ -150,6 +156,7 @@ int RestoreGraphicsDevice(void) {
     } else if (!IsPrimarySoftImageValid()) {
         CreatePrimarySoftImage();
     }
+    RecreateAllFonts();
     RunGraphicsRestoreCallback();
     ReapplyDeviceState();
     return 0;

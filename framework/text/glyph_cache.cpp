@@ -215,15 +215,17 @@ static uint16_t EncodeLevel(const ColorFormat* format, int level) {
 
 static void WriteTextureCell(FontRecord* f, const GlyphLevels* g, int cellX, int cellY) {
     CacheBaseImage* base = &f->base;
+    uint16_t encoded[17];
+    for (int level = 0; level <= 16; ++level) encoded[level] = EncodeLevel(&base->format, level);
     int edged = f->type & FONT_TYPE_EDGE;
     int boxWidth = g->width + 2 * g->e, boxHeight = g->height + 2 * g->e;
     for (int y = 0; y < boxHeight; ++y) {
         uint16_t* body = (uint16_t*)(base->data + (cellY + y) * base->pitch) + cellX;
-        for (int x = 0; x < boxWidth; ++x) {
-            int v = g->body[y * g->cell + x];
-            body[x] = EncodeLevel(&base->format, v);
-            if (edged) body[x + f->cacheWidth] = EncodeLevel(&base->format, g->edge[y * g->cell + x]);
-        }
+        const uint8_t* bodyLevels = g->body + y * g->cell;
+        for (int x = 0; x < boxWidth; ++x) body[x] = encoded[bodyLevels[x]];
+        if (!edged) continue;
+        const uint8_t* edgeLevels = g->edge + y * g->cell;
+        for (int x = 0; x < boxWidth; ++x) body[x + f->cacheWidth] = encoded[edgeLevels[x]];
     }
 }
 

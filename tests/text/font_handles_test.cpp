@@ -3,7 +3,10 @@
 // default font following its settings.
 #include <gtest/gtest.h>
 
+#include "framework/graphics/graphics_device.h"
 #include "framework/graphics/graphics_state.h"
+#include "framework/graphics/screen_mode.h"
+#include "framework/text/string_drawing.h"
 #include "framework/text/font_handles.h"
 #include "graphics_test_support.h"
 #include "platform/font/font.h"
@@ -143,6 +146,27 @@ TEST_P(FontHandles, TheDefaultFontFollowsItsSettings) {
     EXPECT_EQ(SetDefaultFontSize(nullptr, -1, -1), 0);
     EXPECT_EQ(GetFontSize(GetDefaultFontHandle()), 16);
     EXPECT_EQ(GetFontRecord(GetDefaultFontHandle())->thickness, 6);
+}
+
+TEST_P(FontHandles, FontsSurviveADeviceRebuildAndTheDefaultSizeAModeChange) {
+    ASSERT_EQ(graphics.initResult, 0);
+    int edged = CreateFontToHandle(nullptr, 20, 7, 3, 0, 3, 0, -1, -1);
+    ASSERT_GE(edged, 0);
+    ASSERT_EQ(SetDefaultFontSize(nullptr, 30, 3), 0);
+    EXPECT_EQ(RestoreGraphicsDevice(), 0);
+    EXPECT_EQ(IsFontHandleValid(edged), 1);
+    FontRecord* f = GetFontRecord(edged);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->useTexture, GetParam());
+    EXPECT_EQ(f->edgeSize, 3);
+    EXPECT_EQ(DrawTextWithFont(0, 0, "再", MakeColor(255, 255, 255), edged, 0), 0);
+    // A restart of graphics ends every font but keeps the default's size.
+    EXPECT_EQ(ChangeScreenMode(640, 480, QueryColorBitDepth() == 32 ? 16 : 32, 0, 0), 0);
+    EXPECT_EQ(IsFontHandleValid(edged), 0);
+    int size = 0, thickness = 0;
+    EXPECT_EQ(GetFontInfo(nullptr, &size, &thickness, GetDefaultFontHandle()), 0);
+    EXPECT_EQ(size, 30);
+    EXPECT_EQ(thickness, 3);
 }
 
 TEST_P(FontHandles, NamedFacesFallBackAndBadParametersAreRefused) {

@@ -143,3 +143,69 @@ INSTANTIATE_TEST_SUITE_P(Paths, StringDrawing, ::testing::Values(1, 0),
                          });
 
 }  // namespace
+
+namespace {
+
+// Edged text: the body exactly where the glyph is, the edge exactly on the
+// four neighbours of body pixels that are not body themselves.
+TEST_P(StringDrawing, EdgedTextHasItsBodyAndItsOneOutlineRing) {
+    ASSERT_EQ(graphics.initResult, 0);
+    int font = CreateFontToHandle(nullptr, 16, 6, 1, -1, 1, 0, -1, -1);
+    ASSERT_GE(font, 0);
+    ClearDrawTarget();
+    const int kLeft = 10;
+    EXPECT_EQ(DrawTextWithFont(kLeft, 0, "再A", MakeColor(255, 255, 255), font, MakeColor(255, 0, 0)), 0);
+    TextMask first = ExpectedTextMask("再", 16, 6, 64, 24), second = ExpectedTextMask("A", 16, 6, 64, 24);
+    auto pixels = ScreenPixels();
+    auto in = [](const TextMask& m, int x, int y) { return x >= 0 && y >= 0 && x < 64 && y < 24 && m.at(x, y); };
+    auto isBody = [&](int x, int y) {
+        // Each edged glyph sits one pixel right and down of the plain one; the
+        // edge widens the first character's advance from 16 to 18.
+        return in(first, x - kLeft - 1, y - 1) || in(second, x - kLeft - 18 - 1, y - 1);
+    };
+    int bodies = 0, edges = 0;
+    for (int y = 0; y < 26; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            uint32_t p = pixels(x, y) & 0xFFFFFF;
+            bool inBody = isBody(x, y);
+            bool nextToBody = isBody(x - 1, y) || isBody(x + 1, y) || isBody(x, y - 1) || isBody(x, y + 1);
+            uint32_t want = inBody ? 0xFFFFFF : nextToBody ? 0xFF0000 : 0;
+            ASSERT_EQ(p, want) << x << "," << y;
+            bodies += inBody;
+            edges += !inBody && nextToBody;
+        }
+    }
+    EXPECT_GT(bodies, 30);
+    EXPECT_GT(edges, bodies / 2);
+}
+
+// Anti-aliased text: full coverage is the text color, partial coverage
+// lies between it and the background, and nothing lands outside the glyphs.
+TEST_P(StringDrawing, AntiAliasedTextBlendsItsGreyLevels) {
+    ASSERT_EQ(graphics.initResult, 0);
+    for (int type : {2, 3}) {
+        int font = CreateFontToHandle(nullptr, 24, 6, type, -1, type == 3 ? 2 : -1, 0, -1, -1);
+        ASSERT_GE(font, 0);
+        ClearDrawTarget();
+        EXPECT_EQ(DrawTextWithFont(0, 0, "再", MakeColor(0, 255, 0), font, MakeColor(0, 0, 255)), 0);
+        auto pixels = ScreenPixels();
+        int full = 0, partial = 0, edge = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                uint32_t p = pixels(x, y) & 0xFFFFFF;
+                int r = p >> 16, g = (p >> 8) & 255, b = p & 255;
+                ASSERT_EQ(r, 0) << x << "," << y;
+                full += g == 255;
+                partial += g > 0 && g < 255;
+                edge += b > 0;
+                if (type == 2) ASSERT_EQ(b, 0);
+            }
+        }
+        EXPECT_GT(full, 30) << type;
+        EXPECT_GT(partial, 5) << type;
+        if (type == 3) EXPECT_GT(edge, full / 2);
+        DeleteFontHandle(font);
+    }
+}
+
+}  // namespace

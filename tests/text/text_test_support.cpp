@@ -4,10 +4,20 @@
 
 TextMask ExpectedTextMask(const std::string& text, int size, int thickness, int width, int height) {
     TextMask mask = {width, height, std::vector<uint8_t>((size_t)width * height, 0)};
-    OsFont* font = OsCreateFontA(size, 0, 0, 0, thickness * 100, 0, 0, 0, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
-                                 CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, FIXED_PITCH, "ＭＳ ゴシック");
-    OsMemoryDC* dc = OsCreateCompatibleDC(nullptr);
-    OsFont* old = OsSelectFont(dc, font);
+    // One font for the whole test program: the screenshot test asks for many strings.
+    static OsFont* font;
+    static OsMemoryDC* dc;
+    static int madeSize, madeThickness;
+    if (font == nullptr || madeSize != size || madeThickness != thickness) {
+        if (dc != nullptr) OsDeleteDC(dc);
+        if (font != nullptr) OsDeleteFont(font);
+        font = OsCreateFontA(size, 0, 0, 0, thickness * 100, 0, 0, 0, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, FIXED_PITCH, "ＭＳ ゴシック");
+        dc = OsCreateCompatibleDC(nullptr);
+        OsSelectFont(dc, font);
+        madeSize = size;
+        madeThickness = thickness;
+    }
     OsTextMetric tm;
     OsGetTextMetricsA(dc, &tm);
     OsMat2 identity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
@@ -33,9 +43,6 @@ TextMask ExpectedTextMask(const std::string& text, int size, int thickness, int 
         }
         pen += gm.gmCellIncX;
     }
-    OsSelectFont(dc, old);
-    OsDeleteDC(dc);
-    OsDeleteFont(font);
     return mask;
 }
 

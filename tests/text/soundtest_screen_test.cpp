@@ -1,0 +1,137 @@
+// The sound-test program on a private X server: its status line is read
+// back from the window and compared with the platform font's rendering of
+// the same string, before P, while the sound plays, and after P again.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "text_test_support.h"
+#include "test_support.h"
+// X last: its macros would clash with the test framework's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+
+#include "../platform_window/xvfb_server.h"
+#include "../window/xlib_client.h"
+
+namespace {
+
+// Window contents through Xlib loaded at run time.
+class WindowReader {
+public:
+    explicit WindowReader(const std::string& display) {
+        library_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (library_ == nullptr) return;
+        auto open = (Display * (*)(const char*)) dlsym(library_, "XOpenDisplay");
+        close_ = (int (*)(Display*))dlsym(library_, "XCloseDisplay");
+        getImage_ = (XImage * (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int))
+            dlsym(library_, "XGetImage");
+        if (open && close_ && getImage_) display_ = open(display.c_str());
+    }
+    ~WindowReader() {
+        if (display_ != nullptr) close_(display_);
+        if (library_ != nullptr) dlclose(library_);
+    }
+    bool ok() const { return display_ != nullptr; }
+
+    // 0x00RRGGBB pixels of the top-left width x height of the window.
+    std::vector<uint32_t> Read(Window window, int width, int height) {
+        std::vector<uint32_t> pixels;
+        XImage* image = getImage_(display_, window, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
+        if (image == nullptr) return pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) pixels.push_back((uint32_t)image->f.get_pixel(image, x, y) & 0xFFFFFF);
+        image->f.destroy_image(image);
+        return pixels;
+    }
+
+private:
+    void* library_ = nullptr;
+    Display* display_ = nullptr;
+    int (*close_)(Display*) = nullptr;
+    XImage* (*getImage_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+};
+
+enum { AREA_WIDTH = 240, AREA_HEIGHT = 24 };
+
+TextMask ShownMask(WindowReader* reader, Window window) {
+    std::vector<uint32_t> pixels = reader->Read(window, AREA_WIDTH, AREA_HEIGHT);
+    if (pixels.empty()) return TextMask{AREA_WIDTH, AREA_HEIGHT, std::vector<uint8_t>(AREA_WIDTH * AREA_HEIGHT, 0xFF)};
+    return DrawnTextMask([&](int x, int y) { return pixels[(size_t)y * AREA_WIDTH + x]; }, 0xFFFFFF, AREA_WIDTH,
+                         AREA_HEIGHT);
+}
+
+// Waits until the window shows the text of one of the candidates; returns
+// its index, or -1 with the last difference in *why.
+int WaitForShown(WindowReader* reader, Window window, const std::vector<std::string>& candidates, std::string* why) {
+    for (int waited = 0; waited < 10000; waited += 50) {
+        TextMask shown = ShownMask(reader, window);
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            std::string difference = MaskDifferences(ExpectedTextMask(candidates[i], 16, 6, AREA_WIDTH, AREA_HEIGHT), shown);
+            if (difference.empty()) return (int)i;
+            *why = candidates[i] + ": " + difference;
+        }
+        usleep(50000);
+    }
+    return -1;
+}
+
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+TEST(SoundTestScreen, TheStatusLineShowsWaitingPlayingAndWaitingAgain) {
+    XvfbServer server;
+    ASSERT_TRUE(server.ok());
+    zt::ScopedTempDir dir;
+    ASSERT_TRUE(Shell(zt::BuildDir() + "/tools/tonegen/zavik_tonegen TestSound.wav 8"));
+    std::string program = zt::BuildDir() + "/zavik_soundtest";
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", server.display().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        execl(program.c_str(), program.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    Window window = 0;
+    for (int waited = 0; waited < 20000 && window == 0; waited += 100) {
+        window = FindXWindowByTitle(server.display(), "Zavik");
+        if (window == 0) usleep(100000);
+    }
+    ASSERT_NE(window, 0u);
+    WindowReader reader(server.display());
+    ASSERT_TRUE(reader.ok());
+    std::string why;
+    EXPECT_EQ(WaitForShown(&reader, window, {"待機中 > 0"}, &why), 0) << why;
+
+    // P starts the sound one second in: the count starts near 1000.
+    std::string keys = "DISPLAY=" + server.display() + " xdotool ";
+    ASSERT_TRUE(Shell(keys + "keydown p"));
+    usleep(100000);
+    ASSERT_TRUE(Shell(keys + "keyup p"));
+    std::vector<std::string> playing;
+    for (int ms = 1000; ms <= 1600; ++ms) playing.push_back("再生 > " + std::to_string(ms));
+    int shown = WaitForShown(&reader, window, playing, &why);
+    EXPECT_GE(shown, 0) << why;
+
+    // P again stops it where it stands.
+    usleep(400000);
+    ASSERT_TRUE(Shell(keys + "keydown p"));
+    usleep(100000);
+    ASSERT_TRUE(Shell(keys + "keyup p"));
+    std::vector<std::string> stopped;
+    stopped.push_back("待機中 > 0");
+    for (int ms = 1000; ms <= 4000; ++ms) stopped.push_back("待機中 > " + std::to_string(ms));
+    EXPECT_GE(WaitForShown(&reader, window, stopped, &why), 0) << why;
+
+    XlibClient client(server.display());
+    ASSERT_TRUE(client.ok());
+    client.SendCloseRequest(window);
+    EXPECT_EQ(zt::WaitForExit(pid, 20000), 0);
+    if (zt::WaitForExit(pid, 0) == -1000) kill(pid, SIGKILL);
+}
+
+}  // namespace
