@@ -130,9 +130,11 @@ public:
         if (pid_ > 0) zt::WaitForExit(pid_, 1);
     }
     bool ready() const { return ready_; }
-    // A real key press and release through the X server.
+    // A real key press and release through the X server, held long enough
+    // for a slow frame (a sanitizer build) to see it, and shorter than the
+    // program's debouncing wait.
     bool Press(const std::string& key) {
-        std::string command = "DISPLAY=" + display_ + " xdotool keydown " + key + " sleep 0.1 keyup " + key;
+        std::string command = "DISPLAY=" + display_ + " xdotool keydown " + key + " sleep 0.25 keyup " + key;
         return std::system(command.c_str()) == 0;
     }
     void SendCloseRequest() { XlibClient(display_).SendCloseRequest(window_); }
@@ -304,11 +306,18 @@ TEST(SoundTestSession, TheWindowManagersCloseRequestEndsAPlayingSession) {
     ASSERT_EQ(RunInCurrentDirectory(zt::BuildDir() + "/tools/tonegen/zavik_tonegen TestSound.wav 5"), 0);
     Session session(server);
     ASSERT_TRUE(session.ready());
+    // As in the scripted session, P comes a second after the first picture.
+    usleep(1000000);
     ASSERT_TRUE(session.Press("p"));
-    usleep(500000);
+    // The request comes once the window shows the sound playing.
+    int played = -1;
+    for (int waited = 0; waited < 10000 && played < 1000; waited += 100) {
+        usleep(100000);
+        played = ReadStatusNumber(ShownStatus(NewestFrame()), "再生 > ");
+    }
+    EXPECT_GE(played, 1000);
     session.SendCloseRequest();
     EXPECT_EQ(session.WaitForExit(), 0);
-    EXPECT_EQ(ReadStatusNumber(ShownStatus(NewestFrame()), "再生 > ") >= 1000, true);
     ExpectClosedInOrderWithEmptyDump(FinishedLog(dir.path() + "/Log.txt"));
 }
 
