@@ -1,5 +1,7 @@
 #include "framework/graphics/graphic_handles.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "framework/diag/fatal_exit.h"
@@ -7,6 +9,7 @@
 #include "framework/diag/tracked_memory.h"
 #include "framework/graphics/graphics_state.h"
 #include "framework/graphics/vertex_batch.h"
+#include "framework/image/mem_img.h"
 #include "zavik/zavik.h"
 
 struct GraphicTable {
@@ -61,6 +64,11 @@ int SetCreateGraphicColorKey(int flag) {
     return 0;
 }
 int GetCreateGraphicColorKey(void) { return g_createSettings.colorKey; }
+int SetCreateGraphicTransparentColor(uint32_t color) {
+    g_createSettings.transparentColor = color & 0xFFFFFF;
+    return 0;
+}
+uint32_t GetCreateGraphicTransparentColor(void) { return g_createSettings.transparentColor; }
 
 static int AllocGraphicHandle(int recordSize) {
     GraphicTable* table = &g_graphics;
@@ -73,6 +81,7 @@ static int AllocGraphicHandle(int recordSize) {
     GraphicRecord* record = (GraphicRecord*)TrackedAllocZeroed(recordSize, __FILE__, __LINE__);
     if (record == nullptr) FatalExit("メモリの確保に失敗しました");
     record->checkNumber = table->nextCheck;
+    record->softwareImageId = -1;
     table->nextCheck = (table->nextCheck + 1) & 2047;
     record->handle = GRAPHIC_HANDLE_KIND | record->checkNumber << 16 | slot;
     table->slots[slot] = record;
@@ -140,14 +149,17 @@ static int ZeroTexture(GpuTexture* texture, int rows) {
     return 0;
 }
 
+// Makes the textures of every tile that has none, cleared.
 static int CreateGraphicTextures(GraphicImage* image) {
+    const GraphicFormat* f = &image->format;
     uint32_t format = TextureFormatOf(image);
     for (int i = 0; i < image->tileCount; ++i) {
         TextureTile* tile = &image->tiles[i];
         if (tile->texture != nullptr) continue;
         if (format == 0) return WriteLog("指定のフォーマットで作成できるテクスチャフォーマットがありませんでした\n");
-        if (GpuDeviceCreateTexture(g_Devices.device, (uint32_t)tile->textureWidth, (uint32_t)tile->textureHeight, 1, 0,
-                                   format, D3DPOOL_MANAGED, &tile->texture) != D3D_OK) {
+        if (GpuDeviceCreateTexture(g_Devices.device, (uint32_t)tile->textureWidth, (uint32_t)tile->textureHeight,
+                                   (uint32_t)f->mipLevels, f->drawable ? D3DUSAGE_RENDERTARGET : 0, format,
+                                   f->defaultPool ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED, &tile->texture) != D3D_OK) {
             tile->texture = nullptr;
             return WriteLog("テクスチャの作成に失敗しました\n");
         }
@@ -155,7 +167,11 @@ static int CreateGraphicTextures(GraphicImage* image) {
             tile->surface = nullptr;
             return WriteLog("テクスチャのサーフェスアドレスの取得に失敗しました\n");
         }
-        if (ZeroTexture(tile->texture, tile->textureHeight) != 0) return -1;
+        if (f->drawable) {
+            if (GpuDeviceColorFill(g_Devices.device, tile->surface, nullptr, 0) != D3D_OK) return -1;
+        } else if (!f->defaultPool && f->dxtKind == 0 && ZeroTexture(tile->texture, tile->textureHeight) != 0) {
+            return -1;
+        }
     }
     return 0;
 }
@@ -163,7 +179,14 @@ static int CreateGraphicTextures(GraphicImage* image) {
 static void ReleaseImage(GraphicImage* image) {
     if (image == nullptr || --image->useCount > 0) return;
     for (int i = 0; i < image->tileCount; ++i) ReleaseTile(&image->tiles[i]);
+    if (IsMemImgValid(&image->softImage)) ReleaseMemImg(&image->softImage);
     TrackedFree(image);
+}
+
+static void ReleaseSourceFile(GraphicRecord* record) {
+    GraphicSourceFile* file = record->sourceFile;
+    record->sourceFile = nullptr;
+    if (file != nullptr && --file->useCount == 0) TrackedFree(file);
 }
 
 static int Overlaps(const TextureTile* tile, int x, int y, int width, int height) {
@@ -197,9 +220,15 @@ static void FillPiece(DrawPiece* piece, const GraphicRecord* record, TextureTile
     }
 }
 
-// Resizes the record to hold one piece per tile the graphic overlaps.
+// Software path: gives the record its view of the image. Direct3D path:
+// resizes the record to hold one piece per tile the graphic overlaps.
 static GraphicRecord* BuildDrawPieces(GraphicRecord* record) {
     GraphicImage* image = record->image;
+    if (image->format.softwareImage) {
+        int made = CreateMemImgView(&record->view, &image->softImage, record->imageX, record->imageY, record->width,
+                                    record->height);
+        return made == 0 ? record : nullptr;
+    }
     int count = 0;
     for (int i = 0; i < image->tileCount; ++i) {
         count += Overlaps(&image->tiles[i], record->imageX, record->imageY, record->width, record->height);
@@ -227,45 +256,100 @@ static GraphicRecord* BuildDrawPieces(GraphicRecord* record) {
 
 static int FormatIdOf(const GraphicFormat* format) {
     int bits32 = format->colorBits == 32;
+    if (format->dxtKind >= 1 && format->dxtKind <= 5) return 5 + format->dxtKind;
     if (format->drawable) return format->alphaChannel || format->colorKey ? 13 : 11 + bits32;
     if (format->alphaChannel) return 2 + bits32;
     if (format->colorKey) return 4 + bits32;
     return bits32;
 }
 
-static GraphicImage* CreateTiledImage(int width, int height) {
+// Lays the tiles of the grid out row by row, a non-square tile cut into
+// squares of its smaller side when the device takes only square textures.
+// Squares wholly outside the image are left out. Counts without an image.
+static int LayTiles(GraphicImage* image, int width, int height, const int* widths, int columns, const int* heights,
+                    int rows, int squareOnly) {
+    int count = 0;
+    for (int row = 0, y = 0; row < rows; y += heights[row++]) {
+        for (int column = 0, x = 0; column < columns; x += widths[column++]) {
+            int tileWidth = widths[column], tileHeight = heights[row];
+            int side = squareOnly ? (tileWidth < tileHeight ? tileWidth : tileHeight) : 0;
+            int stepX = squareOnly ? side : tileWidth, stepY = squareOnly ? side : tileHeight;
+            for (int ty = y; ty < y + tileHeight && ty < height; ty += stepY) {
+                for (int tx = x; tx < x + tileWidth && tx < width; tx += stepX) {
+                    if (image != nullptr) {
+                        TextureTile* tile = &image->tiles[count];
+                        tile->x = tx;
+                        tile->y = ty;
+                        tile->textureWidth = stepX;
+                        tile->textureHeight = stepY;
+                        tile->usedWidth = width - tx < stepX ? width - tx : stepX;
+                        tile->usedHeight = height - ty < stepY ? height - ty : stepY;
+                    }
+                    ++count;
+                }
+            }
+        }
+    }
+    return count;
+}
+
+static void SetupFormat(GraphicFormat* format, int alphaChannel) {
+    const GraphicCreateSettings* s = &g_createSettings;
+    format->alphaChannel = alphaChannel;
+    if (g_Screen.direct3DInUse) {
+        format->useTexture = 1;
+        format->colorKey = alphaChannel ? 0 : s->colorKey;
+        format->colorBits = s->colorBits != 0 ? s->colorBits : alphaChannel ? 32 : QueryColorBitDepth();
+        format->mipLevels = 1;
+    } else {
+        format->softwareImage = 1;
+        format->drawable = 1;
+        format->colorBits = s->colorBits != 0 ? s->colorBits : QueryColorBitDepth();
+    }
+}
+
+// The software image behind a graphic on the software path.
+static int CreateSoftwareImage(GraphicImage* image) {
+    int kind = image->format.colorBits == 16 ? MEMIMG_R5G6B5 : MEMIMG_X8R8G8B8;
+    int alpha = image->format.alphaChannel;
+    uint32_t key = image->transparentColor;
+    uint32_t raw = ColorFromFormat(SoftImageColorFormat(kind, alpha, 0), (int)(key >> 16 & 0xFF),
+                                   (int)(key >> 8 & 0xFF), (int)(key & 0xFF), 0);
+    if (CreateMemImg(&image->softImage, image->width, image->height, -1, raw, kind, 0, alpha, 0, nullptr) != 0) {
+        return WriteLog("メモリイメージの作成に失敗しました\n");
+    }
+    return 0;
+}
+
+static GraphicImage* CreateGraphicImage(int width, int height, int alphaChannel) {
+    GraphicFormat format = {};
+    SetupFormat(&format, alphaChannel);
     int widths[MAX_TEXTURE_SPLITS], heights[MAX_TEXTURE_SPLITS];
-    int columns = SplitTextureSize(width, widths, 0), rows = SplitTextureSize(height, heights, 0);
-    int size = (int)(sizeof(GraphicImage) + sizeof(TextureTile) * (columns * rows - 1));
-    GraphicImage* image = (GraphicImage*)TrackedAllocZeroed(size, __FILE__, __LINE__);
+    int columns = 0, rows = 0, tileCount = 0;
+    int squareOnly = (g_Devices.caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) != 0;
+    if (format.useTexture) {
+        columns = SplitTextureSize(width, widths, format.drawable);
+        rows = SplitTextureSize(height, heights, format.drawable);
+        tileCount = LayTiles(nullptr, width, height, widths, columns, heights, rows, squareOnly);
+    }
+    size_t size = sizeof(GraphicImage) + sizeof(TextureTile) * (tileCount > 1 ? tileCount - 1 : 0);
+    GraphicImage* image = (GraphicImage*)TrackedAllocZeroed((int)size, __FILE__, __LINE__);
     if (image == nullptr) {
         WriteLog("グラフィックのオリジナル画像データ保存用メモリの確保に失敗しました\n");
         return nullptr;
     }
-    const GraphicCreateSettings* s = &g_createSettings;
-    GraphicFormat* format = &image->format;
-    format->useTexture = 1;
-    format->alphaChannel = s->alphaChannel;
-    format->colorKey = s->alphaChannel ? 0 : s->colorKey;
-    format->colorBits = s->colorBits != 0 ? s->colorBits : s->alphaChannel ? 32 : QueryColorBitDepth();
     image->useCount = 1;
-    image->formatId = FormatIdOf(format);
-    image->transparentColor = s->transparentColor;
+    image->format = format;
+    image->formatId = FormatIdOf(&format);
+    image->transparentColor = g_createSettings.transparentColor;
     image->width = width;
     image->height = height;
-    image->tileCount = columns * rows;
-    int y = 0;
-    for (int row = 0; row < rows; y += heights[row++]) {
-        int x = 0;
-        for (int column = 0; column < columns; x += widths[column++]) {
-            TextureTile* tile = &image->tiles[row * columns + column];
-            tile->x = x;
-            tile->y = y;
-            tile->textureWidth = widths[column];
-            tile->textureHeight = heights[row];
-            tile->usedWidth = width - x < widths[column] ? width - x : widths[column];
-            tile->usedHeight = height - y < heights[row] ? height - y : heights[row];
-        }
+    image->tileCount = tileCount;
+    LayTiles(image, width, height, widths, columns, heights, rows, squareOnly);
+    int made = format.useTexture ? CreateGraphicTextures(image) : CreateSoftwareImage(image);
+    if (made != 0) {
+        ReleaseImage(image);
+        return nullptr;
     }
     return image;
 }
@@ -283,20 +367,38 @@ static void FreeGraphicSlot(GraphicRecord* record) {
     TrackedFree(record);
 }
 
-int CreateBlankGraphic(int width, int height, int) {
-    if (width <= 0 || height <= 0 || g_Devices.device == nullptr) return -1;
+static int CanCreateGraphics(void) {
+    return g_Screen.started && (!g_Screen.direct3DInUse || g_Devices.device != nullptr);
+}
+
+static int CreateGraphicWithAlpha(int width, int height, int alphaChannel) {
+    if (width <= 0 || height <= 0 || !CanCreateGraphics()) return -1;
     WaitWhileInactive();
     int handle = AllocGraphicHandle((int)sizeof(GraphicRecord));
     GraphicRecord* record = LookupGraphic(handle);
-    record->image = CreateTiledImage(width, height);
+    record->image = CreateGraphicImage(width, height, alphaChannel);
     record->width = width;
     record->height = height;
-    GraphicRecord* built = nullptr;
-    if (record->image != nullptr && CreateGraphicTextures(record->image) == 0) built = BuildDrawPieces(record);
-    if (built == nullptr) {
+    if (record->image == nullptr || BuildDrawPieces(record) == nullptr) {
         DeleteGraphic(handle);
         return -1;
     }
+    return handle;
+}
+
+int CreateBlankGraphic(int width, int height, int) {
+    return CreateGraphicWithAlpha(width, height, g_createSettings.alphaChannel);
+}
+
+int CreateGraphicFromImage(const ImageData* color, const ImageData* alpha, int option) {
+    if (color == nullptr || color->pixels == nullptr) return -1;
+    int handle = CreateGraphicWithAlpha(color->width, color->height, alpha != nullptr);
+    if (handle == -1) return -1;
+    if (TransferImageToGraphic(color, alpha, 0, 0, color->width, color->height, 0, 0, handle) != 0) {
+        DeleteGraphic(handle);
+        return -1;
+    }
+    LookupGraphic(handle)->loadOption = option;
     return handle;
 }
 
@@ -311,6 +413,11 @@ int CreateSubGraphic(int x, int y, int width, int height, int source) {
     from = LookupGraphic(source);
     record->image = from->image;
     ++record->image->useCount;
+    record->sourceFile = from->sourceFile;
+    if (record->sourceFile != nullptr) ++record->sourceFile->useCount;
+    record->sourceX = from->sourceX + x;
+    record->sourceY = from->sourceY + y;
+    record->loadOption = from->loadOption;
     record->imageX = from->imageX + x;
     record->imageY = from->imageY + y;
     record->width = width;
@@ -327,7 +434,9 @@ int DeleteGraphic(int handle) {
     if (record == nullptr) return -1;
     // Queued vertices may still use the textures.
     FlushVertexBatch();
+    if (IsMemImgValid(&record->view)) ReleaseMemImg(&record->view);
     ReleaseImage(record->image);
+    ReleaseSourceFile(record);
     FreeGraphicSlot(record);
     return 0;
 }
@@ -362,6 +471,196 @@ int SetGraphicDeleteNotify(int handle, int* notify) {
     return 0;
 }
 
+int SetGraphicSourceFile(int handle, const char* fileName, int other) {
+    GraphicRecord* record = LookupGraphic(handle);
+    if (record == nullptr) return -1;
+    GraphicSourceFile* file = nullptr;
+    if (other != -1) {
+        const GraphicRecord* from = LookupGraphic(other);
+        if (from == nullptr) return -1;
+        file = from->sourceFile;
+        if (file != nullptr) ++file->useCount;
+    } else if (fileName != nullptr) {
+        size_t length = strlen(fileName);
+        file = (GraphicSourceFile*)TrackedAlloc((int)(sizeof(GraphicSourceFile) + length), __FILE__, __LINE__);
+        if (file == nullptr) return WriteLog("メモリの確保に失敗しました\n");
+        file->useCount = 1;
+        memcpy(file->name, fileName, length + 1);
+    }
+    ReleaseSourceFile(record);
+    record->sourceFile = file;
+    return 0;
+}
+
+static PixelSurface SurfaceOfImage(const ImageData* image) {
+    return {&image->format, image->pixels, image->pitch, image->width, image->height};
+}
+
+// Copies DXT blocks of a source of the texture's own kind into a tile it
+// covers completely: rows of 4 x 4 pixel blocks, 8 bytes each for DXT1 and
+// 16 for the others.
+static int CopyBlocks(const GpuLockedRect* locked, const TextureTile* tile, const ImageData* source, int x, int y,
+                      int dxtKind) {
+    int blockBytes = dxtKind == 1 ? 8 : 16;
+    int rowBytes = (tile->usedWidth + 3) / 4 * blockBytes;
+    for (int row = 0; row < (tile->usedHeight + 3) / 4; ++row) {
+        const unsigned char* from =
+            (const unsigned char*)source->pixels + (size_t)(y / 4 + row) * source->pitch + (size_t)x / 4 * blockBytes;
+        memcpy((unsigned char*)locked->pBits + (size_t)row * locked->Pitch, from, (size_t)rowBytes);
+    }
+    return 0;
+}
+
+// Whether the color key can be applied after a plain conversion: sources of
+// 32-bit pixels with 8-bit color channels, whose key pixels compare raw.
+static int KeyAfterConversion(const PixelSurface* to, const ImageData* color, const ImageData* alpha) {
+    const ColorFormat* s = &color->format;
+    return alpha == nullptr && s->pixelByteSize == 4 && s->redWidth == 8 && s->greenWidth == 8 && s->blueWidth == 8 &&
+           (to->format->pixelByteSize == 2 || to->format->pixelByteSize == 4);
+}
+
+// Clears the alpha bits of converted pixels whose source has the key color,
+// eight pixels a step with SSE2 and the rest one by one.
+template <typename Pixel>
+static void ClearKeyedAlphaRow(Pixel* out, const uint32_t* in, int width, uint32_t rgbMask, uint32_t keyRaw,
+                               Pixel alphaMask) {
+    const __m128i mask = _mm_set1_epi32((int)rgbMask), key = _mm_set1_epi32((int)keyRaw);
+    int i = 0;
+    for (; i + 8 <= width; i += 8) {
+        __m128i low = _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128((const __m128i*)(in + i)), mask), key);
+        __m128i high = _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128((const __m128i*)(in + i + 4)), mask), key);
+        if (sizeof(Pixel) == 4) {
+            __m128i alpha = _mm_set1_epi32((int)alphaMask);
+            __m128i* to = (__m128i*)(out + i);
+            _mm_storeu_si128(to, _mm_andnot_si128(_mm_and_si128(low, alpha), _mm_loadu_si128(to)));
+            _mm_storeu_si128(to + 1, _mm_andnot_si128(_mm_and_si128(high, alpha), _mm_loadu_si128(to + 1)));
+        } else {
+            __m128i keyed = _mm_and_si128(_mm_packs_epi32(low, high), _mm_set1_epi16((short)alphaMask));
+            __m128i* to = (__m128i*)(out + i);
+            _mm_storeu_si128(to, _mm_andnot_si128(keyed, _mm_loadu_si128(to)));
+        }
+    }
+    for (; i < width; ++i) {
+        if ((in[i] & rgbMask) == keyRaw) out[i] = (Pixel)(out[i] & ~alphaMask);
+    }
+}
+
+static void ClearKeyedAlpha(const PixelSurface* to, int toX, int toY, const ImageData* color, int x, int y, int width,
+                            int height, uint32_t key) {
+    const ColorFormat* s = &color->format;
+    uint32_t rgbMask = s->redMask | s->greenMask | s->blueMask;
+    uint32_t keyRaw = (key >> 16 & 0xFF) << s->redShift | (key >> 8 & 0xFF) << s->greenShift | (key & 0xFF)
+                                                                                                   << s->blueShift;
+    for (int row = 0; row < height; ++row) {
+        const uint32_t* in = (const uint32_t*)((const unsigned char*)color->pixels + (size_t)(y + row) * color->pitch) + x;
+        unsigned char* out = (unsigned char*)to->pixels + (size_t)(toY + row) * to->pitch;
+        if (to->format->pixelByteSize == 4) {
+            ClearKeyedAlphaRow<uint32_t>((uint32_t*)out + toX, in, width, rgbMask, keyRaw, to->format->alphaMask);
+        } else {
+            ClearKeyedAlphaRow<uint16_t>((uint16_t*)out + toX, in, width, rgbMask, keyRaw,
+                                         (uint16_t)to->format->alphaMask);
+        }
+    }
+}
+
+// Converts the part of the image rectangle (left, top, width, height) that
+// lies on one tile; (x, y) is the rectangle's corner in the source.
+static int TransferToTile(GraphicImage* image, TextureTile* tile, const ImageData* color, const ImageData* alpha,
+                          int x, int y, int left, int top, int width, int height) {
+    int l = left > tile->x ? left : tile->x, t = top > tile->y ? top : tile->y;
+    int r = left + width < tile->x + tile->usedWidth ? left + width : tile->x + tile->usedWidth;
+    int b = top + height < tile->y + tile->usedHeight ? top + height : tile->y + tile->usedHeight;
+    int dxtKind = image->format.dxtKind;
+    int sourceDxt = (int)color->format.blockCompression;
+    int whole = l == tile->x && t == tile->y && r == tile->x + tile->usedWidth && b == tile->y + tile->usedHeight;
+    if (dxtKind != 0 && !(whole && sourceDxt == dxtKind)) {
+        return WriteLog("DXTフォーマットのテクスチャに標準形式のイメージを転送することはできません\n");
+    }
+    if (dxtKind == 0 && sourceDxt != 0) return -1;
+    GpuLockedRect locked;
+    // A rebuild that ended on the software path leaves tiles without textures.
+    if (tile->texture == nullptr || GpuTextureLockRect(tile->texture, 0, &locked, nullptr, 0) != D3D_OK) {
+        return WriteLog("テクスチャのロックに失敗しました\n");
+    }
+    int result;
+    if (dxtKind != 0) {
+        result = CopyBlocks(&locked, tile, color, x + l - left, y + t - top, dxtKind);
+    } else {
+        PixelSurface to = {ColorFormatForD3dFormat(TextureFormatOf(image)), locked.pBits, locked.Pitch,
+                           tile->textureWidth, tile->textureHeight};
+        PixelSurface from = SurfaceOfImage(color), alphaSurface = {};
+        ConvertTransparency transparency = {};
+        if (alpha != nullptr) {
+            alphaSurface = SurfaceOfImage(alpha);
+            transparency.alphaImage = &alphaSurface;
+        }
+        transparency.keyOn = image->format.colorKey;
+        transparency.keyColor = image->transparentColor;
+        // Keyed conversions go pixel by pixel; a plain one followed by a
+        // pass over the key pixels is many times faster.
+        int keyAfter = to.format != nullptr && transparency.keyOn && KeyAfterConversion(&to, color, alpha);
+        if (keyAfter) transparency.keyOn = 0;
+        int sourceX = x + l - left, sourceY = y + t - top;
+        result = to.format == nullptr ? -1
+                                      : ConvertImageRect(&to, l - tile->x, t - tile->y, &from, sourceX, sourceY,
+                                                         r - l, b - t, &transparency);
+        if (result >= 0 && keyAfter && to.format->alphaMask != 0) {
+            ClearKeyedAlpha(&to, l - tile->x, t - tile->y, color, sourceX, sourceY, r - l, b - t,
+                            image->transparentColor);
+        }
+    }
+    GpuTextureUnlockRect(tile->texture, 0);
+    return result < 0 ? -1 : 0;
+}
+
+int TransferImageToGraphic(const ImageData* color, const ImageData* alpha, int x, int y, int width, int height,
+                           int destX, int destY, int handle) {
+    GraphicRecord* record = LookupGraphic(handle);
+    if (record == nullptr || color == nullptr || color->pixels == nullptr) return -1;
+    if (alpha != nullptr && alpha->pixels == nullptr) return -1;
+    FlushVertexBatch();
+    // Clip to the graphic, then to the source, moving both corners alike.
+    auto clip = [&](int* from, int* to, int* size, int fromLimit, int toLimit) {
+        int shift = 0;
+        if (*to < 0) shift = -*to;
+        if (*from + shift < 0) shift = -*from;
+        *from += shift, *to += shift, *size -= shift;
+        if (*size > toLimit - *to) *size = toLimit - *to;
+        if (*size > fromLimit - *from) *size = fromLimit - *from;
+    };
+    clip(&x, &destX, &width, color->width, record->width);
+    clip(&y, &destY, &height, color->height, record->height);
+    if (width <= 0 || height <= 0) return 0;
+    GraphicImage* image = record->image;
+    if (image->format.softwareImage) {
+        return TransferToMemImg(color, alpha, &record->view, x, y, width, height, destX, destY, 0) < 0 ? -1 : 0;
+    }
+    int left = record->imageX + destX, top = record->imageY + destY;
+    for (int i = 0; i < image->tileCount; ++i) {
+        TextureTile* tile = &image->tiles[i];
+        if (!Overlaps(tile, left, top, width, height)) continue;
+        if (TransferToTile(image, tile, color, alpha, x, y, left, top, width, height) != 0) return -1;
+    }
+    return 0;
+}
+
+int FillGraphic(int handle, int red, int green, int blue, int alpha) {
+    const GraphicRecord* record = LookupGraphic(handle);
+    if (record == nullptr) return -1;
+    auto clamp = [](int value) { return (uint32_t)(value < 0 ? 0 : value > 255 ? 255 : value); };
+    uint32_t color = clamp(alpha) << 24 | clamp(red) << 16 | clamp(green) << 8 | clamp(blue);
+    if (!g_Screen.direct3DInUse) return 0;
+    if (g_Devices.device == nullptr) return -1;
+    if (!record->image->format.drawable) return 0;
+    FlushVertexBatch();
+    for (int i = 0; i < record->pieceCount; ++i) {
+        const DrawPiece* piece = &record->pieces[i];
+        OsRect rect = {piece->sourceX, piece->sourceY, piece->sourceX + piece->width, piece->sourceY + piece->height};
+        GpuDeviceColorFill(g_Devices.device, piece->tile->surface, &rect, color);
+    }
+    return 0;
+}
+
 // Calls fn once for every image, however many graphics share it.
 static int g_visitStamp;
 
@@ -387,8 +686,9 @@ int ReleaseAllGraphicTextures(void) {
 
 int RecreateAllGraphicTextures(void) { return ForEachImage(CreateGraphicTextures); }
 
-// Graphics made from files would be read again here; blank graphics keep
-// the zeroes of their new textures and their owners refill them.
+// This framework has no image loader, so no graphic is read again from its
+// file; graphics keep the zeroes of their new textures and their owners
+// (the fonts) refill them.
 static void ReloadGraphicsFromFiles(void) { WriteLog("グラフィックを復帰します\n"); }
 
 int SetGraphicsRestoreCallback(GraphicsRestoreFunction function) {

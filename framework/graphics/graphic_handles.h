@@ -1,12 +1,15 @@
 // Graphic handles: pictures known to the program by an int handle, held in
-// power-of-two texture tiles on the Direct3D path. What exists so far is
-// what the screen control and the drawing need: blank graphics, graphics
-// that show a part of another, deletion, sizes, and the texture release and
-// re-creation of a device rebuild.
+// power-of-two texture tiles on the Direct3D path and in a software image
+// on the software path. Graphics that show part of another share its image
+// until the last of them is deleted.
+//
+// Application thread only; the handle table has no lock.
 #pragma once
 
 #include <cstdint>
 
+#include "framework/image/color_format.h"
+#include "framework/image/mem_img.h"
 #include "platform/gpu/gpu.h"
 
 typedef void (*GraphicsRestoreFunction)(void);
@@ -16,10 +19,13 @@ enum { GRAPHIC_SLOT_COUNT = 32768, GRAPHIC_HANDLE_KIND = 0x08000000 };
 struct GraphicFormat {
     int useTexture;
     int alphaChannel;
-    int drawable;
+    int drawable;           // may be a draw target
     int softwareImage;
-    int colorKey;
-    int colorBits;
+    int defaultPool;
+    int dxtKind;            // 0 none, 1..5 DXT1..DXT5
+    int mipLevels;
+    int colorKey;           // the transparent color makes pixels invisible
+    int colorBits;          // 16 or 32
 };
 
 struct TextureTile {
@@ -34,8 +40,9 @@ struct GraphicImage {
     int useCount;
     int formatId;
     GraphicFormat format;
-    uint32_t transparentColor;
+    uint32_t transparentColor;          // 0x00RRGGBB
     int width, height;
+    MemImgHeader softImage;             // the pixels on the software path
     int visitStamp;                     // for walks that must see each image once
     int tileCount;
     TextureTile tiles[1];               // tileCount of them
@@ -52,13 +59,24 @@ struct DrawPiece {
     TextureTile* tile;
 };
 
+// A file name shared by every graphic cut from one picture.
+struct GraphicSourceFile {
+    int useCount;
+    char name[1];                       // zero-terminated
+};
+
 struct GraphicRecord {
     int checkNumber;
     int handle;
     int* deleteNotify;
     GraphicImage* image;
+    int softwareImageId;                // -1: none attached
+    GraphicSourceFile* sourceFile;
+    int sourceX, sourceY;               // where the pixels lie in the file's picture
+    int loadOption;
     int imageX, imageY;
     int width, height;
+    MemImgHeader view;                  // software path: the graphic's part of the image
     int pieceCount;
     DrawPiece pieces[1];                // pieceCount of them
 };
@@ -66,13 +84,28 @@ struct GraphicRecord {
 // Null for anything that is not a live graphic handle.
 GraphicRecord* LookupGraphic(int handle);
 
+// The flag is not used.
 int CreateBlankGraphic(int width, int height, int flag);
+// The rectangle is cut to the source's edges; x and y must lie inside it.
 int CreateSubGraphic(int x, int y, int width, int height, int source);
+// A graphic of the image's size holding its pixels; an alpha image (may be
+// null) gives the graphic an alpha channel taken from its blue channel.
+int CreateGraphicFromImage(const ImageData* color, const ImageData* alpha, int option);
 int DeleteGraphic(int handle);
 int DeleteAllGraphics(void);
 // -2 and -4 give the screen size; each pointer may be null.
 int GetGraphicSize(int handle, int* width, int* height);
+// The int is set to 0 now and to 1 when the graphic is deleted; null stops it.
 int SetGraphicDeleteNotify(int handle, int* notify);
+// The file the graphic's pixels come from, or the file record of another
+// graphic (other >= 0); a null name with other -1 forgets the file.
+int SetGraphicSourceFile(int handle, const char* fileName, int other);
+// Converts the rectangle (x, y, width, height) of the color image (with an
+// optional alpha image) into the graphic at (destX, destY), clipped to both.
+int TransferImageToGraphic(const ImageData* color, const ImageData* alpha, int x, int y, int width, int height,
+                           int destX, int destY, int handle);
+// Fills a drawable graphic with one color; each value is clamped to 0..255.
+int FillGraphic(int handle, int red, int green, int blue, int alpha);
 
 void ClearGraphicHandleCounters(void);
 void ResetGraphicCreateSettings(void);
@@ -82,6 +115,8 @@ int SetCreateGraphicAlphaChannel(int flag);
 int GetCreateGraphicAlphaChannel(void);
 int SetCreateGraphicColorKey(int flag);
 int GetCreateGraphicColorKey(void);
+int SetCreateGraphicTransparentColor(uint32_t color);
+uint32_t GetCreateGraphicTransparentColor(void);
 
 // The device rebuild: textures go with the old device and come back empty
 // with the new one; the restore function then refills them.

@@ -48,33 +48,12 @@ static void ForEachLockedTile(int graphic, int x, int y, int width, int height, 
     }
 }
 
-// A 16-bit cache pixel widened for a texture that is not in the base
-// image's own layout.
-static uint32_t WidenPixel(const ColorFormat* format, uint16_t pixel) {
-    int r, g, b, a;
-    SplitColorByFormat(format, pixel, &r, &g, &b, &a);
-    return (uint32_t)a << 24 | (uint32_t)r << 16 | (uint32_t)g << 8 | (uint32_t)b;
-}
-
-// Copies a rectangle of the base image into the cache texture.
+// Copies a rectangle of the base image into the cache texture (the batch
+// drawing from the old cell contents goes out first).
 static void UploadBaseRect(FontRecord* f, int x, int y, int width, int height) {
     const CacheBaseImage* base = &f->base;
-    if (x + width > base->width) width = base->width - x;
-    if (y + height > base->height) height = base->height - y;
-    if (width <= 0 || height <= 0) return;
-    uint32_t own = f->type & FONT_TYPE_ANTIALIAS ? D3DFMT_A4R4G4B4 : D3DFMT_A1R5G5B5;
-    ForEachLockedTile(f->texture, x, y, width, height,
-                      [&](uint32_t format, const GpuLockedRect& locked, int gx, int gy, int w, int h) {
-                          for (int row = 0; row < h; ++row) {
-                              const uint16_t* from = (const uint16_t*)(base->data + (gy + row) * base->pitch) + gx;
-                              uint8_t* to = (uint8_t*)locked.pBits + row * locked.Pitch;
-                              if (format == own) {
-                                  memcpy(to, from, (size_t)w * 2);
-                              } else {
-                                  for (int i = 0; i < w; ++i) ((uint32_t*)to)[i] = WidenPixel(&base->format, from[i]);
-                              }
-                          }
-                      });
+    ImageData image = {base->format, base->width, base->height, base->pitch, base->data, 0};
+    TransferImageToGraphic(&image, nullptr, x, y, width, height, x, y, f->texture);
 }
 
 // White with alpha 0 everywhere, so that filtering at glyph borders stays white.

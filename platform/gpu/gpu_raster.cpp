@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/gpu/gpu_internal.h"
 
@@ -50,6 +53,11 @@ struct Setup {
     uint32_t filters[GPU_STAGE_COUNT];
     int quick;                          // the quick span serves this triangle
     int quickColor, quickAlpha;         // QUICK_* of stage 0
+    // The vector span (x86) serves a quick span without alpha test whose
+    // 32-bit texels blend as usual or not at all: stage 0 is then
+    // (texel | texelOr) times factor, channel by channel, divided by 255.
+    int vector;
+    uint32_t texelOr, factor;
 };
 
 // What stage 0 makes of texture and diffuse on the quick span.
@@ -598,6 +606,32 @@ int QuickOperation(uint32_t op, uint32_t arg1, uint32_t arg2) {
     }
 }
 
+// Stage 0 of the quick span as one product per channel: a channel taken
+// from the texture alone multiplies by 255, one taken from the diffuse
+// alone reads 255 from the texel; x * 255 / 255 rounds back to x.
+void ChooseVector(const GpuRasterState* state, Setup* setup) {
+    setup->vector = 0;
+#if defined(__SSE2__)
+    const GpuImage* image = state->stages[0].texture.image;
+    int sampled = setup->quickColor != QUICK_DIFFUSE || setup->quickAlpha != QUICK_DIFFUSE;
+    int usual = state->alphaBlendEnable && state->srcBlend == D3DBLEND_SRCALPHA &&
+                state->destBlend == D3DBLEND_INVSRCALPHA && state->blendOp == D3DBLENDOP_ADD;
+    if (state->alphaTestEnable || (state->alphaBlendEnable && !usual)) return;
+    if (sampled && image->format != D3DFMT_A8R8G8B8 && image->format != D3DFMT_X8R8G8B8) return;
+    uint32_t texelOr = sampled && image->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    uint32_t factor = setup->flatDiffuse;
+    if (setup->quickColor == QUICK_TEXTURE) factor |= 0x00FFFFFFu;
+    if (setup->quickColor == QUICK_DIFFUSE) texelOr |= 0x00FFFFFFu;
+    if (setup->quickAlpha == QUICK_TEXTURE) factor |= 0xFF000000u;
+    if (setup->quickAlpha == QUICK_DIFFUSE) texelOr |= 0xFF000000u;
+    setup->texelOr = texelOr;
+    setup->factor = factor;
+    setup->vector = 1;
+#else
+    (void)state;
+#endif
+}
+
 // The quick span: 2D drawing's one textured stage, point-sampled and
 // clamped, flat and affine, into a 32-bit target without depth. It
 // computes exactly what the chunk stages compute, pixel by pixel in one
@@ -621,6 +655,7 @@ void ChooseQuick(const GpuRasterState* state, Setup* setup) {
         return;
     }
     setup->quick = 1;
+    ChooseVector(state, setup);
 }
 
 // Alpha blending of two pixels with red and blue (and green and alpha)
@@ -644,7 +679,8 @@ template <typename PIXEL, int COLOR, int ALPHA>
 void QuickSpan(const Setup& setup, int y, int first, int count) {
     const GpuRasterState* state = setup.state;
     const GpuRasterStage& stage = state->stages[0];
-    const GpuImage* image = stage.texture.image;
+    // A stage that reads only the diffuse samples nothing.
+    const GpuImage* image = COLOR == QUICK_DIFFUSE && ALPHA == QUICK_DIFFUSE ? nullptr : stage.texture.image;
     int set = stage.texCoordIndex;
     const Plane& pu = setup.planes[ATTR_U0 + 2 * set];
     const Plane& pv = setup.planes[ATTR_V0 + 2 * set];
@@ -709,8 +745,117 @@ void QuickSpanOfColor(const Setup& setup, int y, int first, int count) {
     }
 }
 
+#if defined(__SSE2__)
+// Texel indices along one axis of pixels offset .. offset + count - 1 of a
+// span (count rounded up to 4): the same double and float steps as the
+// scalar span; clamping before the floor gives the same index.
+void TexelIndices(double start, double step, int offset, float size, int last, int count, int* out) {
+    __m128d base = _mm_set1_pd(start), stride = _mm_set1_pd(step), two = _mm_set1_pd(2);
+    __m128d index = _mm_set_pd(offset + 1, offset);
+    __m128 scale = _mm_set1_ps(size), zero = _mm_setzero_ps(), top = _mm_set1_ps((float)last);
+    for (int i = 0; i < count; i += 4) {
+        __m128d a = _mm_add_pd(base, _mm_mul_pd(stride, index));
+        index = _mm_add_pd(index, two);
+        __m128d b = _mm_add_pd(base, _mm_mul_pd(stride, index));
+        index = _mm_add_pd(index, two);
+        __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b));
+        f = _mm_min_ps(_mm_max_ps(_mm_mul_ps(f, scale), zero), top);
+        _mm_storeu_si128((__m128i*)(out + i), _mm_cvttps_epi32(f));
+    }
+}
+
+// Each 16-bit lane over 255, rounded as Div255 rounds (lanes up to 255 * 255).
+inline __m128i Div255Lanes(__m128i v) {
+    v = _mm_add_epi16(v, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+}
+
+// Two pixels in 16-bit lanes: stage 0's product, then the usual blend.
+template <int BLEND>
+inline __m128i ShadeTwo(__m128i texels, __m128i factor, __m128i destination) {
+    __m128i color = Div255Lanes(_mm_mullo_epi16(texels, factor));
+    if (!BLEND) return color;
+    __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(color, 0xFF), 0xFF);
+    __m128i rest = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+    return Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(color, alpha), _mm_mullo_epi16(destination, rest)));
+}
+
+// Four pixels: texels (already or-ed) into out, in place.
+template <int BLEND>
+inline void ShadeFour(const uint32_t* texels, uint32_t* out, __m128i factor, __m128i fill) {
+    __m128i zero = _mm_setzero_si128();
+    __m128i t = _mm_loadu_si128((const __m128i*)texels);
+    __m128i d = BLEND ? _mm_or_si128(_mm_loadu_si128((const __m128i*)out), fill) : zero;
+    __m128i low = ShadeTwo<BLEND>(_mm_unpacklo_epi8(t, zero), factor, _mm_unpacklo_epi8(d, zero));
+    __m128i high = ShadeTwo<BLEND>(_mm_unpackhi_epi8(t, zero), factor, _mm_unpackhi_epi8(d, zero));
+    _mm_storeu_si128((__m128i*)out, _mm_or_si128(_mm_packus_epi16(low, high), fill));
+}
+
+template <int BLEND>
+void VectorSpan(const Setup& setup, int y, int first, int count) {
+    const GpuRasterState* state = setup.state;
+    const GpuRasterStage& stage = state->stages[0];
+    int sampled = setup.quickColor != QUICK_DIFFUSE || setup.quickAlpha != QUICK_DIFFUSE;
+    const GpuImage* image = stage.texture.image;
+    int set = stage.texCoordIndex;
+    const Plane& pu = setup.planes[ATTR_U0 + 2 * set];
+    const Plane& pv = setup.planes[ATTR_V0 + 2 * set];
+    GpuImage* target = state->target;
+    uint32_t* out = (uint32_t*)(target->pixels + (intptr_t)y * target->pitch) + first;
+    __m128i fill = _mm_set1_epi32(target->format == D3DFMT_X8R8G8B8 ? (int)0xFF000000u : 0);
+    __m128i factor = _mm_unpacklo_epi8(_mm_set1_epi32((int)setup.factor), _mm_setzero_si128());
+    uint32_t texelOr = setup.texelOr;
+    double u0 = 0, v0 = 0;
+    if (sampled) {
+        u0 = pu.a0 + pu.dx * (first - setup.x0) + pu.dy * (y - setup.y0);
+        v0 = pv.a0 + pv.dx * (first - setup.x0) + pv.dy * (y - setup.y0);
+    }
+    enum { BLOCK = 64 };
+    alignas(16) int columns[BLOCK], rows[BLOCK];
+    alignas(16) uint32_t texels[BLOCK];
+    for (int done = 0; done < count; done += BLOCK) {
+        int n = std::min<int>(BLOCK, count - done);
+        if (sampled) {
+            float width = (float)image->width, height = (float)image->height;
+            TexelIndices(u0, pu.dx, done, width, image->width - 1, n, columns);
+            TexelIndices(v0, pv.dx, done, height, image->height - 1, pv.dx == 0 ? 1 : n, rows);
+            const uint8_t* pixels = image->pixels;
+            intptr_t pitch = image->pitch;
+            if (pv.dx == 0) {
+                const uint32_t* row = (const uint32_t*)(pixels + rows[0] * pitch);
+                for (int i = 0; i < n; ++i) texels[i] = row[columns[i]] | texelOr;
+            } else {
+                for (int i = 0; i < n; ++i) texels[i] = ((const uint32_t*)(pixels + rows[i] * pitch))[columns[i]] | texelOr;
+            }
+        } else {
+            std::fill_n(texels, n, texelOr);
+        }
+        uint32_t* to = out + done;
+        int i = 0;
+        for (; i + 4 <= n; i += 4) ShadeFour<BLEND>(texels + i, to + i, factor, fill);
+        if (i < n) {
+            alignas(16) uint32_t tail[4] = {}, tailTexels[4] = {};
+            memcpy(tail, to + i, (size_t)(n - i) * 4);
+            memcpy(tailTexels, texels + i, (size_t)(n - i) * 4);
+            ShadeFour<BLEND>(tailTexels, tail, factor, fill);
+            memcpy(to + i, tail, (size_t)(n - i) * 4);
+        }
+    }
+}
+#endif
+
 void RunQuickSpan(const Setup& setup, int y, int first, int count) {
-    const GpuImage* image = setup.state->stages[0].texture.image;
+#if defined(__SSE2__)
+    if (setup.vector) {
+        if (setup.state->alphaBlendEnable) {
+            VectorSpan<1>(setup, y, first, count);
+        } else {
+            VectorSpan<0>(setup, y, first, count);
+        }
+        return;
+    }
+#endif
+    const GpuImage* image = setup.state->stages[0].texture.image;   // picks the texel size only
     if (image != nullptr && GpuBytesPerPixel(image->format) == 2) {
         QuickSpanOfColor<uint16_t>(setup, y, first, count);
     } else {

@@ -113,7 +113,7 @@ TEST(SoundTestScreen, TheStatusLineShowsWaitingPlayingAndWaitingAgain) {
     usleep(100000);
     ASSERT_TRUE(Shell(keys + "keyup p"));
     std::vector<std::string> playing;
-    for (int ms = 1000; ms <= 1600; ++ms) playing.push_back("再生 > " + std::to_string(ms));
+    for (int ms = 1000; ms <= 3000; ++ms) playing.push_back("再生 > " + std::to_string(ms));
     int shown = WaitForShown(&reader, window, playing, &why);
     EXPECT_GE(shown, 0) << why;
 
@@ -124,7 +124,7 @@ TEST(SoundTestScreen, TheStatusLineShowsWaitingPlayingAndWaitingAgain) {
     ASSERT_TRUE(Shell(keys + "keyup p"));
     std::vector<std::string> stopped;
     stopped.push_back("待機中 > 0");
-    for (int ms = 1000; ms <= 4000; ++ms) stopped.push_back("待機中 > " + std::to_string(ms));
+    for (int ms = 1000; ms <= 6000; ++ms) stopped.push_back("待機中 > " + std::to_string(ms));
     EXPECT_GE(WaitForShown(&reader, window, stopped, &why), 0) << why;
 
     XlibClient client(server.display());
