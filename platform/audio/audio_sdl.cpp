@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/audio/audio_internal.h"
+#include "platform/capture/capture.h"
 
 namespace {
 
@@ -48,7 +49,9 @@ void Utf8ToShiftJis(const char* text, char* out, size_t size) {
 }
 
 void SDLCALL MixCallback(void* userdata, Uint8* stream, int length) {
-    AudioMixDevice(static_cast<AudioDevice*>(userdata), stream, length);
+    AudioDevice* device = static_cast<AudioDevice*>(userdata);
+    AudioMixDevice(device, stream, length);
+    CaptureAudio(device->output.rate, device->output.channels, device->output.bits, stream, size_t(length));
 }
 
 SDL_AudioDeviceID OpenDevice(AudioDevice* device, const MixFormat* format) {
@@ -109,6 +112,7 @@ int AudioOutputReformat(AudioDevice* device, const MixFormat* format) {
 void AudioOutputStop(AudioDevice* device) {
     if (device->outputId) SDL_CloseAudioDevice(device->outputId);
     device->outputId = 0;
+    CaptureAudioEnd();
     // The driver runs from a successful start on, even when a failed
     // reformat left no output open.
     if (device->driverName) SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/capture/capture.h"
 #include "platform/gpu/gpu_internal.h"
 #include "platform/window/window_sdl.h"
 
@@ -115,6 +116,15 @@ int DibImage(const void* bits, const GpuBitmapInfo* info, GpuImage* image) {
     return 1;
 }
 
+// Capture mode gets the whole window picture as it stands after each update.
+void CaptureWindowSurface(SDL_Surface* surface) {
+    if (!CaptureFramesOn()) return;
+    SDL_Surface* xrgb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB888, 0);
+    if (xrgb == nullptr) return;
+    CaptureFrame(xrgb->w, xrgb->h, xrgb->pitch, (const uint8_t*)xrgb->pixels);
+    SDL_FreeSurface(xrgb);
+}
+
 // Copies an image rectangle onto a client rectangle of the context's window.
 int CopyToContext(OsDeviceContext* dc, const GpuImage* image, OsRect from, OsRect to) {
     OsWindow* window = OsWindowOfDC(dc);
@@ -135,7 +145,9 @@ int GpuShowImageInWindow(OsWindow* window, const GpuImage* image, const OsRect* 
     if (!CutMapping(&from, &to, {0, 0, image->width, image->height}, {0, 0, surface->w, surface->h})) return 0;
     if (DrawIntoSurface(surface, image, &from, &to) != 0) return -1;
     SDL_Rect shown = {to.left, to.top, to.right - to.left, to.bottom - to.top};
-    return SDL_UpdateWindowSurfaceRects(sdl, &shown, 1) == 0 ? 0 : -1;
+    if (SDL_UpdateWindowSurfaceRects(sdl, &shown, 1) != 0) return -1;
+    CaptureWindowSurface(surface);
+    return 0;
 }
 
 OsDeviceContext* GpuGetDC(OsWindow* window) { return OsGetWindowDC(window); }

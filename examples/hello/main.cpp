@@ -1,0 +1,21 @@
+// A first program on Zavik: a window with a line of text that counts its
+// frames, for three seconds or until Escape or the window is closed.
+// Started with an argument N, it ends after N frames instead.
+#include <cstdlib>
+
+#include "zavik/zavik.h"
+
+int main(int argc, char** argv) {
+    int frames = argc > 1 ? std::atoi(argv[1]) : 180;
+    ChangeWindowMode(1);
+    if (InitLibrary() == -1) return -1;
+    SetDrawTarget(-2);  // draw on the back screen, shown by PresentScreen
+    for (int frame = 0; frame < frames && PumpMessages() == 0; ++frame) {
+        if (IsKeyDown(0x01)) break;  // Escape
+        ClearDrawTarget();
+        DrawFormattedText(0, 0, MakeColor(255, 255, 255), "こんにちは > %d", frame);
+        PresentScreen();
+    }
+    EndLibrary();
+    return 0;
+}

@@ -1,0 +1,73 @@
+// The framework as others get it: `cmake --install` into a fresh prefix,
+// then the example program outside the tree built against it, through the
+// CMake package and through pkg-config, and run headless in capture mode.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+
+#include "png_file.h"
+#include "test_support.h"
+
+namespace {
+
+int Shell(const std::string& command) {
+    int status = std::system((command + " > output.txt 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+}
+
+std::string Output() { return zt::ReadFileBytes("output.txt"); }
+
+class InstalledPackage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(Shell("cmake --install " + zt::BuildDir() + " --prefix " + prefix()), 0) << Output();
+    }
+    std::string prefix() const { return dir_.path() + "/prefix"; }
+    // Runs the example for a few frames without a display or a speaker and
+    // checks its last captured picture shows its line of text.
+    void ExpectRunsHeadless(const std::string& program) {
+        std::string environment = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ZAVIK_CAPTURE_DIR=" +
+                                  dir_.path() + "/capture ZAVIK_CAPTURE_EVERY=5 ";
+        ASSERT_EQ(Shell(environment + program + " 10"), 0) << Output();
+        EXPECT_TRUE(zt::FileExists("Log.txt"));
+        zt::PngPicture picture;
+        ASSERT_TRUE(zt::ReadPng("capture/frame-000010.png", &picture));
+        int white = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 200; ++x) white += picture.at(x, y) == 0xFFFFFF;
+        EXPECT_GT(white, 50);
+    }
+
+    zt::ScopedTempDir dir_;
+};
+
+TEST_F(InstalledPackage, HoldsTheLibrariesTheHeaderAndBothPackageFiles) {
+    for (const char* file : {"lib/libzavik.a", "lib/libzavik_platform.a", "include/zavik/zavik.h",
+                             "lib/cmake/Zavik/ZavikConfig.cmake", "lib/cmake/Zavik/ZavikConfigVersion.cmake",
+                             "lib/cmake/Zavik/ZavikTargets.cmake", "lib/pkgconfig/zavik.pc"}) {
+        EXPECT_TRUE(zt::FileExists(prefix() + "/" + file)) << file;
+    }
+}
+
+TEST_F(InstalledPackage, AProgramOutsideTheTreeBuildsWithFindPackageAndRuns) {
+    ASSERT_EQ(Shell("cmake -S " ZAVIK_SOURCE_DIR "/examples/hello -B hello-build -DCMAKE_PREFIX_PATH=" + prefix() +
+                  " -DCMAKE_CXX_FLAGS='" ZAVIK_PACKAGE_CXX_FLAGS "'"),
+              0)
+        << Output();
+    ASSERT_EQ(Shell("cmake --build hello-build"), 0) << Output();
+    ExpectRunsHeadless("hello-build/hello");
+}
+
+TEST_F(InstalledPackage, AProgramBuildsWithPkgConfigAndRuns) {
+    std::string pkgConfig = "PKG_CONFIG_PATH=" + prefix() + "/lib/pkgconfig pkg-config";
+    ASSERT_EQ(Shell(pkgConfig + " --exists zavik"), 0) << Output();
+    ASSERT_EQ(Shell("c++ -std=c++20 -fexec-charset=CP932 " ZAVIK_PACKAGE_CXX_FLAGS " " ZAVIK_SOURCE_DIR
+                  "/examples/hello/main.cpp -o hello $(" + pkgConfig + " --cflags --libs zavik)"),
+              0)
+        << Output();
+    ExpectRunsHeadless("./hello");
+}
+
+}  // namespace
