@@ -158,7 +158,7 @@ static int CreateGraphicTextures(GraphicImage* image) {
         if (tile->texture != nullptr) continue;
         if (format == 0) return WriteLog("指定のフォーマットで作成できるテクスチャフォーマットがありませんでした\n");
         if (GpuDeviceCreateTexture(g_Devices.device, (uint32_t)tile->textureWidth, (uint32_t)tile->textureHeight,
-                                   (uint32_t)f->mipLevels, f->drawable ? D3DUSAGE_RENDERTARGET : 0, format,
+                                   (uint32_t)f->mipLevels, f->drawable ? (uint32_t)D3DUSAGE_RENDERTARGET : 0u, format,
                                    f->defaultPool ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED, &tile->texture) != D3D_OK) {
             tile->texture = nullptr;
             return WriteLog("テクスチャの作成に失敗しました\n");

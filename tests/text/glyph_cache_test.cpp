@@ -118,7 +118,9 @@ TEST(GlyphCache, EdgesGrowByTheBrushOfTheirSize) {
                     ++bodies;
                     for (int dy = -e; dy <= e; ++dy)
                         for (int dx = -e; dx <= e; ++dx)
-                            if (InBrush(e, dx, dy)) ASSERT_NE(at(x + dx, y + dy), 0) << "e " << e;
+                            if (InBrush(e, dx, dy)) {
+                                ASSERT_NE(at(x + dx, y + dy), 0) << "e " << e;
+                            }
                 }
                 if (v != 2) continue;
                 bool reached = false;

@@ -198,12 +198,16 @@ TEST_P(StringDrawing, AntiAliasedTextBlendsItsGreyLevels) {
                 full += g == 255;
                 partial += g > 0 && g < 255;
                 edge += b > 0;
-                if (type == 2) ASSERT_EQ(b, 0);
+                if (type == 2) {
+                    ASSERT_EQ(b, 0);
+                }
             }
         }
         EXPECT_GT(full, 30) << type;
         EXPECT_GT(partial, 5) << type;
-        if (type == 3) EXPECT_GT(edge, full / 2);
+        if (type == 3) {
+            EXPECT_GT(edge, full / 2);
+        }
         DeleteFontHandle(font);
     }
 }
