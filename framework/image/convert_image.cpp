@@ -158,8 +158,14 @@ struct ByteKernel {
 
 // The kernels are built for AVX2 and for the baseline, chosen when the
 // program loads. Shifts and masks are the same for every pixel of a call, so
-// each vector shift takes one count for all lanes.
+// each vector shift takes one count for all lanes. clang (the fuzz build)
+// clones no templates and knows no per-function optimize level, so there
+// the kernels are plain functions.
+#if defined(__clang__)
+#define ZV_PIXEL_KERNEL
+#else
 #define ZV_PIXEL_KERNEL __attribute__((optimize("O3"), target_clones("avx2", "default")))
+#endif
 
 // Channels that sit in the same bits of both layouts: keep them, set the rest.
 ZV_PIXEL_KERNEL void KeepBitsRow(uint32_t* __restrict out, const uint32_t* __restrict in, int count, uint32_t keep,
