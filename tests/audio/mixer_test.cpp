@@ -9,7 +9,7 @@
 
 namespace {
 
-struct VoiceSpec {
+struct VoiceSource {
     std::vector<uint8_t> data;
     uint16_t channels, bits;
     uint32_t rate;
@@ -28,17 +28,17 @@ std::vector<uint8_t> S16(std::initializer_list<int> samples) {
 
 std::vector<uint8_t> U8(std::initializer_list<int> samples) { return std::vector<uint8_t>(samples.begin(), samples.end()); }
 
-// The voice reads the spec's data: keep the spec alive while it mixes.
-MixVoice MakeVoice(const VoiceSpec& spec) {
+// The voice reads the source's samples: keep the source alive while it mixes.
+MixVoice MakeVoice(const VoiceSource& source) {
     MixVoice voice = {};
-    voice.data = spec.data.data();
-    voice.channels = spec.channels;
-    voice.bits = spec.bits;
-    voice.rate = spec.rate;
-    voice.frames = uint32_t(spec.data.size() / (spec.channels * spec.bits / 8));
-    voice.position = uint64_t(spec.startFrame) << 32;
+    voice.data = source.data.data();
+    voice.channels = source.channels;
+    voice.bits = source.bits;
+    voice.rate = source.rate;
+    voice.frames = uint32_t(source.data.size() / (source.channels * source.bits / 8));
+    voice.position = uint64_t(source.startFrame) << 32;
     voice.playing = 1;
-    voice.looping = spec.looping;
+    voice.looping = source.looping;
     return voice;
 }
 
@@ -62,7 +62,7 @@ std::vector<int> Mix(std::vector<MixVoice>& voices, MixFormat out, int frames) {
 
 struct MixCase {
     const char* name;
-    std::vector<VoiceSpec> voices;
+    std::vector<VoiceSource> voices;
     MixFormat out;
     int frames;
     std::vector<int> expected;   // output samples, interleaved
@@ -107,7 +107,7 @@ TEST(Mixer, Cases) {
     for (const MixCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<MixVoice> voices;
-        for (const VoiceSpec& spec : c.voices) voices.push_back(MakeVoice(spec));
+        for (const VoiceSource& source : c.voices) voices.push_back(MakeVoice(source));
         EXPECT_EQ(Mix(voices, c.out, c.frames), c.expected);
         if (!voices.empty()) {
             EXPECT_EQ(voices[0].playing, c.playingAfter);
@@ -117,8 +117,8 @@ TEST(Mixer, Cases) {
 }
 
 TEST(Mixer, StoppedVoicesAreLeftAlone) {
-    VoiceSpec spec = {S16({1000, 1000}), 1, 16, 44100, 1, 0};
-    std::vector<MixVoice> voices = {MakeVoice(spec)};
+    VoiceSource source = {S16({1000, 1000}), 1, 16, 44100, 1, 0};
+    std::vector<MixVoice> voices = {MakeVoice(source)};
     voices[0].playing = 0;
     EXPECT_EQ(Mix(voices, kMono16, 2), (std::vector<int>{0, 0}));
     EXPECT_EQ(uint32_t(voices[0].position >> 32), 1u);
@@ -135,8 +135,8 @@ TEST(Mixer, PiecesEqualOneBlock) {
     }
     for (uint32_t rate : {22050u, 32000u, 11025u, 48000u}) {
         SCOPED_TRACE(rate);
-        VoiceSpec spec = {data, 1, 16, rate, 3, 1};
-        std::vector<MixVoice> whole = {MakeVoice(spec)};
+        VoiceSource source = {data, 1, 16, rate, 3, 1};
+        std::vector<MixVoice> whole = {MakeVoice(source)};
         std::vector<MixVoice> pieces = whole;
         std::vector<int> expected = Mix(whole, kStereo16, 3000);
         std::vector<int> got;
@@ -158,8 +158,8 @@ TEST(Mixer, ResamplingFollowsTheReference) {
     memcpy(data.data(), source.data(), data.size());
     for (uint32_t rate : {22050u, 32000u, 8000u, 44100u, 96000u}) {
         SCOPED_TRACE(rate);
-        VoiceSpec spec = {data, 1, 16, rate, 0, 0};
-        std::vector<MixVoice> voices = {MakeVoice(spec)};
+        VoiceSource voice = {data, 1, 16, rate, 0, 0};
+        std::vector<MixVoice> voices = {MakeVoice(voice)};
         int frames = int(uint64_t(source.size() - 1) * 44100 / rate);
         std::vector<int> got = Mix(voices, kMono16, frames);
         for (int n = 0; n < frames; ++n) {
