@@ -75,14 +75,7 @@ TEST(SoundTestKeys, RealEscapeEndsTheProgramOnAnXServer) {
     XvfbServer server;
     ASSERT_TRUE(server.ok());
     zt::ScopedTempDir dir;
-    std::string program = zt::BuildDir() + "/zavik_soundtest";
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("DISPLAY", server.display().c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        execl(program.c_str(), program.c_str(), (char*)nullptr);
-        _exit(127);
-    }
+    pid_t pid = server.Start(zt::BuildDir() + "/zavik_soundtest");
     ASSERT_GT(pid, 0);
     const std::string log = dir.path() + "/Log.txt";
     for (int waited = 0; waited < 20000 && !HasLine(log, "DirectInput 関連の初期化は正常に終了しました"); waited += 20) {

@@ -57,6 +57,18 @@ public:
         setenv("DISPLAY", display_.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
     }
+    // Starts a program on the server (in directory when one is given) and
+    // returns its process id.
+    pid_t Start(const std::string& program, const std::string& directory = std::string()) const {
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
+            UseInThisProcess();
+            execl(program.c_str(), program.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        return pid;
+    }
 
 private:
     pid_t pid_ = -1;

@@ -87,14 +87,7 @@ TEST(SoundTestScreen, TheStatusLineShowsWaitingPlayingAndWaitingAgain) {
     ASSERT_TRUE(server.ok());
     zt::ScopedTempDir dir;
     ASSERT_TRUE(Shell(zt::BuildDir() + "/tools/tonegen/zavik_tonegen TestSound.wav 8"));
-    std::string program = zt::BuildDir() + "/zavik_soundtest";
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("DISPLAY", server.display().c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        execl(program.c_str(), program.c_str(), (char*)nullptr);
-        _exit(127);
-    }
+    pid_t pid = server.Start(zt::BuildDir() + "/zavik_soundtest");
     ASSERT_GT(pid, 0);
     Window window = 0;
     for (int waited = 0; waited < 20000 && window == 0; waited += 100) {

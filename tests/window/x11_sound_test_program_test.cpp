@@ -28,20 +28,6 @@ bool HasLine(const std::string& directory, const std::string& text) {
     return false;
 }
 
-// Starts the program in directory on the X server.
-pid_t StartProgram(const std::string& directory, const std::string& display) {
-    std::string program = zt::BuildDir() + "/zavik_soundtest";
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        execl(program.c_str(), program.c_str(), (char*)nullptr);
-        _exit(127);
-    }
-    return pid;
-}
-
 TEST(X11SoundTestProgram, SecondInstanceIsRefusedAndTheCloseRequestEndsTheFirst) {
     XvfbServer server;
     ASSERT_TRUE(server.ok());
@@ -50,12 +36,12 @@ TEST(X11SoundTestProgram, SecondInstanceIsRefusedAndTheCloseRequestEndsTheFirst)
     ASSERT_EQ(mkdir(first.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(second.c_str(), 0700), 0);
 
-    pid_t running = StartProgram(first, server.display());
+    pid_t running = server.Start(zt::BuildDir() + "/zavik_soundtest", first);
     ASSERT_GT(running, 0);
     for (int waited = 0; waited < 20000 && !HasLine(first, "ＩＭＥを無効にしました"); waited += 20) usleep(20000);
     ASSERT_TRUE(HasLine(first, "ＩＭＥを無効にしました"));
 
-    pid_t refused = StartProgram(second, server.display());
+    pid_t refused = server.Start(zt::BuildDir() + "/zavik_soundtest", second);
     ASSERT_GT(refused, 0);
     EXPECT_EQ(zt::WaitForExit(refused, 20000), 255);
     EXPECT_TRUE(HasLine(second, " ソフトの二重起動検査... 二重起動されています、ソフトを終了します"));
