@@ -3,32 +3,12 @@
 // vertical-blank wait, beside the memory floor of a frame (memset + memcpy
 // of one 640 x 480 32-bit picture) in the same run. The goal: the frame
 // costs at most 1.2 times the floor.
-#include <benchmark/benchmark.h>
-#include <stdlib.h>
-
-#include <cstring>
-#include <vector>
-
-#include "framework/graphics/graphics_device.h"
-#include "zavik/zavik.h"
+#include "bench/frame_floor.h"
 
 namespace {
 
-int g_started;
-
-void StartOnce() {
-    if (g_started) return;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    SetPresentWait(0);
-    ChangeWindowMode(1);
-    if (InitLibrary() != 0) abort();
-    SetDrawTarget(-2);
-    g_started = 1;
-}
-
 void BM_StatusLineFrame(benchmark::State& state) {
-    StartOnce();
+    StartFrameBenchmark();
     int position = 1000;
     for (auto _ : state) {
         ClearDrawTarget();
@@ -36,17 +16,6 @@ void BM_StatusLineFrame(benchmark::State& state) {
         PresentScreen();
         // The digits stay cached: 1000..1999 use the same glyphs.
         position = position == 1999 ? 1000 : position + 1;
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * 640 * 480 * 4);
-}
-
-void BM_MemoryFloor(benchmark::State& state) {
-    std::vector<uint32_t> picture(640 * 480), shown(640 * 480);
-    for (auto _ : state) {
-        memset(picture.data(), 0, picture.size() * 4);
-        memcpy(shown.data(), picture.data(), picture.size() * 4);
-        benchmark::DoNotOptimize(shown.data());
-        benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * 640 * 480 * 4);
 }
