@@ -73,10 +73,11 @@ TEST(SoundTestProgram, RunsUntilClosedAndLeavesAFullLog) {
         _exit(127);
     }
     ASSERT_GT(pid, 0);
-    // Start-up ends with the main window's last line; the frame loop runs then.
-    for (int waited = 0; waited < 20000 && !LogHasLine("ＩＭＥを無効にしました"); waited += 20) usleep(20000);
-    ASSERT_TRUE(LogHasLine("ＩＭＥを無効にしました"));
-    usleep(200000);
+    // Start-up ends with the fonts; a close asked for earlier would be handled
+    // inside a start-up step, with that step's indentation in the log.
+    for (int waited = 0; waited < 20000 && !LogHasLine("フォントの初期化は正常に終了しました"); waited += 20)
+        usleep(20000);
+    ASSERT_TRUE(LogHasLine("フォントの初期化は正常に終了しました"));
     // The termination request asks the window to close, as the close button does.
     kill(pid, SIGTERM);
     EXPECT_EQ(zt::WaitForExit(pid, 20000), 0);

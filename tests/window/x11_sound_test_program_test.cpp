@@ -38,8 +38,11 @@ TEST(X11SoundTestProgram, SecondInstanceIsRefusedAndTheCloseRequestEndsTheFirst)
 
     pid_t running = server.Start(zt::BuildDir() + "/zavik_soundtest", first);
     ASSERT_GT(running, 0);
-    for (int waited = 0; waited < 20000 && !HasLine(first, "ＩＭＥを無効にしました"); waited += 20) usleep(20000);
-    ASSERT_TRUE(HasLine(first, "ＩＭＥを無効にしました"));
+    // Start-up ends with the fonts; the close request below must reach the
+    // frame loop, not a start-up step still running.
+    const char* started = "フォントの初期化は正常に終了しました";
+    for (int waited = 0; waited < 20000 && !HasLine(first, started); waited += 20) usleep(20000);
+    ASSERT_TRUE(HasLine(first, started));
 
     pid_t refused = server.Start(zt::BuildDir() + "/zavik_soundtest", second);
     ASSERT_GT(refused, 0);
