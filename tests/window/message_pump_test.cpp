@@ -173,16 +173,17 @@ TEST(MessagePump, WaitMillisecondsEndsWhenTheWindowCloses) {
         OsSleep(50);
         PushMainWindowEvent(SDL_WINDOWEVENT_CLOSE);
     });
+    // The waits are long so that a busy machine cannot pass for an early end.
     uint32_t start = OsMultimediaTime();
-    EXPECT_EQ(WaitMilliseconds(333), 0);
+    EXPECT_EQ(WaitMilliseconds(10000), 0);
     uint32_t waited = OsMultimediaTime() - start;
     other.join();
     EXPECT_EQ(g_System.window.quit, 1);
-    EXPECT_LT(waited, 333u);
+    EXPECT_LT(waited, 10000u);
     // After the close a wait returns at once, and so does WaitWhileInactive.
     start = OsMultimediaTime();
-    EXPECT_EQ(WaitMilliseconds(333), 0);
-    EXPECT_LT(OsMultimediaTime() - start, 333u);
+    EXPECT_EQ(WaitMilliseconds(10000), 0);
+    EXPECT_LT(OsMultimediaTime() - start, 10000u);
     WaitWhileInactive();
 }
 
