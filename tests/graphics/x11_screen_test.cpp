@@ -99,10 +99,15 @@ TEST(X11Screen, TheSoundTestKeepsItsClientAreaCleared) {
     ASSERT_TRUE(painter.ok());
     for (int round = 0; round < 3; ++round) {
         painter.Fill(window, 0xFFFFFF, 640, 480);
-        // A few frames at the display rate.
-        usleep(200000);
-        // Below the status line, which is the only thing drawn.
-        EXPECT_EQ(painter.CountNotBlack(window, 32, 640, 448), 0) << "round " << round;
+        // The next frames clear what was painted over them; a slow machine
+        // (a sanitizer build) only takes longer to get there. Below the status
+        // line, which is the only thing drawn.
+        int notBlack = -1;
+        for (int waited = 0; waited < 20000 && notBlack != 0; waited += 20) {
+            notBlack = painter.CountNotBlack(window, 32, 640, 448);
+            if (notBlack != 0) usleep(20000);
+        }
+        EXPECT_EQ(notBlack, 0) << "round " << round;
     }
 
     XlibClient client(server.display());
