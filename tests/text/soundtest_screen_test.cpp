@@ -100,11 +100,16 @@ TEST(SoundTestScreen, TheStatusLineShowsWaitingPlayingAndWaitingAgain) {
     std::string why;
     EXPECT_EQ(WaitForShown(&reader, window, {"待機中 > 0"}, &why), 0) << why;
 
-    // P starts the sound one second in: the count starts near 1000.
-    std::string keys = "DISPLAY=" + server.display() + " xdotool ";
-    ASSERT_TRUE(Shell(keys + "keydown p"));
-    usleep(100000);
-    ASSERT_TRUE(Shell(keys + "keyup p"));
+    XlibClient client(server.display());
+    ASSERT_TRUE(client.ok());
+    for (int i = 0; i < 200 && client.Focus() != window; ++i) usleep(10000);
+    ASSERT_EQ(client.Focus(), window);
+
+    // P starts the sound one second in: the count starts near 1000. One
+    // xdotool run holds the key long enough for a slow frame to see it and
+    // shorter than the program's debouncing wait, whatever the load.
+    const std::string pressP = "DISPLAY=" + server.display() + " xdotool keydown p sleep 0.2 keyup p";
+    ASSERT_TRUE(Shell(pressP));
     std::vector<std::string> playing;
     for (int ms = 1000; ms <= 3000; ++ms) playing.push_back("再生 > " + std::to_string(ms));
     int shown = WaitForShown(&reader, window, playing, &why);
@@ -112,16 +117,12 @@ TEST(SoundTestScreen, TheStatusLineShowsWaitingPlayingAndWaitingAgain) {
 
     // P again stops it where it stands.
     usleep(400000);
-    ASSERT_TRUE(Shell(keys + "keydown p"));
-    usleep(100000);
-    ASSERT_TRUE(Shell(keys + "keyup p"));
+    ASSERT_TRUE(Shell(pressP));
     std::vector<std::string> stopped;
     stopped.push_back("待機中 > 0");
     for (int ms = 1000; ms <= 6000; ++ms) stopped.push_back("待機中 > " + std::to_string(ms));
     EXPECT_GE(WaitForShown(&reader, window, stopped, &why), 0) << why;
 
-    XlibClient client(server.display());
-    ASSERT_TRUE(client.ok());
     client.SendCloseRequest(window);
     EXPECT_EQ(zt::WaitForExit(pid, 20000), 0);
     if (zt::WaitForExit(pid, 0) == -1000) kill(pid, SIGKILL);
