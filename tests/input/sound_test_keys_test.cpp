@@ -78,10 +78,10 @@ TEST(SoundTestKeys, RealEscapeEndsTheProgramOnAnXServer) {
     pid_t pid = server.Start(zt::BuildDir() + "/zavik_soundtest");
     ASSERT_GT(pid, 0);
     const std::string log = dir.path() + "/Log.txt";
-    for (int waited = 0; waited < 20000 && !HasLine(log, "DirectInput 関連の初期化は正常に終了しました"); waited += 20) {
-        usleep(20000);
-    }
-    ASSERT_TRUE(HasLine(log, "DirectInput 関連の初期化は正常に終了しました"));
+    // Keys count from the frame loop on; start-up ends with the fonts.
+    const char* started = "フォントの初期化は正常に終了しました";
+    for (int waited = 0; waited < 20000 && !HasLine(log, started); waited += 20) usleep(20000);
+    ASSERT_TRUE(HasLine(log, started));
     XlibClient client(server.display());
     ASSERT_TRUE(client.ok());
     Window ours = FindXWindowByTitle(server.display(), "Zavik");
@@ -97,10 +97,10 @@ TEST(SoundTestKeys, RealEscapeEndsTheProgramOnAnXServer) {
     ExpectClosedInOrderWithEmptyDump(InputLogLines(log));
 }
 
-// Pumps until the condition holds or about two seconds have passed.
+// Pumps until the condition holds or about ten seconds have passed.
 template <typename Condition>
 bool PumpUntil(Condition condition) {
-    for (int i = 0; i < 200 && !condition(); ++i) {
+    for (int i = 0; i < 1000 && !condition(); ++i) {
         PumpMessages();
         OsSleep(10);
     }

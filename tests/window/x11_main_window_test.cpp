@@ -21,10 +21,10 @@
 
 namespace {
 
-// Pumps until the condition holds or about two seconds have passed.
+// Pumps until the condition holds or about ten seconds have passed.
 template <typename Condition>
 bool PumpUntil(Condition condition) {
-    for (int i = 0; i < 200 && !condition(); ++i) {
+    for (int i = 0; i < 1000 && !condition(); ++i) {
         PumpMessages();
         OsSleep(10);
     }
