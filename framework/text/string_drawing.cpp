@@ -288,9 +288,9 @@ int LayoutText(int draw, int x, int y, const char* text, uint32_t color, MemImgH
 
 // The first raw pixel value from the image's transparent color upwards that
 // the text and edge colors will not take once encoded for the image.
-static uint32_t FreeTransparentColor(const MemImgHeader* image, uint32_t color, uint32_t edgeColor) {
+static uint32_t FreeTransparentColor(MemImgHeader* image, uint32_t color, uint32_t edgeColor) {
     TargetPixels t;
-    SetUpTarget(&t, (MemImgHeader*)image, Modulate(color), Modulate(edgeColor), 1);
+    SetUpTarget(&t, image, Modulate(color), Modulate(edgeColor), 1);
     uint32_t mask = t.bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * t.bytes)) - 1;
     uint32_t value = image->base->transparentColor & mask;
     while (value == (t.text & mask) || value == (t.edge & mask)) value = (value + 1) & mask;
