@@ -10,6 +10,7 @@
 #include "framework/graphics/graphic_draw.h"
 #include "framework/graphics/graphics_state.h"
 #include "framework/graphics/software_screen.h"
+#include "framework/image/mem_img_blend.h"
 #include "framework/text/font_handles.h"
 #include "framework/text/glyph_cache.h"
 #include "framework/window/message_pump.h"
@@ -87,6 +88,7 @@ static uint32_t TintValue(TintedColor c) { return (uint32_t)c.r << 16 | (uint32_
 struct TargetPixels {
     MemImgHeader* image;
     int bytes;                 // 1, 2 or 4
+    int alpha;                 // the target keeps coverage as alpha
     const ColorFormat* format;
     uint32_t text, edge;       // encoded, filler bits clear
     TintedColor textColor, edgeColor;
@@ -107,18 +109,31 @@ static void WritePixel(const TargetPixels* t, uint8_t* p, uint32_t value) {
     }
 }
 
-// Mixes a color over the pixel with coverage alpha 0..256.
+static uint32_t Encode(const TargetPixels* t, TintedColor c, int alpha) {
+    return ColorFromFormat(t->format, c.r, c.g, c.b, alpha) & ~t->format->fillerMask;
+}
+
+// A cached grey level (0..15) as alpha; the top level is fully opaque, as
+// the texture path draws it.
+static int LevelAlpha(int level) { return level >= 15 ? 255 : level * 16; }
+
+// A color with coverage alpha 0..255: stored with its alpha in a target
+// that has alpha (a work image), mixed over the pixel in one that has not.
 static void BlendPixel(const TargetPixels* t, uint8_t* p, TintedColor c, int alpha) {
-    if (alpha >= 256 || t->bytes == 1) {
-        WritePixel(t, p, alpha >= 128 ? ColorFromFormat(t->format, c.r, c.g, c.b, 255) & ~t->format->fillerMask : ReadPixel(t, p));
+    if (t->alpha) {
+        WritePixel(t, p, Encode(t, c, alpha));
+        return;
+    }
+    if (alpha >= 255 || t->bytes == 1) {
+        if (alpha >= 128) WritePixel(t, p, Encode(t, c, 255));
         return;
     }
     int r, g, b, a;
     SplitColorByFormat(t->format, ReadPixel(t, p), &r, &g, &b, &a);
-    r += (c.r - r) * alpha / 256;
-    g += (c.g - g) * alpha / 256;
-    b += (c.b - b) * alpha / 256;
-    WritePixel(t, p, ColorFromFormat(t->format, r, g, b, 255) & ~t->format->fillerMask);
+    r += (c.r - r) * alpha / 255;
+    g += (c.g - g) * alpha / 255;
+    b += (c.b - b) * alpha / 255;
+    WritePixel(t, p, Encode(t, TintedColor{r, g, b}, 255));
 }
 
 // One cache pixel onto one target pixel, by the font's cache encoding.
@@ -140,7 +155,7 @@ static void WriteGlyphPixel(const TargetPixels* t, const FontRecord* f, int sx, 
         break;
     case 2:
         if (row[sx] != 0) {
-            BlendPixel(t, p, t->textColor, (row[sx] + 1) * 16);
+            BlendPixel(t, p, t->textColor, LevelAlpha(row[sx]));
             covered = 1;
         }
         break;
@@ -159,7 +174,7 @@ static void WriteGlyphPixel(const TargetPixels* t, const FontRecord* f, int sx, 
             BlendPixel(t, p, c, alpha);
             covered = 1;
         } else if (edge > 0) {
-            BlendPixel(t, p, t->edgeColor, edge * 16);
+            BlendPixel(t, p, t->edgeColor, LevelAlpha(edge));
             covered = 1;
         }
     }
@@ -171,10 +186,14 @@ static void WriteGlyph(const TargetPixels* t, const FontRecord* f, const GlyphCa
                        const MemImgRect* clip) {
     int sx = 0, sy = f->cellSize * entry->cellIndex;
     int left = x, top = y, right = x + entry->width, bottom = y + entry->height;
-    if (left < clip->left) sx += clip->left - left, left = clip->left;
-    if (top < clip->top) sy += clip->top - top, top = clip->top;
-    if (right > clip->right) right = clip->right;
-    if (bottom > clip->bottom) bottom = clip->bottom;
+    // Inside the clip rectangle and, whatever the caller gave, the image.
+    int clipLeft = clip->left > 0 ? clip->left : 0, clipTop = clip->top > 0 ? clip->top : 0;
+    int clipRight = clip->right < t->image->width ? clip->right : t->image->width;
+    int clipBottom = clip->bottom < t->image->height ? clip->bottom : t->image->height;
+    if (left < clipLeft) sx += clipLeft - left, left = clipLeft;
+    if (top < clipTop) sy += clipTop - top, top = clipTop;
+    if (right > clipRight) right = clipRight;
+    if (bottom > clipBottom) bottom = clipBottom;
     if (left >= right || top >= bottom) return;
     const MemImgBase* base = t->image->base;
     for (int row = 0; row < bottom - top; ++row) {
@@ -187,12 +206,12 @@ static int SetUpTarget(TargetPixels* t, MemImgHeader* image, TintedColor text, T
     if (!IsMemImgValid(image)) return -1;
     t->image = image;
     t->format = image->base->format;
-    t->bytes = image->base->kind == MEMIMG_X8R8G8B8 ? 4 : image->base->kind == MEMIMG_SINGLE8 ? 1 : 2;
+    t->bytes = t->format->pixelByteSize;
+    t->alpha = t->format->alphaWidth != 0;
     t->textColor = text;
     t->edgeColor = edge;
-    uint32_t filler = t->format->fillerMask;
-    t->text = ColorFromFormat(t->format, text.r, text.g, text.b, 255) & ~filler;
-    t->edge = ColorFromFormat(t->format, edge.r, edge.g, edge.b, 255) & ~filler;
+    t->text = Encode(t, text, 255);
+    t->edge = Encode(t, edge, 255);
     t->transparent = transparent;
     return 0;
 }
@@ -267,9 +286,72 @@ int LayoutText(int draw, int x, int y, const char* text, uint32_t color, MemImgH
     return (int)pen;
 }
 
+// The first raw pixel value from the image's transparent color upwards that
+// the text and edge colors will not take once encoded for the image.
+static uint32_t FreeTransparentColor(MemImgHeader* image, uint32_t color, uint32_t edgeColor) {
+    TargetPixels t;
+    SetUpTarget(&t, image, Modulate(color), Modulate(edgeColor), 1);
+    uint32_t mask = t.bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * t.bytes)) - 1;
+    uint32_t value = image->base->transparentColor & mask;
+    while (value == (t.text & mask) || value == (t.edge & mask)) value = (value + 1) & mask;
+    return value;
+}
+
+static MemImgRect Intersect(MemImgRect a, MemImgRect b) {
+    MemImgRect r = {a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+                    a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+    if (r.right < r.left) r.right = r.left;
+    if (r.bottom < r.top) r.bottom = r.top;
+    return r;
+}
+
+static void SetDrawArea(MemImgRect r) {
+    ScreenControl* c = &g_ScreenControl;
+    c->areaLeft = r.left, c->areaTop = r.top, c->areaRight = r.right, c->areaBottom = r.bottom;
+}
+
+// Text that blends or carries coverage goes through a screen-sized work
+// image: laid out there, then blended onto the target under the current
+// blend mode. Only the part of the string inside the draw area is laid out,
+// so a string reaching far out of the screen still shows what lies inside.
+static int DrawTextThroughWorkImage(MemImgHeader* target, MemImgHeader* work, int x, int y, const char* text,
+                                    uint32_t color, int font, uint32_t edgeColor, int width, int height) {
+    ScreenControl* c = &g_ScreenControl;
+    DrawSettings* s = &g_DrawSettings;
+    MemImgRect saved = {c->areaLeft, c->areaTop, c->areaRight, c->areaBottom};
+    MemImgRect shown = Intersect({x, y, x + width, y + height}, saved);
+    MemImgRect rect = Intersect({0, 0, shown.right - shown.left, shown.bottom - shown.top}, {0, 0, work->width, work->height});
+    if (rect.right == 0 || rect.bottom == 0) return 0;
+    SetDrawArea(rect);
+    uint32_t transparent = 0;
+    if (!(GetFontRecord(font)->type & FONT_TYPE_ANTIALIAS)) {
+        transparent = FreeTransparentColor(work, color, edgeColor);
+        work->base->transparentColor = transparent;
+    }
+    FillMemImg(work, &rect, transparent);
+    LayoutText(1, x - shown.left, y - shown.top, text, color, work, &rect, 1, font, edgeColor, -1, nullptr, nullptr);
+    int red = s->tintRed, green = s->tintGreen, blue = s->tintBlue;
+    SetDrawTint(255, 255, 255);
+    SetDrawArea(shown);
+    BlendMemImg(target, shown.left, shown.top, work, &rect, &shown, 1, s->blendMode, s->blendParam);
+    SetDrawArea(saved);
+    SetDrawTint(red, green, blue);
+    return 0;
+}
+
 int DrawTextSoftware(int x, int y, const char* text, uint32_t color, int font, uint32_t edgeColor) {
     MemImgHeader* target = g_SoftwareScreen.drawImage;
-    if (target == nullptr) return 0;
+    FontRecord* f = GetFontRecord(font);
+    if (target == nullptr || f == nullptr) return 0;
+    int width = 0, height = 0;
+    LayoutText(0, x, y, text, color, nullptr, nullptr, 1, font, edgeColor, -1, &width, &height);
+    const DrawSettings* s = &g_DrawSettings;
+    int antiAliased = (f->type & FONT_TYPE_ANTIALIAS) != 0;
+    MemImgHeader* work = antiAliased ? &g_SoftwareScreen.alphaTemplate : &g_SoftwareScreen.plainTemplate;
+    int direct = !antiAliased && (s->blendMode == 0 || (s->blendMode == 1 && s->blendParam == 255));
+    if (!direct && IsMemImgValid(work)) {
+        return DrawTextThroughWorkImage(target, work, x, y, text, color, font, edgeColor, width, height);
+    }
     const ScreenControl* c = &g_ScreenControl;
     MemImgRect area = {c->areaLeft, c->areaTop, c->areaRight, c->areaBottom};
     LayoutText(1, x, y, text, color, target, &area, 1, font, edgeColor, -1, nullptr, nullptr);

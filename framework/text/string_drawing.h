@@ -1,8 +1,10 @@
 // String drawing: byte strings in a font's character set drawn glyph by
 // glyph from the font's cache, through the font's cache texture on the
-// Direct3D path or written into the software draw image otherwise. No byte
-// is interpreted: control characters are glyphs like any other and the
-// line never breaks.
+// Direct3D path or written into the software draw image otherwise. On the
+// software path, text that blends (a blend mode, or anti-aliased glyphs) is
+// laid out in the screen's work image first and then blended onto the draw
+// image. No byte is interpreted: control characters are glyphs like any
+// other and the line never breaks.
 //
 // Application thread only, no lock.
 #pragma once
@@ -16,7 +18,8 @@ int DrawTextTextured(int x, int y, const char* text, uint32_t color, int fontHan
 int DrawTextSoftware(int x, int y, const char* text, uint32_t color, int fontHandle, uint32_t edgeColor);
 // Walks the string placing each glyph (draw 1) or only measuring it (draw
 // 0). With a target image the glyphs are written into it, clipped to the
-// clip rectangle; without one they are drawn from the cache texture.
+// clip rectangle (anti-aliased coverage becomes the pixels' alpha in a
+// target that has alpha); without one they are drawn from the cache texture.
 // Returns the total advance in pixels, or -1. width/height may be null.
 int LayoutText(int draw, int x, int y, const char* text, uint32_t color, MemImgHeader* target,
                const MemImgRect* clip, int transparent, int fontHandle, uint32_t edgeColor, int length, int* width,

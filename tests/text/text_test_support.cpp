@@ -2,8 +2,11 @@
 
 #include "platform/font/font.h"
 
-TextMask ExpectedTextMask(const std::string& text, int size, int thickness, int width, int height) {
-    TextMask mask = {width, height, std::vector<uint8_t>((size_t)width * height, 0)};
+// Calls pixel(x, y, value) for every pixel of the string's glyphs drawn at
+// (0, 0) in the given outline format: 0/1 for GGO_BITMAP, the grey level
+// 0..16 for GGO_GRAY4_BITMAP.
+static void WalkGlyphPixels(const std::string& text, int size, int thickness, uint32_t format,
+                            const std::function<void(int, int, int)>& pixel) {
     // One font for the whole test program: the screenshot test asks for many strings.
     static OsFont* font;
     static OsMemoryDC* dc;
@@ -28,21 +31,39 @@ TextMask ExpectedTextMask(const std::string& text, int size, int thickness, int 
         uint32_t code = lead ? (uint32_t)b << 8 | (uint8_t)text[i + 1] : b;
         i += lead ? 2 : 1;
         OsGlyphMetrics gm;
-        uint32_t bytes = OsGetGlyphOutlineA(dc, code, GGO_BITMAP, &gm, 0, nullptr, &identity);
+        uint32_t bytes = OsGetGlyphOutlineA(dc, code, format, &gm, 0, nullptr, &identity);
         std::vector<uint8_t> bits(bytes + 4);
         if (bytes != 0 && code != 0x20 && code != 0x8140) {
-            OsGetGlyphOutlineA(dc, code, GGO_BITMAP, &gm, bytes, bits.data(), &identity);
+            OsGetGlyphOutlineA(dc, code, format, &gm, bytes, bits.data(), &identity);
             int pitch = (int)(bytes / gm.gmBlackBoxY) & ~3;
             for (int y = 0; y < (int)gm.gmBlackBoxY; ++y) {
                 for (int x = 0; x < (int)gm.gmBlackBoxX; ++x) {
-                    if (!(bits[y * pitch + x / 8] >> (7 - x % 8) & 1)) continue;
-                    int px = pen + gm.gmptGlyphOrigin.x + x, py = tm.tmAscent - gm.gmptGlyphOrigin.y + y;
-                    if (px >= 0 && py >= 0 && px < width && py < height) mask.covered[py * width + px] = 1;
+                    int value = format == GGO_BITMAP ? bits[y * pitch + x / 8] >> (7 - x % 8) & 1 : bits[y * pitch + x];
+                    pixel(pen + gm.gmptGlyphOrigin.x + x, tm.tmAscent - gm.gmptGlyphOrigin.y + y, value);
                 }
             }
         }
         pen += gm.gmCellIncX;
     }
+}
+
+TextMask ExpectedTextMask(const std::string& text, int size, int thickness, int width, int height) {
+    TextMask mask = {width, height, std::vector<uint8_t>((size_t)width * height, 0)};
+    WalkGlyphPixels(text, size, thickness, GGO_BITMAP, [&](int x, int y, int value) {
+        if (value && x >= 0 && y >= 0 && x < width && y < height) mask.covered[y * width + x] = 1;
+    });
+    return mask;
+}
+
+TextMask ExpectedTextCoverage(const std::string& text, int size, int thickness, int width, int height,
+                              int antiAliased) {
+    TextMask mask = {width, height, std::vector<uint8_t>((size_t)width * height, 0)};
+    WalkGlyphPixels(text, size, thickness, antiAliased ? GGO_GRAY4_BITMAP : GGO_BITMAP, [&](int x, int y, int value) {
+        if (x < 0 || y < 0 || x >= width || y >= height) return;
+        // Grey level v keeps v - 1 (0..15) in the cache; 15 is opaque.
+        int level = value > 0 ? value - 1 : 0;
+        mask.covered[y * width + x] = !antiAliased ? (value ? 255 : 0) : level >= 15 ? 255 : level * 16;
+    });
     return mask;
 }
 

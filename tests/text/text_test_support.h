@@ -17,6 +17,10 @@ struct TextMask {
     int at(int x, int y) const { return covered[y * width + x]; }
 };
 TextMask ExpectedTextMask(const std::string& text, int size, int thickness, int width, int height);
+// The same string's coverage, 0..255 per pixel: 0 or 255 for a plain font,
+// the alpha of each cached grey level for an anti-aliased one.
+TextMask ExpectedTextCoverage(const std::string& text, int size, int thickness, int width, int height,
+                              int antiAliased);
 
 // The same area read back through a pixel function (0x00RRGGBB): 1 where
 // the pixel is the color, 0 where it is black; -1 for any other value.
