@@ -384,9 +384,7 @@ bool KeyAtMost(const PixelSurface* dest, const ConvertTransparency* t) {
 RowKernel KernelForRows(const PixelSurface* dest, const PixelSurface* source, const ConvertTransparency* t,
                         RowKernelArgs* args) {
     if (!KeyAtMost(dest, t) || !Aligned(source, 4) || !Aligned(dest, dest->format->pixelByteSize)) return nullptr;
-    int keyed = t && t->keyOn;
-    *args = RowKernelArgsFor(source->format, dest->format, keyed ? t->keyColor : 0);
-    return FindRowKernel(source->format, dest->format, keyed);
+    return FindRowKernel(source->format, dest->format, t && t->keyOn, t ? t->keyColor : 0, args);
 }
 
 int ConvertFast(const PixelSurface* dest, Rect d, const PixelSurface* source, Rect r,

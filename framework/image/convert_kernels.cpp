@@ -1,10 +1,14 @@
 // Row kernels from X8R8G8B8 / A8R8G8B8 pixels into the texture layouts.
 //
-// Each kernel is one plain loop over a row with the shifts written out, so
-// the compiler turns it into vector code. A keyed kernel compares the color
-// bits with the key in the same pass and clears the alpha of key pixels; a
-// destination without alpha is the same with or without key.
+// The 32-bit kernels are plain loops the compiler turns into vector code.
+// Into 16-bit layouts the compiler narrows every channel to 16 bits on its
+// own, a pack per channel, so there the pixels are split into 16-bit halves
+// first and the texels built in 16-bit lanes with AVX2. A keyed kernel compares the color bits with the
+// key in the same pass and clears the alpha of key pixels; a destination
+// without alpha is the same with or without key.
 #include "framework/image/convert_kernels.h"
+
+#include <immintrin.h>
 
 #include "framework/image/color_format_internal.h"
 
@@ -16,22 +20,17 @@ inline uint32_t AlphaOf(uint32_t p, const RowKernelArgs& a, bool keyed) {
     return keyed && (p & 0xFFFFFFu) == a.key ? 0 : alpha;
 }
 
-inline uint32_t Rgb555(uint32_t p) { return (p >> 9 & 0x7C00) | (p >> 6 & 0x03E0) | (p >> 3 & 0x001F); }
-
-inline uint32_t Rgb565(uint32_t p) { return (p >> 8 & 0xF800) | (p >> 5 & 0x07E0) | (p >> 3 & 0x001F); }
-
-inline uint32_t Rgb444(uint32_t p) { return (p >> 12 & 0x0F00) | (p >> 8 & 0x00F0) | (p >> 4 & 0x000F); }
-
-ZV_PIXEL_KERNEL void RowA8R8G8B8(void* out, const uint32_t* __restrict in, int count, const RowKernelArgs* args) {
-    uint32_t* __restrict to = static_cast<uint32_t*>(out);
-    const RowKernelArgs a = *args;
-    for (int i = 0; i < count; i++) to[i] = (in[i] & 0xFFFFFFu) | AlphaOf(in[i], a, false) | a.fill;
+inline void A8R8G8B8Loop(uint32_t* __restrict to, const uint32_t* __restrict in, int count, const RowKernelArgs& a,
+                         bool keyed) {
+    for (int i = 0; i < count; i++) to[i] = (in[i] & 0xFFFFFFu) | AlphaOf(in[i], a, keyed) | a.fill;
 }
 
-ZV_PIXEL_KERNEL void RowA8R8G8B8Keyed(void* out, const uint32_t* __restrict in, int count, const RowKernelArgs* args) {
-    uint32_t* __restrict to = static_cast<uint32_t*>(out);
+ZV_PIXEL_KERNEL void RowA8R8G8B8(void* out, const uint32_t* in, int count, const RowKernelArgs* args) {
     const RowKernelArgs a = *args;
-    for (int i = 0; i < count; i++) to[i] = (in[i] & 0xFFFFFFu) | AlphaOf(in[i], a, true) | a.fill;
+    if (a.keyed)
+        A8R8G8B8Loop(static_cast<uint32_t*>(out), in, count, a, true);
+    else
+        A8R8G8B8Loop(static_cast<uint32_t*>(out), in, count, a, false);
 }
 
 ZV_PIXEL_KERNEL void RowX8R8G8B8(void* out, const uint32_t* __restrict in, int count, const RowKernelArgs* args) {
@@ -40,98 +39,117 @@ ZV_PIXEL_KERNEL void RowX8R8G8B8(void* out, const uint32_t* __restrict in, int c
     for (int i = 0; i < count; i++) to[i] = (in[i] & 0xFFFFFFu) | fill;
 }
 
-inline uint32_t A1R5G5B5(uint32_t p, const RowKernelArgs& a, bool keyed) {
-    return Rgb555(p) | (AlphaOf(p, a, keyed) >> 16 & 0x8000) | a.fill;
-}
+enum Layout16 { LAYOUT_A1R5G5B5, LAYOUT_X1R5G5B5, LAYOUT_A4R4G4B4, LAYOUT_R5G6B5 };
 
-inline uint32_t A4R4G4B4(uint32_t p, const RowKernelArgs& a, bool keyed) {
-    return Rgb444(p) | (AlphaOf(p, a, keyed) >> 16 & 0xF000) | a.fill;
-}
-
-// Left to itself the compiler narrows every channel to 16 bits on its own,
-// one pack per channel. The 16-bit kernels build whole values in 32-bit
-// lanes in a block on the stack and narrow them with one pack.
-enum { NARROW_BLOCK = 128 };
-
-inline void Narrow(uint16_t* __restrict to, const uint32_t* __restrict wide, int count) {
-    for (int i = 0; i < count; i++) to[i] = uint16_t(wide[i]);
-}
-
-inline int BlockLength(int start, int count) { return count - start < NARROW_BLOCK ? count - start : NARROW_BLOCK; }
-
-ZV_PIXEL_KERNEL void RowA1R5G5B5(void* out, const uint32_t* __restrict in, int count, const RowKernelArgs* args) {
-    const RowKernelArgs a = *args;
-    uint32_t wide[NARROW_BLOCK];
-    for (int start = 0; start < count; start += NARROW_BLOCK) {
-        int n = BlockLength(start, count);
-        for (int i = 0; i < n; i++) wide[i] = A1R5G5B5(in[start + i], a, false);
-        Narrow(static_cast<uint16_t*>(out) + start, wide, n);
+inline uint32_t Color16(uint32_t p, Layout16 layout) {
+    switch (layout) {
+    case LAYOUT_A4R4G4B4: return (p >> 12 & 0x0F00) | (p >> 8 & 0x00F0) | (p >> 4 & 0x000F);
+    case LAYOUT_R5G6B5: return (p >> 8 & 0xF800) | (p >> 5 & 0x07E0) | (p >> 3 & 0x001F);
+    default: return (p >> 9 & 0x7C00) | (p >> 6 & 0x03E0) | (p >> 3 & 0x001F);
     }
 }
 
-ZV_PIXEL_KERNEL void RowA1R5G5B5Keyed(void* out, const uint32_t* __restrict in, int count, const RowKernelArgs* args) {
-    const RowKernelArgs a = *args;
-    uint32_t wide[NARROW_BLOCK];
-    for (int start = 0; start < count; start += NARROW_BLOCK) {
-        int n = BlockLength(start, count);
-        for (int i = 0; i < n; i++) wide[i] = A1R5G5B5(in[start + i], a, true);
-        Narrow(static_cast<uint16_t*>(out) + start, wide, n);
+// The alpha bits a layout keeps of the alpha byte moved down by 16.
+inline uint32_t AlphaBits16(Layout16 layout) {
+    return layout == LAYOUT_A1R5G5B5 ? 0x8000 : layout == LAYOUT_A4R4G4B4 ? 0xF000 : 0;
+}
+
+inline uint16_t Texel16(uint32_t p, const RowKernelArgs& a, Layout16 layout) {
+    return uint16_t(Color16(p, layout) | (AlphaOf(p, a, a.keyed) >> 16 & AlphaBits16(layout)) | a.fill);
+}
+
+#define ZV_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+ZV_AVX2_INLINE __m256i Masked(__m256i v, int mask) { return _mm256_and_si256(v, _mm256_set1_epi16(short(mask))); }
+
+ZV_AVX2_INLINE __m256i Or3(__m256i a, __m256i b, __m256i c) { return _mm256_or_si256(_mm256_or_si256(a, b), c); }
+
+// The color bits of sixteen pixels in 16-bit lanes, from their green and
+// blue bytes (gb) and their alpha and red bytes (ar).
+ZV_AVX2_INLINE __m256i Color16x16(__m256i gb, __m256i ar, Layout16 layout) {
+    switch (layout) {
+    case LAYOUT_A4R4G4B4:
+        return Or3(Masked(_mm256_slli_epi16(ar, 4), 0x0F00), Masked(_mm256_srli_epi16(gb, 8), 0x00F0),
+                   Masked(_mm256_srli_epi16(gb, 4), 0x000F));
+    case LAYOUT_R5G6B5:
+        return Or3(Masked(_mm256_slli_epi16(ar, 8), 0xF800), Masked(_mm256_srli_epi16(gb, 5), 0x07E0),
+                   Masked(_mm256_srli_epi16(gb, 3), 0x001F));
+    default:
+        return Or3(Masked(_mm256_slli_epi16(ar, 7), 0x7C00), Masked(_mm256_srli_epi16(gb, 6), 0x03E0),
+                   Masked(_mm256_srli_epi16(gb, 3), 0x001F));
     }
 }
 
-ZV_PIXEL_KERNEL void RowX1R5G5B5(void* out, const uint32_t* __restrict in, int count, const RowKernelArgs* args) {
-    const uint32_t fill = args->fill;
-    uint32_t wide[NARROW_BLOCK];
-    for (int start = 0; start < count; start += NARROW_BLOCK) {
-        int n = BlockLength(start, count);
-        for (int i = 0; i < n; i++) wide[i] = Rgb555(in[start + i]) | fill;
-        Narrow(static_cast<uint16_t*>(out) + start, wide, n);
+ZV_AVX2_INLINE void Row16Loop(uint16_t* out, const uint32_t* in, int count, const RowKernelArgs& a, Layout16 layout,
+                              bool keyed, bool opaque) {
+    const __m256i lowWord = _mm256_set1_epi32(0xFFFF), alphaBits = _mm256_set1_epi16(short(AlphaBits16(layout)));
+    const __m256i keyGb = _mm256_set1_epi16(short(a.key & 0xFFFF)), keyR = _mm256_set1_epi16(short(a.key >> 16));
+    const __m256i fill = _mm256_set1_epi16(short(a.fill));
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 8));
+        // Each 32-bit pixel splits into two 16-bit halves, so that every
+        // step below works on sixteen pixels at once.
+        __m256i gb = _mm256_packus_epi32(_mm256_and_si256(low, lowWord), _mm256_and_si256(high, lowWord));
+        __m256i ar = _mm256_packus_epi32(_mm256_srli_epi32(low, 16), _mm256_srli_epi32(high, 16));
+        __m256i alpha = opaque ? alphaBits : _mm256_and_si256(ar, alphaBits);
+        if (keyed) {
+            __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi16(gb, keyGb), _mm256_cmpeq_epi16(Masked(ar, 0xFF), keyR));
+            alpha = _mm256_andnot_si256(hit, alpha);
+        }
+        __m256i texels = Or3(Color16x16(gb, ar, layout), alpha, fill);
+        // The packs work inside each 128-bit half; the permute puts the
+        // four quarters back in order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(texels, 0xD8));
+    }
+    for (; i < count; i++) out[i] = Texel16(in[i], a, layout);
+}
+
+ZV_AVX2_INLINE void Row16Variants(uint16_t* out, const uint32_t* in, int count, const RowKernelArgs& a,
+                                  Layout16 layout) {
+    bool opaque = a.opaque != 0;
+    if (a.keyed && opaque)
+        Row16Loop(out, in, count, a, layout, true, true);
+    else if (a.keyed)
+        Row16Loop(out, in, count, a, layout, true, false);
+    else if (opaque)
+        Row16Loop(out, in, count, a, layout, false, true);
+    else
+        Row16Loop(out, in, count, a, layout, false, false);
+}
+
+__attribute__((target("avx2"))) void Row16Avx2(uint16_t* out, const uint32_t* in, int count, const RowKernelArgs& a) {
+    switch (a.layout) {
+    case LAYOUT_A1R5G5B5: return Row16Variants(out, in, count, a, LAYOUT_A1R5G5B5);
+    case LAYOUT_X1R5G5B5: return Row16Variants(out, in, count, a, LAYOUT_X1R5G5B5);
+    case LAYOUT_A4R4G4B4: return Row16Variants(out, in, count, a, LAYOUT_A4R4G4B4);
+    default: return Row16Variants(out, in, count, a, LAYOUT_R5G6B5);
     }
 }
 
-ZV_PIXEL_KERNEL void RowA4R4G4B4(void* out, const uint32_t* __restrict in, int count, const RowKernelArgs* args) {
-    const RowKernelArgs a = *args;
-    uint32_t wide[NARROW_BLOCK];
-    for (int start = 0; start < count; start += NARROW_BLOCK) {
-        int n = BlockLength(start, count);
-        for (int i = 0; i < n; i++) wide[i] = A4R4G4B4(in[start + i], a, false);
-        Narrow(static_cast<uint16_t*>(out) + start, wide, n);
-    }
-}
-
-ZV_PIXEL_KERNEL void RowA4R4G4B4Keyed(void* out, const uint32_t* __restrict in, int count, const RowKernelArgs* args) {
-    const RowKernelArgs a = *args;
-    uint32_t wide[NARROW_BLOCK];
-    for (int start = 0; start < count; start += NARROW_BLOCK) {
-        int n = BlockLength(start, count);
-        for (int i = 0; i < n; i++) wide[i] = A4R4G4B4(in[start + i], a, true);
-        Narrow(static_cast<uint16_t*>(out) + start, wide, n);
-    }
-}
-
-ZV_PIXEL_KERNEL void RowR5G6B5(void* out, const uint32_t* __restrict in, int count, const RowKernelArgs* args) {
-    const uint32_t fill = args->fill;
-    uint32_t wide[NARROW_BLOCK];
-    for (int start = 0; start < count; start += NARROW_BLOCK) {
-        int n = BlockLength(start, count);
-        for (int i = 0; i < n; i++) wide[i] = Rgb565(in[start + i]) | fill;
-        Narrow(static_cast<uint16_t*>(out) + start, wide, n);
-    }
+void Row16(void* out, const uint32_t* in, int count, const RowKernelArgs* args) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    uint16_t* to = static_cast<uint16_t*>(out);
+    if (avx2) return Row16Avx2(to, in, count, *args);
+    Layout16 layout = Layout16(args->layout);
+    for (int i = 0; i < count; i++) to[i] = Texel16(in[i], *args, layout);
 }
 
 struct KernelEntry {
     uint16_t bytes;
     uint32_t red, green, blue, alpha;
-    RowKernel plain, keyed;
+    RowKernel kernel;
+    Layout16 layout;
 };
 
 const KernelEntry kKernels[] = {
-    {4, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, RowA8R8G8B8, RowA8R8G8B8Keyed},
-    {4, 0xFF0000, 0xFF00, 0xFF, 0, RowX8R8G8B8, RowX8R8G8B8},
-    {2, 0x7C00, 0x03E0, 0x001F, 0x8000, RowA1R5G5B5, RowA1R5G5B5Keyed},
-    {2, 0x7C00, 0x03E0, 0x001F, 0, RowX1R5G5B5, RowX1R5G5B5},
-    {2, 0x0F00, 0x00F0, 0x000F, 0xF000, RowA4R4G4B4, RowA4R4G4B4Keyed},
-    {2, 0xF800, 0x07E0, 0x001F, 0, RowR5G6B5, RowR5G6B5},
+    {4, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, RowA8R8G8B8, LAYOUT_A1R5G5B5},
+    {4, 0xFF0000, 0xFF00, 0xFF, 0, RowX8R8G8B8, LAYOUT_A1R5G5B5},
+    {2, 0x7C00, 0x03E0, 0x001F, 0x8000, Row16, LAYOUT_A1R5G5B5},
+    {2, 0x7C00, 0x03E0, 0x001F, 0, Row16, LAYOUT_X1R5G5B5},
+    {2, 0x0F00, 0x00F0, 0x000F, 0xF000, Row16, LAYOUT_A4R4G4B4},
+    {2, 0xF800, 0x07E0, 0x001F, 0, Row16, LAYOUT_R5G6B5},
 };
 
 // 32-bit pixels with red, green and blue bytes in bits 16, 8 and 0, and
@@ -145,17 +163,18 @@ bool IsXrgbSource(const ColorFormat* f) {
 
 }  // namespace
 
-RowKernel FindRowKernel(const ColorFormat* source, const ColorFormat* dest, int keyed) {
+RowKernel FindRowKernel(const ColorFormat* source, const ColorFormat* dest, int keyed, uint32_t key,
+                        RowKernelArgs* args) {
     if (!IsXrgbSource(source) || dest->blockCompression != 0 || IsIndexedFormat(dest) || IsSingleChannelFormat(dest))
         return nullptr;
     for (const KernelEntry& k : kKernels) {
-        if (dest->pixelByteSize == k.bytes && dest->redMask == k.red && dest->greenMask == k.green &&
-            dest->blueMask == k.blue && dest->alphaMask == k.alpha)
-            return keyed ? k.keyed : k.plain;
+        if (dest->pixelByteSize != k.bytes || dest->redMask != k.red || dest->greenMask != k.green ||
+            dest->blueMask != k.blue || dest->alphaMask != k.alpha)
+            continue;
+        // Without alpha in the destination the key changes nothing.
+        *args = RowKernelArgs{keyed && k.alpha != 0 ? 1 : 0, key & 0xFFFFFFu, source->alphaWidth == 0 ? 0xFF000000u : 0,
+                              dest->fillerMask, k.layout};
+        return k.kernel;
     }
     return nullptr;
-}
-
-RowKernelArgs RowKernelArgsFor(const ColorFormat* source, const ColorFormat* dest, uint32_t key) {
-    return RowKernelArgs{key & 0xFFFFFFu, source->alphaWidth == 0 ? 0xFF000000u : 0, dest->fillerMask};
 }

@@ -21,19 +21,22 @@
 #endif
 
 struct RowKernelArgs {
-    // 0x00RRGGBB of the color key; pixels of this color get alpha 0.
+    // Pixels of color key (0x00RRGGBB) get alpha 0 when keyed is set.
+    int keyed;
     uint32_t key;
     // 0xFF000000 for a source without alpha (every pixel opaque), else 0.
     uint32_t opaque;
     // The destination's filler bits, set in every value.
     uint32_t fill;
+    // Which 16-bit layout the shared 16-bit kernel writes.
+    int layout;
 };
 
 typedef void (*RowKernel)(void* out, const uint32_t* in, int count, const RowKernelArgs* args);
 
-// The kernel for the pair, keyed or not; null when the pair has none.
-RowKernel FindRowKernel(const ColorFormat* source, const ColorFormat* dest, int keyed);
-RowKernelArgs RowKernelArgsFor(const ColorFormat* source, const ColorFormat* dest, uint32_t key);
+// The kernel for the pair and its arguments; null when the pair has none.
+RowKernel FindRowKernel(const ColorFormat* source, const ColorFormat* dest, int keyed, uint32_t key,
+                        RowKernelArgs* args);
 
 // ConvertImageRect without any of its fast paths: every pixel decoded and
 // encoded on its own.

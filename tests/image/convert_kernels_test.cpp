@@ -90,7 +90,8 @@ TEST(ConvertKernels, EveryKernelGivesTheBytesOfTheGeneralConversion) {
         for (uint32_t target : kTargets) {
             const ColorFormat* dest = ColorFormatForD3dFormat(target);
             for (int keyed : {0, 1}) {
-                ASSERT_NE(FindRowKernel(source, dest, keyed), nullptr) << target;
+                RowKernelArgs args;
+                ASSERT_NE(FindRowKernel(source, dest, keyed, 0, &args), nullptr) << target;
                 ConvertTransparency key{};
                 key.keyOn = keyed;
                 key.keyColor = 0x00FF00FF;
@@ -141,8 +142,9 @@ TEST(ConvertKernels, OtherTransparencyAndPairsKeepTheGeneralResult) {
     }
     const ColorFormat* abgr = ColorFormatForD3dFormat(32);
     const ColorFormat* r8g8b8 = ColorFormatForD3dFormat(20);
-    EXPECT_EQ(FindRowKernel(abgr, ColorFormatForD3dFormat(21), 1), nullptr);
-    EXPECT_EQ(FindRowKernel(Xrgb(), abgr, 0), nullptr);
+    RowKernelArgs args;
+    EXPECT_EQ(FindRowKernel(abgr, ColorFormatForD3dFormat(21), 1, 0, &args), nullptr);
+    EXPECT_EQ(FindRowKernel(Xrgb(), abgr, 0, 0, &args), nullptr);
     ExpectKernelMatchesGeneral(abgr, ColorFormatForD3dFormat(25), kGeometries[1], &destKey, 5);
     ExpectKernelMatchesGeneral(Xrgb(), r8g8b8, kGeometries[1], &destKey, 6);
 }
