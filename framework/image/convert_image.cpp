@@ -158,8 +158,9 @@ struct ByteKernel {
     uint32_t constant;  // filler bits, and an opaque alpha when the source has none
 };
 
-// Shifts and masks are the same for every pixel of a call, so each vector
-// shift takes one count for all lanes.
+// The kernels below take the same shifts and masks for every pixel of a
+// call, so each vector shift takes one count for all lanes.
+//
 // Channels that sit in the same bits of both layouts: keep them, set the rest.
 ZV_PIXEL_KERNEL void KeepBitsRow(uint32_t* __restrict out, const uint32_t* __restrict in, int count, uint32_t keep,
                                  uint32_t constant) {

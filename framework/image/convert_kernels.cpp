@@ -2,10 +2,13 @@
 //
 // The 32-bit kernels are plain loops the compiler turns into vector code.
 // Into 16-bit layouts the compiler narrows every channel to 16 bits on its
-// own, a pack per channel, so there the pixels are split into 16-bit halves
-// first and the texels built in 16-bit lanes with AVX2. A keyed kernel compares the color bits with the
-// key in the same pass and clears the alpha of key pixels; a destination
-// without alpha is the same with or without key.
+// own, a pack per channel; there the pixels are split into 16-bit halves
+// once and the texels built sixteen at a time with AVX2, with a plain loop
+// for the rest of a row and for processors without AVX2.
+//
+// A keyed kernel compares the color bits with the key in the same pass and
+// clears the alpha of key pixels; a destination without alpha is the same
+// with or without key.
 #include "framework/image/convert_kernels.h"
 
 #include <immintrin.h>
