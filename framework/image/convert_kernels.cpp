@@ -83,9 +83,20 @@ ZV_AVX2_INLINE __m256i Color16x16(__m256i gb, __m256i ar, Layout16 layout) {
     }
 }
 
+// The byte shuffle that gathers, inside each 128-bit lane, the green-blue
+// words of four pixels into the low 8 bytes and their alpha-red words into
+// the high 8; an opaque source's alpha byte (filler) becomes 0 (0x80
+// picks a zero byte).
+ZV_AVX2_INLINE __m256i SplitControl(bool opaque) {
+    const char zero = char(0x80);
+    __m128i control = opaque ? _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, zero, 6, zero, 10, zero, 14, zero)
+                             : _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+    return _mm256_broadcastsi128_si256(control);
+}
+
 ZV_AVX2_INLINE void Row16Loop(uint16_t* out, const uint32_t* in, int count, const RowKernelArgs& a, Layout16 layout,
                               bool keyed, bool opaque) {
-    const __m256i lowWord = _mm256_set1_epi32(0xFFFF), alphaBits = _mm256_set1_epi16(short(AlphaBits16(layout)));
+    const __m256i split = SplitControl(opaque), alphaBits = _mm256_set1_epi16(short(AlphaBits16(layout)));
     const __m256i keyGb = _mm256_set1_epi16(short(a.key & 0xFFFF)), keyR = _mm256_set1_epi16(short(a.key >> 16));
     const __m256i fill = _mm256_set1_epi16(short(a.fill));
     int i = 0;
@@ -94,16 +105,17 @@ ZV_AVX2_INLINE void Row16Loop(uint16_t* out, const uint32_t* in, int count, cons
         __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 8));
         // Each 32-bit pixel splits into two 16-bit halves, so that every
         // step below works on sixteen pixels at once.
-        __m256i gb = _mm256_packus_epi32(_mm256_and_si256(low, lowWord), _mm256_and_si256(high, lowWord));
-        __m256i ar = _mm256_packus_epi32(_mm256_srli_epi32(low, 16), _mm256_srli_epi32(high, 16));
+        __m256i s0 = _mm256_shuffle_epi8(low, split), s1 = _mm256_shuffle_epi8(high, split);
+        __m256i gb = _mm256_unpacklo_epi64(s0, s1), ar = _mm256_unpackhi_epi64(s0, s1);
         __m256i alpha = opaque ? alphaBits : _mm256_and_si256(ar, alphaBits);
         if (keyed) {
-            __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi16(gb, keyGb), _mm256_cmpeq_epi16(Masked(ar, 0xFF), keyR));
+            __m256i red = opaque ? ar : Masked(ar, 0xFF);
+            __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi16(gb, keyGb), _mm256_cmpeq_epi16(red, keyR));
             alpha = _mm256_andnot_si256(hit, alpha);
         }
         __m256i texels = Or3(Color16x16(gb, ar, layout), alpha, fill);
-        // The packs work inside each 128-bit half; the permute puts the
-        // four quarters back in order.
+        // The halves were gathered inside each 128-bit lane; the permute
+        // puts the four quarters back in order.
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(texels, 0xD8));
     }
     for (; i < count; i++) out[i] = Texel16(in[i], a, layout);
