@@ -23,17 +23,29 @@ inline uint32_t AlphaOf(uint32_t p, const RowKernelArgs& a, bool keyed) {
     return keyed && (p & 0xFFFFFFu) == a.key ? 0 : alpha;
 }
 
+// With an opaque source the alpha byte is a constant.
 inline void A8R8G8B8Loop(uint32_t* __restrict to, const uint32_t* __restrict in, int count, const RowKernelArgs& a,
-                         bool keyed) {
-    for (int i = 0; i < count; i++) to[i] = (in[i] & 0xFFFFFFu) | AlphaOf(in[i], a, keyed) | a.fill;
+                         bool keyed, bool opaque) {
+    for (int i = 0; i < count; i++) {
+        uint32_t rgb = in[i] & 0xFFFFFFu;
+        uint32_t alpha = opaque ? 0xFF000000u : in[i] & 0xFF000000u;
+        if (keyed && rgb == a.key) alpha = 0;
+        to[i] = rgb | alpha | a.fill;
+    }
 }
 
 ZV_PIXEL_KERNEL void RowA8R8G8B8(void* out, const uint32_t* in, int count, const RowKernelArgs* args) {
     const RowKernelArgs a = *args;
-    if (a.keyed)
-        A8R8G8B8Loop(static_cast<uint32_t*>(out), in, count, a, true);
+    uint32_t* to = static_cast<uint32_t*>(out);
+    bool opaque = a.opaque != 0;
+    if (a.keyed && opaque)
+        A8R8G8B8Loop(to, in, count, a, true, true);
+    else if (a.keyed)
+        A8R8G8B8Loop(to, in, count, a, true, false);
+    else if (opaque)
+        A8R8G8B8Loop(to, in, count, a, false, true);
     else
-        A8R8G8B8Loop(static_cast<uint32_t*>(out), in, count, a, false);
+        A8R8G8B8Loop(to, in, count, a, false, false);
 }
 
 ZV_PIXEL_KERNEL void RowX8R8G8B8(void* out, const uint32_t* __restrict in, int count, const RowKernelArgs* args) {
