@@ -167,7 +167,7 @@ struct KernelEntry {
     uint16_t bytes;
     uint32_t red, green, blue, alpha;
     RowKernel kernel;
-    Layout16 layout;
+    Layout16 layout;  // read by the 16-bit kernel only
 };
 
 const KernelEntry kKernels[] = {
