@@ -35,6 +35,8 @@ struct RowKernelArgs {
 typedef void (*RowKernel)(void* out, const uint32_t* in, int count, const RowKernelArgs* args);
 
 // The kernel for the pair and its arguments; null when the pair has none.
+// A kernel converts count pixels of one row; both rows must be aligned to
+// their pixel size.
 RowKernel FindRowKernel(const ColorFormat* source, const ColorFormat* dest, int keyed, uint32_t key,
                         RowKernelArgs* args);
 
