@@ -1,7 +1,5 @@
 #include "framework/graphics/graphic_handles.h"
 
-#include <emmintrin.h>
-
 #include <cstring>
 
 #include "framework/diag/fatal_exit.h"
@@ -511,58 +509,6 @@ static int CopyBlocks(const GpuLockedRect* locked, const TextureTile* tile, cons
     return 0;
 }
 
-// Whether the color key can be applied after a plain conversion: sources of
-// 32-bit pixels with 8-bit color channels, whose key pixels compare raw.
-static int KeyAfterConversion(const PixelSurface* to, const ImageData* color, const ImageData* alpha) {
-    const ColorFormat* s = &color->format;
-    return alpha == nullptr && s->pixelByteSize == 4 && s->redWidth == 8 && s->greenWidth == 8 && s->blueWidth == 8 &&
-           (to->format->pixelByteSize == 2 || to->format->pixelByteSize == 4);
-}
-
-// Clears the alpha bits of converted pixels whose source has the key color,
-// eight pixels a step with SSE2 and the rest one by one.
-template <typename Pixel>
-static void ClearKeyedAlphaRow(Pixel* out, const uint32_t* in, int width, uint32_t rgbMask, uint32_t keyRaw,
-                               Pixel alphaMask) {
-    const __m128i mask = _mm_set1_epi32((int)rgbMask), key = _mm_set1_epi32((int)keyRaw);
-    int i = 0;
-    for (; i + 8 <= width; i += 8) {
-        __m128i low = _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128((const __m128i*)(in + i)), mask), key);
-        __m128i high = _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128((const __m128i*)(in + i + 4)), mask), key);
-        if (sizeof(Pixel) == 4) {
-            __m128i alpha = _mm_set1_epi32((int)alphaMask);
-            __m128i* to = (__m128i*)(out + i);
-            _mm_storeu_si128(to, _mm_andnot_si128(_mm_and_si128(low, alpha), _mm_loadu_si128(to)));
-            _mm_storeu_si128(to + 1, _mm_andnot_si128(_mm_and_si128(high, alpha), _mm_loadu_si128(to + 1)));
-        } else {
-            __m128i keyed = _mm_and_si128(_mm_packs_epi32(low, high), _mm_set1_epi16((short)alphaMask));
-            __m128i* to = (__m128i*)(out + i);
-            _mm_storeu_si128(to, _mm_andnot_si128(keyed, _mm_loadu_si128(to)));
-        }
-    }
-    for (; i < width; ++i) {
-        if ((in[i] & rgbMask) == keyRaw) out[i] = (Pixel)(out[i] & ~alphaMask);
-    }
-}
-
-static void ClearKeyedAlpha(const PixelSurface* to, int toX, int toY, const ImageData* color, int x, int y, int width,
-                            int height, uint32_t key) {
-    const ColorFormat* s = &color->format;
-    uint32_t rgbMask = s->redMask | s->greenMask | s->blueMask;
-    uint32_t keyRaw = (key >> 16 & 0xFF) << s->redShift | (key >> 8 & 0xFF) << s->greenShift | (key & 0xFF)
-                                                                                                   << s->blueShift;
-    for (int row = 0; row < height; ++row) {
-        const uint32_t* in = (const uint32_t*)((const unsigned char*)color->pixels + (size_t)(y + row) * color->pitch) + x;
-        unsigned char* out = (unsigned char*)to->pixels + (size_t)(toY + row) * to->pitch;
-        if (to->format->pixelByteSize == 4) {
-            ClearKeyedAlphaRow<uint32_t>((uint32_t*)out + toX, in, width, rgbMask, keyRaw, to->format->alphaMask);
-        } else {
-            ClearKeyedAlphaRow<uint16_t>((uint16_t*)out + toX, in, width, rgbMask, keyRaw,
-                                         (uint16_t)to->format->alphaMask);
-        }
-    }
-}
-
 // Converts the part of the image rectangle (left, top, width, height) that
 // lies on one tile; (x, y) is the rectangle's corner in the source.
 static int TransferToTile(GraphicImage* image, TextureTile* tile, const ImageData* color, const ImageData* alpha,
@@ -596,18 +542,9 @@ static int TransferToTile(GraphicImage* image, TextureTile* tile, const ImageDat
         }
         transparency.keyOn = image->format.colorKey;
         transparency.keyColor = image->transparentColor;
-        // Keyed conversions go pixel by pixel; a plain one followed by a
-        // pass over the key pixels is many times faster.
-        int keyAfter = to.format != nullptr && transparency.keyOn && KeyAfterConversion(&to, color, alpha);
-        if (keyAfter) transparency.keyOn = 0;
-        int sourceX = x + l - left, sourceY = y + t - top;
         result = to.format == nullptr ? -1
-                                      : ConvertImageRect(&to, l - tile->x, t - tile->y, &from, sourceX, sourceY,
-                                                         r - l, b - t, &transparency);
-        if (result >= 0 && keyAfter && to.format->alphaMask != 0) {
-            ClearKeyedAlpha(&to, l - tile->x, t - tile->y, color, sourceX, sourceY, r - l, b - t,
-                            image->transparentColor);
-        }
+                                      : ConvertImageRect(&to, l - tile->x, t - tile->y, &from, x + l - left,
+                                                         y + t - top, r - l, b - t, &transparency);
     }
     GpuTextureUnlockRect(tile->texture, 0);
     return result < 0 ? -1 : 0;

@@ -1,10 +1,11 @@
 // Converting a rectangle of pixels from one ColorFormat into another.
 //
 // Every pair goes through decode (8-bit channels) and encode, as the color
-// values do. The pairs that fill textures skip that: equal layouts copy
-// rows, and 32-bit sources with 8-bit channels go through shift-and-mask
-// kernels in vector code (AVX2 where the processor has it), which give the
-// same values as decode and encode.
+// values do. The pairs that fill textures skip that: X8R8G8B8 / A8R8G8B8
+// sources into texture layouts take the row kernels (color key included),
+// equal layouts copy rows, and other 32-bit sources with 8-bit channels go
+// through shift-and-mask kernels in vector code (AVX2 where the processor
+// has it). All of them give the same values as decode and encode.
 #include <cstddef>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 
 #include "framework/image/color_format.h"
 #include "framework/image/color_format_internal.h"
+#include "framework/image/convert_kernels.h"
 
 namespace {
 
@@ -156,17 +158,9 @@ struct ByteKernel {
     uint32_t constant;  // filler bits, and an opaque alpha when the source has none
 };
 
-// The kernels are built for AVX2 and for the baseline, chosen when the
-// program loads. Shifts and masks are the same for every pixel of a call, so
-// each vector shift takes one count for all lanes. clang (the fuzz build)
-// clones no templates and knows no per-function optimize level, so there
-// the kernels are plain functions.
-#if defined(__clang__)
-#define ZV_PIXEL_KERNEL
-#else
-#define ZV_PIXEL_KERNEL __attribute__((optimize("O3"), target_clones("avx2", "default")))
-#endif
-
+// The kernels below take the same shifts and masks for every pixel of a
+// call, so each vector shift takes one count for all lanes.
+//
 // Channels that sit in the same bits of both layouts: keep them, set the rest.
 ZV_PIXEL_KERNEL void KeepBitsRow(uint32_t* __restrict out, const uint32_t* __restrict in, int count, uint32_t keep,
                                  uint32_t constant) {
@@ -381,23 +375,29 @@ bool TransparencyIdle(const PixelSurface* source, const ConvertTransparency* t) 
     return !t->alphaImage && !t->keyOn && !(t->destKeyOn && source->format->alphaWidth != 0);
 }
 
-}  // namespace
+// At most a color key takes part: no alpha image, and no destination key
+// that could replace a pixel.
+bool KeyAtMost(const PixelSurface* dest, const ConvertTransparency* t) {
+    return !t || (!t->alphaImage && (!t->destKeyOn || dest->format->alphaWidth != 0));
+}
 
-int ConvertImageRect(const PixelSurface* dest, int destX, int destY, const PixelSurface* source, int x, int y,
-                     int width, int height, const ConvertTransparency* transparency) {
-    if (!UsableSurface(dest) || !UsableSurface(source)) return -1;
-    const PixelSurface* alphaImage = transparency ? transparency->alphaImage : nullptr;
-    if (alphaImage && !UsableSurface(alphaImage)) return -1;
-    Rect r{x, y, width, height};
-    ClipTo(&r, &destX, &destY, source->width, source->height);
-    if (alphaImage) ClipTo(&r, &destX, &destY, alphaImage->width, alphaImage->height);
-    // Clip against the destination by moving its point into range.
-    Rect d{destX, destY, r.width, r.height};
-    int sourceX = r.x, sourceY = r.y;
-    ClipTo(&d, &sourceX, &sourceY, dest->width, dest->height);
-    r = Rect{sourceX, sourceY, d.width, d.height};
-    if (r.width <= 0 || r.height <= 0) return 0;
+// The row kernel of the pair when it has one and the rows allow it.
+RowKernel KernelForRows(const PixelSurface* dest, const PixelSurface* source, const ConvertTransparency* t,
+                        RowKernelArgs* args) {
+    if (!KeyAtMost(dest, t) || !Aligned(source, 4) || !Aligned(dest, dest->format->pixelByteSize)) return nullptr;
+    return FindRowKernel(source->format, dest->format, t && t->keyOn, t ? t->keyColor : 0, args);
+}
 
+int ConvertFast(const PixelSurface* dest, Rect d, const PixelSurface* source, Rect r,
+                const ConvertTransparency* transparency) {
+    RowKernelArgs args;
+    RowKernel kernel = KernelForRows(dest, source, transparency, &args);
+    if (kernel) {
+        for (int row = 0; row < r.height; row++)
+            kernel(Row(dest, d.x, d.y + row), reinterpret_cast<const uint32_t*>(Row(source, r.x, r.y + row)), r.width,
+                   &args);
+        return 0;
+    }
     const ColorFormat* sf = source->format;
     const ColorFormat* df = dest->format;
     if (TransparencyIdle(source, transparency)) {
@@ -414,4 +414,34 @@ int ConvertImageRect(const PixelSurface* dest, int destX, int destY, const Pixel
         }
     }
     return ConvertGeneral(dest, d.x, d.y, source, r, transparency);
+}
+
+int ConvertRect(const PixelSurface* dest, int destX, int destY, const PixelSurface* source, int x, int y, int width,
+                int height, const ConvertTransparency* transparency, bool fastPaths) {
+    if (!UsableSurface(dest) || !UsableSurface(source)) return -1;
+    const PixelSurface* alphaImage = transparency ? transparency->alphaImage : nullptr;
+    if (alphaImage && !UsableSurface(alphaImage)) return -1;
+    Rect r{x, y, width, height};
+    ClipTo(&r, &destX, &destY, source->width, source->height);
+    if (alphaImage) ClipTo(&r, &destX, &destY, alphaImage->width, alphaImage->height);
+    // Clip against the destination by moving its point into range.
+    Rect d{destX, destY, r.width, r.height};
+    int sourceX = r.x, sourceY = r.y;
+    ClipTo(&d, &sourceX, &sourceY, dest->width, dest->height);
+    r = Rect{sourceX, sourceY, d.width, d.height};
+    if (r.width <= 0 || r.height <= 0) return 0;
+    if (fastPaths) return ConvertFast(dest, d, source, r, transparency);
+    return ConvertGeneral(dest, d.x, d.y, source, r, transparency);
+}
+
+}  // namespace
+
+int ConvertImageRect(const PixelSurface* dest, int destX, int destY, const PixelSurface* source, int x, int y,
+                     int width, int height, const ConvertTransparency* transparency) {
+    return ConvertRect(dest, destX, destY, source, x, y, width, height, transparency, true);
+}
+
+int ConvertImageRectGeneral(const PixelSurface* dest, int destX, int destY, const PixelSurface* source, int x, int y,
+                            int width, int height, const ConvertTransparency* transparency) {
+    return ConvertRect(dest, destX, destY, source, x, y, width, height, transparency, false);
 }

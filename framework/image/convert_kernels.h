@@ -1,0 +1,46 @@
+// Row kernels for the conversions that fill textures: 32-bit pixels with
+// 8-bit channels in the X8R8G8B8 or A8R8G8B8 layout into A8R8G8B8,
+// X8R8G8B8, A1R5G5B5, X1R5G5B5, A4R4G4B4 and R5G6B5, with or without a
+// color key. Each gives exactly the values of the per-pixel conversion,
+// which stays the path of every other pair and the reference for tests.
+//
+// Application thread only, like the converter.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/image/color_format.h"
+
+// The kernels are built for AVX2 and for the baseline, chosen when the
+// program loads. clang (the fuzz build) clones no templates and knows no
+// per-function optimize level, so there they are plain functions.
+#if defined(__clang__)
+#define ZV_PIXEL_KERNEL
+#else
+#define ZV_PIXEL_KERNEL __attribute__((optimize("O3"), target_clones("avx2", "default")))
+#endif
+
+struct RowKernelArgs {
+    // Pixels of color key (0x00RRGGBB) get alpha 0 when keyed is set.
+    int keyed;
+    uint32_t key;
+    // 0xFF000000 for a source without alpha (every pixel opaque), else 0.
+    uint32_t opaque;
+    // The destination's filler bits, set in every value.
+    uint32_t fill;
+    // Which 16-bit layout the shared 16-bit kernel writes.
+    int layout;
+};
+
+typedef void (*RowKernel)(void* out, const uint32_t* in, int count, const RowKernelArgs* args);
+
+// The kernel for the pair and its arguments; null when the pair has none.
+// A kernel converts count pixels of one row; both rows must be aligned to
+// their pixel size.
+RowKernel FindRowKernel(const ColorFormat* source, const ColorFormat* dest, int keyed, uint32_t key,
+                        RowKernelArgs* args);
+
+// ConvertImageRect without any of its fast paths: every pixel decoded and
+// encoded on its own.
+int ConvertImageRectGeneral(const PixelSurface* dest, int destX, int destY, const PixelSurface* source, int x, int y,
+                            int width, int height, const ConvertTransparency* transparency);
