@@ -1,5 +1,6 @@
 // Pixel tables of the rasterizer: which pixels a triangle fills, where the
 // texels land, and what each stage and blend operation makes of them.
+#include <algorithm>
 #include <limits>
 
 #include "gpu_fixture.h"
@@ -398,5 +399,60 @@ TEST_F(RasterTest, WildInputStaysInsideEveryBuffer) {
         }
         uint32_t type = D3DPT_TRIANGLELIST + next(3);
         ASSERT_EQ(GpuDeviceDrawPrimitiveUP(device_, type, 1, v, sizeof(TwoTextureVertex)), D3D_OK);
+    }
+}
+
+// The stages a blend source draws with: stage 0 adds the texture factor to
+// one texture's alpha through the first coordinates, stage 1 takes the
+// color of another texture through the second and multiplies the alphas,
+// stage 2 multiplies by the specular alpha.
+TEST_F(RasterTest, FurtherStagesReadTheirOwnTexturesAndCoordinates) {
+    Make(8, 2);
+    std::vector<uint32_t> ramp(8);
+    for (int x = 0; x < 8; ++x) ramp[(size_t)x] = (uint32_t)(32 * x) << 24 | 0xFFFFFF;
+    GpuTexture* source = Texture(8, 1, ramp);
+    GpuTexture* picture = Texture(2, 1, {0xFFFF0000, 0xFF00FF00});
+    auto stage = [&](uint32_t s, uint32_t coords, uint32_t colorOp, uint32_t c1, uint32_t c2, uint32_t alphaOp,
+                     uint32_t a1, uint32_t a2) {
+        const uint32_t values[7][2] = {{D3DTSS_TEXCOORDINDEX, coords}, {D3DTSS_COLOROP, colorOp},
+                                       {D3DTSS_COLORARG1, c1},         {D3DTSS_COLORARG2, c2},
+                                       {D3DTSS_ALPHAOP, alphaOp},      {D3DTSS_ALPHAARG1, a1},
+                                       {D3DTSS_ALPHAARG2, a2}};
+        for (const auto& v : values) GpuDeviceSetTextureStageState(device_, s, v[0], v[1]);
+    };
+    stage(0, 0, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_TFACTOR);
+    stage(1, 1, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT);
+    stage(2, 0, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_SPECULAR);
+    stage(3, 0, D3DTOP_DISABLE, D3DTA_CURRENT, D3DTA_CURRENT, D3DTOP_DISABLE, D3DTA_CURRENT, D3DTA_CURRENT);
+    GpuDeviceSetTexture(device_, 0, source);
+    GpuDeviceSetTexture(device_, 1, picture);
+    GpuDeviceSetRenderState(device_, D3DRS_TEXTUREFACTOR, 0x40000000);
+    GpuDeviceSetFVF(device_, FVF_TWO_TEXTURES);
+    auto draw = [&](float y) {
+        float l = -0.5f, r = 7.5f, t = y - 0.5f, b = y + 0.5f;
+        // The specular's alpha is 128; its color takes no part.
+        uint32_t d = 0xFF123456, s = 0x80FFFFFF;
+        TwoTextureVertex v[6] = {{l, t, 0, 1, d, s, 0, 0, 0, 0}, {r, t, 0, 1, d, s, 1, 0, 1, 0},
+                                 {l, b, 0, 1, d, s, 0, 1, 0, 1}, {r, b, 0, 1, d, s, 1, 1, 1, 1},
+                                 {l, b, 0, 1, d, s, 0, 1, 0, 1}, {r, t, 0, 1, d, s, 1, 0, 1, 0}};
+        ASSERT_EQ(GpuDeviceDrawPrimitiveUP(device_, D3DPT_TRIANGLELIST, 2, v, sizeof(TwoTextureVertex)), D3D_OK);
+    };
+    // Row 0: alpha (32 x + 64) x 128 / 255 tested against 63.
+    GpuDeviceSetRenderState(device_, D3DRS_ALPHATESTENABLE, 1);
+    GpuDeviceSetRenderState(device_, D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    GpuDeviceSetRenderState(device_, D3DRS_ALPHAREF, 63);
+    draw(0);
+    // Row 1: the same alpha scales the color.
+    GpuDeviceSetRenderState(device_, D3DRS_ALPHATESTENABLE, 0);
+    GpuDeviceSetRenderState(device_, D3DRS_ALPHABLENDENABLE, 1);
+    GpuDeviceSetRenderState(device_, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    GpuDeviceSetRenderState(device_, D3DRS_DESTBLEND, D3DBLEND_ZERO);
+    draw(1);
+    for (int x = 0; x < 8; ++x) {
+        // The sum saturates at 255 from x = 6 on.
+        uint32_t alpha = (std::min(32u * (uint32_t)x + 64, 255u) * 128 + 127) / 255;
+        uint32_t color = x < 4 ? 0xFF0000u : 0x00FF00u;
+        EXPECT_EQ(Pixel(x, 0), alpha > 63 ? color : 0u) << x;
+        EXPECT_EQ(Pixel(x, 1), x < 4 ? alpha << 16 : alpha << 8) << x;
     }
 }
