@@ -59,6 +59,15 @@ struct Setup {
     // (texel | texelOr) times factor, channel by channel, divided by 255.
     int vector;
     uint32_t texelOr, factor;
+    // The mask span serves the stages of a draw through a mask texture:
+    // stage 0 adds the factor's alpha to the mask's, stage 1 takes the
+    // picture's color (modulated by the diffuse or not) and multiplies its
+    // alpha in (or not), further stages multiply the alpha by constants.
+    int mask;
+    int maskModulateColor, maskPictureAlpha;
+    uint32_t maskAdd;                   // the factor's alpha
+    int maskScaleCount;
+    uint32_t maskScales[GPU_STAGE_COUNT];
 };
 
 // What stage 0 makes of texture and diffuse on the quick span.
@@ -636,12 +645,90 @@ void ChooseVector(const GpuRasterState* state, Setup* setup) {
 #endif
 }
 
+// Stage arguments as the mask span reads them: both orders of a pair.
+inline bool ArgumentsAre(uint32_t arg1, uint32_t arg2, uint32_t a, uint32_t b) {
+    return (arg1 == a && arg2 == b) || (arg1 == b && arg2 == a);
+}
+
+// A point-sampled, clamped texture of a format the span can read.
+bool PlainlySampled(const Setup& setup, int index) {
+    const GpuRasterTexture& texture = setup.state->stages[index].texture;
+    return texture.image != nullptr && setup.filters[index] == D3DTEXF_POINT &&
+           texture.addressU == D3DTADDRESS_CLAMP && texture.addressV == D3DTADDRESS_CLAMP &&
+           GpuBytesPerPixel(texture.image->format) != 0;
+}
+
+// A stage after the picture's that keeps the color and multiplies the
+// alpha by a flat value: its 0..255 factor, or -1.
+int ConstantAlphaScale(const Setup& setup, const GpuRasterStage& stage) {
+    uint32_t other = stage.alphaArg1 == D3DTA_CURRENT ? stage.alphaArg2 : stage.alphaArg1;
+    bool keepsColor = (stage.colorOp == D3DTOP_SELECTARG1 && stage.colorArg1 == D3DTA_CURRENT) ||
+                      (stage.colorOp == D3DTOP_SELECTARG2 && stage.colorArg2 == D3DTA_CURRENT);
+    if (!keepsColor || stage.alphaOp != D3DTOP_MODULATE || (stage.alphaArg1 != D3DTA_CURRENT &&
+                                                             stage.alphaArg2 != D3DTA_CURRENT)) {
+        return -1;
+    }
+    if (other == D3DTA_DIFFUSE) return (int)(setup.flatDiffuse >> 24);
+    if (other == D3DTA_SPECULAR) return (int)(setup.flatSpecular >> 24);
+    if (other == D3DTA_TFACTOR) return (int)(setup.state->textureFactor >> 24);
+    return -1;
+}
+
+// The mask span's conditions: flat, affine 2D drawing into a 32-bit target
+// without depth, two or more stages of the shape described at the Setup.
+void ChooseMask(const GpuRasterState* state, Setup* setup) {
+    setup->mask = 0;
+    if (state->stageCount < 2 || setup->gouraud || setup->perspective || state->specularEnable ||
+        (state->depth != nullptr && state->zEnable) || state->colorWriteEnable != 0xF ||
+        GpuBytesPerPixel(state->target->format) != 4) {
+        return;
+    }
+    const GpuRasterStage& first = state->stages[0];
+    const GpuRasterStage& second = state->stages[1];
+    bool diffuseColor = (first.colorOp == D3DTOP_SELECTARG2 && first.colorArg2 == D3DTA_DIFFUSE) ||
+                        (first.colorOp == D3DTOP_SELECTARG1 && first.colorArg1 == D3DTA_DIFFUSE);
+    if (!diffuseColor || first.alphaOp != D3DTOP_ADD ||
+        !ArgumentsAre(first.alphaArg1, first.alphaArg2, D3DTA_TEXTURE, D3DTA_TFACTOR) || !PlainlySampled(*setup, 0) ||
+        !PlainlySampled(*setup, 1)) {
+        return;
+    }
+    // The current color is the diffuse here, so either may tint.
+    if (second.colorOp == D3DTOP_SELECTARG1 && second.colorArg1 == D3DTA_TEXTURE) {
+        setup->maskModulateColor = 0;
+    } else if (second.colorOp == D3DTOP_MODULATE &&
+               (ArgumentsAre(second.colorArg1, second.colorArg2, D3DTA_TEXTURE, D3DTA_DIFFUSE) ||
+                ArgumentsAre(second.colorArg1, second.colorArg2, D3DTA_TEXTURE, D3DTA_CURRENT))) {
+        setup->maskModulateColor = 1;
+    } else {
+        return;
+    }
+    if (second.alphaOp == D3DTOP_MODULATE && ArgumentsAre(second.alphaArg1, second.alphaArg2, D3DTA_TEXTURE,
+                                                             D3DTA_CURRENT)) {
+        setup->maskPictureAlpha = 1;
+    } else if ((second.alphaOp == D3DTOP_SELECTARG1 && second.alphaArg1 == D3DTA_CURRENT) ||
+               (second.alphaOp == D3DTOP_SELECTARG2 && second.alphaArg2 == D3DTA_CURRENT) ||
+               second.alphaOp == D3DTOP_DISABLE) {
+        setup->maskPictureAlpha = 0;
+    } else {
+        return;
+    }
+    setup->maskScaleCount = 0;
+    for (int s = 2; s < state->stageCount; ++s) {
+        int scale = ConstantAlphaScale(*setup, state->stages[s]);
+        if (scale < 0) return;
+        setup->maskScales[setup->maskScaleCount++] = (uint32_t)scale;
+    }
+    setup->maskAdd = state->textureFactor >> 24;
+    setup->mask = 1;
+}
+
 // The quick span: 2D drawing's one textured stage, point-sampled and
 // clamped, flat and affine, into a 32-bit target without depth. It
 // computes exactly what the chunk stages compute, pixel by pixel in one
 // pass.
 void ChooseQuick(const GpuRasterState* state, Setup* setup) {
     setup->quick = 0;
+    ChooseMask(state, setup);
     if (state->stageCount != 1 || setup->gouraud || setup->perspective || setup->needSpecular ||
         (state->depth != nullptr && state->zEnable) || state->colorWriteEnable != 0xF ||
         GpuBytesPerPixel(state->target->format) != 4) {
@@ -677,6 +764,58 @@ inline uint32_t BlendAlphaPacked(uint32_t source, uint32_t destination) {
 inline uint32_t ModulateColor(uint32_t texel, uint32_t diffuse) {
     return Div255((texel >> 16 & 0xFF) * (diffuse >> 16 & 0xFF)) << 16 |
            Div255((texel >> 8 & 0xFF) * (diffuse >> 8 & 0xFF)) << 8 | Div255((texel & 0xFF) * (diffuse & 0xFF));
+}
+
+// One texel of a point-sampled, clamped texture at (u, v).
+inline uint32_t PointTexel(const GpuImage* image, float u, float v) {
+    int x = std::clamp(ToIndex(u * (float)image->width), 0, image->width - 1);
+    int y = std::clamp(ToIndex(v * (float)image->height), 0, image->height - 1);
+    const uint8_t* row = image->pixels + (intptr_t)y * image->pitch;
+    if (GpuBytesPerPixel(image->format) == 4) return GpuUnpackColor(image->format, ((const uint32_t*)row)[x]);
+    return GpuUnpackColor(image->format, ((const uint16_t*)row)[x]);
+}
+
+// The texture coordinates of one stage along a span, stepped as the quick
+// span steps them.
+struct SpanCoordinates {
+    double u0, v0, du, dv;
+};
+
+SpanCoordinates StartCoordinates(const Setup& setup, int stage, int y, int first) {
+    int set = setup.state->stages[stage].texCoordIndex;
+    const Plane& pu = setup.planes[ATTR_U0 + 2 * set];
+    const Plane& pv = setup.planes[ATTR_V0 + 2 * set];
+    return {pu.a0 + pu.dx * (first - setup.x0) + pu.dy * (y - setup.y0),
+            pv.a0 + pv.dx * (first - setup.x0) + pv.dy * (y - setup.y0), pu.dx, pv.dx};
+}
+
+void MaskSpan(const Setup& setup, int y, int first, int count) {
+    const GpuRasterState* state = setup.state;
+    const GpuImage* mask = state->stages[0].texture.image;
+    const GpuImage* picture = state->stages[1].texture.image;
+    SpanCoordinates m = StartCoordinates(setup, 0, y, first), p = StartCoordinates(setup, 1, y, first);
+    uint32_t diffuse = setup.flatDiffuse;
+    int usual = UsualBlend(state);
+    float reference = (float)(state->alphaRef & 0xFF);
+    GpuImage* target = state->target;
+    uint32_t* out = (uint32_t*)(target->pixels + (intptr_t)y * target->pitch) + first;
+    uint32_t fill = target->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    for (int i = 0; i < count; ++i) {
+        uint32_t alpha = (PointTexel(mask, (float)(m.u0 + m.du * i), (float)(m.v0 + m.dv * i)) >> 24) + setup.maskAdd;
+        if (alpha > 255) alpha = 255;
+        uint32_t texel = PointTexel(picture, (float)(p.u0 + p.du * i), (float)(p.v0 + p.dv * i));
+        uint32_t color = setup.maskModulateColor ? ModulateColor(texel, diffuse) : texel & 0x00FFFFFFu;
+        if (setup.maskPictureAlpha) alpha = Div255((texel >> 24) * alpha);
+        for (int k = 0; k < setup.maskScaleCount; ++k) alpha = Div255(alpha * setup.maskScales[k]);
+        color = (color & 0x00FFFFFFu) | alpha << 24;
+        if (state->alphaTestEnable && !Compare(state->alphaFunc, (float)alpha, reference)) continue;
+        if (usual) {
+            color = BlendAlphaPacked(color, out[i] | fill);
+        } else if (state->alphaBlendEnable) {
+            color = Blend(state, color, out[i] | fill);
+        }
+        out[i] = color | fill;
+    }
 }
 
 template <typename PIXEL, int COLOR, int ALPHA>
@@ -982,6 +1121,10 @@ void GpuRasterTriangle(const GpuRasterState* state, const GpuRasterVertex* v0, c
         }
         if (setup.quick) {
             if (first <= last) RunQuickSpan(setup, (int)y, (int)first, (int)(last - first + 1));
+            continue;
+        }
+        if (setup.mask) {
+            if (first <= last) MaskSpan(setup, (int)y, (int)first, (int)(last - first + 1));
             continue;
         }
         for (int64_t x = first; x <= last; x += CHUNK) {
