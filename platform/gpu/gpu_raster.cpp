@@ -766,58 +766,6 @@ inline uint32_t ModulateColor(uint32_t texel, uint32_t diffuse) {
            Div255((texel >> 8 & 0xFF) * (diffuse >> 8 & 0xFF)) << 8 | Div255((texel & 0xFF) * (diffuse & 0xFF));
 }
 
-// One texel of a point-sampled, clamped texture at (u, v).
-inline uint32_t PointTexel(const GpuImage* image, float u, float v) {
-    int x = std::clamp(ToIndex(u * (float)image->width), 0, image->width - 1);
-    int y = std::clamp(ToIndex(v * (float)image->height), 0, image->height - 1);
-    const uint8_t* row = image->pixels + (intptr_t)y * image->pitch;
-    if (GpuBytesPerPixel(image->format) == 4) return GpuUnpackColor(image->format, ((const uint32_t*)row)[x]);
-    return GpuUnpackColor(image->format, ((const uint16_t*)row)[x]);
-}
-
-// The texture coordinates of one stage along a span, stepped as the quick
-// span steps them.
-struct SpanCoordinates {
-    double u0, v0, du, dv;
-};
-
-SpanCoordinates StartCoordinates(const Setup& setup, int stage, int y, int first) {
-    int set = setup.state->stages[stage].texCoordIndex;
-    const Plane& pu = setup.planes[ATTR_U0 + 2 * set];
-    const Plane& pv = setup.planes[ATTR_V0 + 2 * set];
-    return {pu.a0 + pu.dx * (first - setup.x0) + pu.dy * (y - setup.y0),
-            pv.a0 + pv.dx * (first - setup.x0) + pv.dy * (y - setup.y0), pu.dx, pv.dx};
-}
-
-void MaskSpan(const Setup& setup, int y, int first, int count) {
-    const GpuRasterState* state = setup.state;
-    const GpuImage* mask = state->stages[0].texture.image;
-    const GpuImage* picture = state->stages[1].texture.image;
-    SpanCoordinates m = StartCoordinates(setup, 0, y, first), p = StartCoordinates(setup, 1, y, first);
-    uint32_t diffuse = setup.flatDiffuse;
-    int usual = UsualBlend(state);
-    float reference = (float)(state->alphaRef & 0xFF);
-    GpuImage* target = state->target;
-    uint32_t* out = (uint32_t*)(target->pixels + (intptr_t)y * target->pitch) + first;
-    uint32_t fill = target->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
-    for (int i = 0; i < count; ++i) {
-        uint32_t alpha = (PointTexel(mask, (float)(m.u0 + m.du * i), (float)(m.v0 + m.dv * i)) >> 24) + setup.maskAdd;
-        if (alpha > 255) alpha = 255;
-        uint32_t texel = PointTexel(picture, (float)(p.u0 + p.du * i), (float)(p.v0 + p.dv * i));
-        uint32_t color = setup.maskModulateColor ? ModulateColor(texel, diffuse) : texel & 0x00FFFFFFu;
-        if (setup.maskPictureAlpha) alpha = Div255((texel >> 24) * alpha);
-        for (int k = 0; k < setup.maskScaleCount; ++k) alpha = Div255(alpha * setup.maskScales[k]);
-        color = (color & 0x00FFFFFFu) | alpha << 24;
-        if (state->alphaTestEnable && !Compare(state->alphaFunc, (float)alpha, reference)) continue;
-        if (usual) {
-            color = BlendAlphaPacked(color, out[i] | fill);
-        } else if (state->alphaBlendEnable) {
-            color = Blend(state, color, out[i] | fill);
-        }
-        out[i] = color | fill;
-    }
-}
-
 template <typename PIXEL, int COLOR, int ALPHA>
 void QuickSpan(const Setup& setup, int y, int first, int count) {
     const GpuRasterState* state = setup.state;
@@ -1004,6 +952,122 @@ void VectorSpan(const Setup& setup, int y, int first, int count) {
     }
 }
 #endif
+
+// Texel indices along one axis of a span, point-sampled and clamped,
+// stepped as the quick span steps them: four at a time in SSE2 lanes where
+// there are, else one by one.
+struct IndexWalk {
+#if defined(__SSE2__)
+    AxisSteps steps;
+#endif
+    double start, step;
+    float size;
+    int last, done;
+};
+
+IndexWalk StartIndexWalk(double start, double step, int size) {
+    IndexWalk walk;
+#if defined(__SSE2__)
+    walk.steps = StartAxis(start, step, (float)size, size - 1);
+#endif
+    walk.start = start;
+    walk.step = step;
+    walk.size = (float)size;
+    walk.last = size - 1;
+    walk.done = 0;
+    return walk;
+}
+
+// The next n indices (n a multiple of 4; out has room for them).
+inline void NextIndexRun(IndexWalk* walk, int* out, int n) {
+#if defined(__SSE2__)
+    for (int i = 0; i < n; i += 4) _mm_storeu_si128((__m128i*)(out + i), NextIndices(&walk->steps));
+#else
+    for (int i = 0; i < n; ++i, ++walk->done) {
+        out[i] = std::clamp(ToIndex((float)(walk->start + walk->step * walk->done) * walk->size), 0, walk->last);
+    }
+#endif
+}
+
+inline uint32_t ReadTexel(const GpuImage* image, int x, int y) {
+    const uint8_t* row = image->pixels + (intptr_t)y * image->pitch;
+    if (image->format == D3DFMT_A8R8G8B8) return ((const uint32_t*)row)[x];
+    if (GpuBytesPerPixel(image->format) == 4) return GpuUnpackColor(image->format, ((const uint32_t*)row)[x]);
+    return GpuUnpackColor(image->format, ((const uint16_t*)row)[x]);
+}
+
+// The texel indices of both textures for a run of pixels; a row that stays
+// the same along the span is found once.
+struct MaskWalks {
+    IndexWalk columns[2], rows[2];
+    int sameRow[2];
+};
+
+MaskWalks StartMaskWalks(const Setup& setup, int y, int first) {
+    MaskWalks walks;
+    for (int s = 0; s < 2; ++s) {
+        const GpuImage* image = setup.state->stages[s].texture.image;
+        int set = setup.state->stages[s].texCoordIndex;
+        const Plane& pu = setup.planes[ATTR_U0 + 2 * set];
+        const Plane& pv = setup.planes[ATTR_V0 + 2 * set];
+        double u0 = pu.a0 + pu.dx * (first - setup.x0) + pu.dy * (y - setup.y0);
+        double v0 = pv.a0 + pv.dx * (first - setup.x0) + pv.dy * (y - setup.y0);
+        walks.columns[s] = StartIndexWalk(u0, pu.dx, image->width);
+        walks.rows[s] = StartIndexWalk(v0, pv.dx, image->height);
+        walks.sameRow[s] = pv.dx == 0;
+    }
+    return walks;
+}
+
+void MaskSpan(const Setup& setup, int y, int first, int count) {
+    enum { RUN = 64 };
+    const GpuRasterState* state = setup.state;
+    const GpuImage* images[2] = {state->stages[0].texture.image, state->stages[1].texture.image};
+    MaskWalks walks = StartMaskWalks(setup, y, first);
+    // Every setting in a local: the pixel stores could alias the records.
+    const uint32_t diffuse = setup.flatDiffuse, add = setup.maskAdd;
+    const int modulate = setup.maskModulateColor, pictureAlpha = setup.maskPictureAlpha;
+    const int scaleCount = setup.maskScaleCount;
+    uint32_t scales[GPU_STAGE_COUNT];
+    std::copy_n(setup.maskScales, scaleCount, scales);
+    const int usual = UsualBlend(state), blend = state->alphaBlendEnable, test = state->alphaTestEnable;
+    const uint32_t function = state->alphaFunc;
+    const float reference = (float)(state->alphaRef & 0xFF);
+    GpuImage* target = state->target;
+    uint32_t* out = (uint32_t*)(target->pixels + (intptr_t)y * target->pitch) + first;
+    const uint32_t fill = target->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    int columns[2][RUN], rows[2][RUN];
+    for (int s = 0; s < 2; ++s) {
+        if (walks.sameRow[s]) {
+            NextIndexRun(&walks.rows[s], rows[s], 4);
+            std::fill_n(rows[s] + 1, RUN - 1, rows[s][0]);
+        }
+    }
+    for (int start = 0; start < count; start += RUN) {
+        int n = std::min((int)RUN, count - start);
+        for (int s = 0; s < 2; ++s) {
+            NextIndexRun(&walks.columns[s], columns[s], (n + 3) & ~3);
+            if (!walks.sameRow[s]) NextIndexRun(&walks.rows[s], rows[s], (n + 3) & ~3);
+        }
+        for (int i = 0; i < n; ++i) {
+            uint32_t alpha = (ReadTexel(images[0], columns[0][i], rows[0][i]) >> 24) + add;
+            if (alpha > 255) alpha = 255;
+            uint32_t texel = ReadTexel(images[1], columns[1][i], rows[1][i]);
+            uint32_t color = modulate ? ModulateColor(texel, diffuse) : texel & 0x00FFFFFFu;
+            if (pictureAlpha) alpha = Div255((texel >> 24) * alpha);
+            for (int k = 0; k < scaleCount; ++k) alpha = Div255(alpha * scales[k]);
+            color |= alpha << 24;
+            uint32_t* pixel = out + start + i;
+            if (test && !Compare(function, (float)alpha, reference)) continue;
+            if (usual) {
+                color = BlendAlphaPacked(color, *pixel | fill);
+            } else if (blend) {
+                color = Blend(state, color, *pixel | fill);
+            }
+            *pixel = color | fill;
+        }
+    }
+}
 
 void RunQuickSpan(const Setup& setup, int y, int first, int count) {
 #if defined(__SSE2__)
