@@ -182,6 +182,19 @@ static uint32_t TextureFactorOf(int variant) {
     return variant == 1 ? 0xFFFFFFFFu : 0x00000000u;
 }
 
+// A configuration needing more stages or textures than the device has
+// cannot draw: its vertices are dropped at the flush rather than drawn wrong.
+static void SuppressUndrawable(int config, int textures) {
+    int stages = 0;
+    while (stages < STAGES_PER_CONFIG && kStageConfigTable[config][stages].colorOp != D3DTOP_DISABLE) ++stages;
+    const GpuCaps* caps = &g_Devices.caps;
+    int suppress = (caps->MaxTextureBlendStages != 0 && stages > (int)caps->MaxTextureBlendStages) ||
+                   (caps->MaxSimultaneousTextures != 0 && textures > (int)caps->MaxSimultaneousTextures);
+    if (suppress == g_VertexBatch.suppressed) return;
+    FlushVertexBatch();
+    g_VertexBatch.suppressed = suppress;
+}
+
 static void ApplyBlendStates(void) {
     DeviceStateCache* cache = &g_DeviceCache;
     int mode = cache->blendMode;
@@ -195,6 +208,7 @@ static void ApplyBlendStates(void) {
     int depth = g_DrawSettings.useDepthFor2D && !withSource;
     int c = cache->alphaBlend ? 1 : (cache->alphaTest || depth) ? 2 : 0;
     int config = StageConfigIndex(c, cache->alphaFromDiffuse, cache->colorFromDiffuse, withSource, row->stageVariant);
+    SuppressUndrawable(config, withSource ? 2 : 1);
 
     uint32_t alphaTestEnable = 0, alphaRef = 0;
     if (withSource) {

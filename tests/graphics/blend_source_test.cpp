@@ -317,3 +317,43 @@ TEST_F(BlendSource, TextIgnoresTheSourceAndKeepsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A device with three stages cannot draw the four of an alpha-blended
+// picture through a source: those quads are dropped at the flush, while
+// the two-stage configuration and the plain path still draw.
+TEST(BlendSourceStages, AConfigurationBeyondTheDevicesStagesDrawsNothing) {
+    GpuTestSettings settings = {};
+    settings.maxTextureBlendStages = 3;
+    GpuSetTestSettings(&settings);
+    StartedGraphics graphics;
+    GpuSetTestSettings(nullptr);
+    ASSERT_EQ(graphics.initResult, 0);
+    SetDrawTarget(-2);
+    SetCreateGraphicColorBits(32);
+    SetCreateGraphicAlphaChannel(1);
+    int picture = CreateBlankGraphic(8, 8, 0), source = CreateBlankGraphic(8, 8, 0);
+    ASSERT_NE(picture, -1);
+    ASSERT_NE(source, -1);
+    FillImage(picture, [](int, int) { return 0xFF000000u | kRed; });
+    FillImage(source, [](int, int) { return 0xFFFFFFFFu; });
+    ClearDrawTarget();
+    ASSERT_EQ(SetBlendSourceGraphic(source, 0, 0), 0);
+    SetBlendMode(1, 255);
+    ResetGpuCallCounts();
+    EXPECT_EQ(DrawGraphicAt(0, 0, picture, 1), 0);   // configuration 16: four stages
+    FlushVertexBatch();
+    EXPECT_EQ(g_gpuCalls.drawPrimitiveUP, 0);
+    SetBlendMode(0, 0);
+    EXPECT_EQ(DrawGraphicAt(10, 0, picture, 0), 0);  // configuration 12: two stages
+    ASSERT_EQ(SetBlendSourceGraphic(-1, 0, 0), 0);
+    EXPECT_EQ(DrawGraphicAt(20, 0, picture, 0), 0);
+    FlushVertexBatch();
+    EXPECT_EQ(g_gpuCalls.drawPrimitiveUP, 2);
+    EXPECT_EQ(CountPixelsNot(0, 0, 8, 8, 0), 0);
+    EXPECT_EQ(CountPixelsNot(10, 0, 18, 8, kRed), 0);
+    EXPECT_EQ(CountPixelsNot(20, 0, 28, 8, kRed), 0);
+}
+
+}  // namespace
