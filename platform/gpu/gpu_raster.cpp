@@ -8,6 +8,9 @@
 // clamped texture stage, flat color, no depth) takes a one-pass span that
 // computes the same values; on x86 it runs four pixels at a time in SSE2
 // lanes when the texels are 32-bit and the blend is the usual one or none.
+// Drawing through a mask texture (a factor added to the mask's alpha, the
+// picture's color, the alphas multiplied, point-sampled and clamped) takes
+// a one-pass span of its own.
 #include <algorithm>
 #include <cmath>
 #include <cstring>

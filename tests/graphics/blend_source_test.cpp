@@ -357,3 +357,22 @@ TEST(BlendSourceStages, AConfigurationBeyondTheDevicesStagesDrawsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The software path leaves the picture alone but checks the draws alike.
+TEST(BlendSourceSoftware, DrawsAreCheckedAndLeaveThePictureAlone) {
+    StartedGraphics graphics(0);
+    ASSERT_EQ(graphics.initResult, 0);
+    int picture = CreateBlankGraphic(16, 16, 0), small = CreateBlankGraphic(8, 16, 0);
+    int large = CreateBlankGraphic(32, 32, 0);
+    ASSERT_NE(picture, -1);
+    ASSERT_NE(small, -1);
+    ASSERT_NE(large, -1);
+    ASSERT_EQ(SetBlendSourceGraphic(small, 0, 0), 0);
+    EXPECT_EQ(DrawGraphicAt(0, 0, picture, 0), -1);
+    ASSERT_EQ(SetBlendSourceGraphic(large, 0, 0), 0);
+    EXPECT_EQ(DrawGraphicAt(0, 0, picture, 0), 0);
+}
+
+}  // namespace
