@@ -450,6 +450,50 @@ TEST_F(RasterTest, MaskSpanAndGeneralStagesAgree) {
 // Wild vertices (huge, infinite, NaN) and every addressing and filter mode
 // stay inside the target, the texture and the depth surface; the sanitizer
 // build checks every access.
+// The same for the mask span: wild texture coordinates of both sets on
+// flat, affine triangles stay inside both textures.
+TEST_F(RasterTest, WildCoordinatesStayInsideTheMaskSpansTextures) {
+    Make(33, 17);
+    GpuTexture* mask = Texture(5, 3, std::vector<uint32_t>(15, 0x80FFFFFF));
+    GpuTexture* picture = Texture(3, 2, std::vector<uint32_t>(6, 0xC0FF8040));
+    const uint32_t stages[4][7] = {
+        {0, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_TFACTOR},
+        {1, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT},
+        {0, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_DIFFUSE},
+        {0, D3DTOP_DISABLE, D3DTA_CURRENT, D3DTA_CURRENT, D3DTOP_DISABLE, D3DTA_CURRENT, D3DTA_CURRENT},
+    };
+    const uint32_t types[7] = {D3DTSS_TEXCOORDINDEX, D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2,
+                               D3DTSS_ALPHAOP,       D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2};
+    for (uint32_t s = 0; s < 4; ++s) {
+        for (int t = 0; t < 7; ++t) GpuDeviceSetTextureStageState(device_, s, types[t], stages[s][t]);
+    }
+    for (uint32_t s = 0; s < 2; ++s) {
+        GpuDeviceSetSamplerState(device_, s, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        GpuDeviceSetSamplerState(device_, s, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    }
+    GpuDeviceSetTexture(device_, 0, mask);
+    GpuDeviceSetTexture(device_, 1, picture);
+    GpuDeviceSetRenderState(device_, D3DRS_ALPHABLENDENABLE, 1);
+    GpuDeviceSetRenderState(device_, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    GpuDeviceSetRenderState(device_, D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    GpuDeviceSetFVF(device_, FVF_TWO_TEXTURES);
+    const float wild[] = {-1e30f, -70000.0f, -3.3f, 0.0f, 0.5f, 0.999f, 1.0f, 16.49f, 1e9f, 1e30f,
+                          std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    uint32_t seed = 11;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 400; ++round) {
+        TwoTextureVertex v[3];
+        for (TwoTextureVertex& vertex : v) {
+            vertex = {(float)next(40) - 3.5f, (float)next(24) - 3.5f, 0, 1, seed, ~seed,
+                      wild[next(12)], wild[next(12)], wild[next(12)], wild[next(12)]};
+        }
+        ASSERT_EQ(GpuDeviceDrawPrimitiveUP(device_, D3DPT_TRIANGLELIST, 1, v, sizeof(TwoTextureVertex)), D3D_OK);
+    }
+}
+
 TEST_F(RasterTest, WildInputStaysInsideEveryBuffer) {
     Make(33, 17, D3DFMT_R5G6B5, 1);
     GpuSurface* depth = nullptr;

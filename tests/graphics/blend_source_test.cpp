@@ -316,10 +316,6 @@ TEST_F(BlendSource, TextIgnoresTheSourceAndKeepsIt) {
     EXPECT_EQ(g_DrawSettings.blendSourceParam2, 9);
 }
 
-}  // namespace
-
-namespace {
-
 // A device with three stages cannot draw the four of an alpha-blended
 // picture through a source: those quads are dropped at the flush, while
 // the two-stage configuration and the plain path still draw.
@@ -355,10 +351,6 @@ TEST(BlendSourceStages, AConfigurationBeyondTheDevicesStagesDrawsNothing) {
     EXPECT_EQ(CountPixelsNot(10, 0, 18, 8, kRed), 0);
     EXPECT_EQ(CountPixelsNot(20, 0, 28, 8, kRed), 0);
 }
-
-}  // namespace
-
-namespace {
 
 // The software path leaves the picture alone but checks the draws alike.
 TEST(BlendSourceSoftware, DrawsAreCheckedAndLeaveThePictureAlone) {
