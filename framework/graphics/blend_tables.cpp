@@ -42,15 +42,17 @@ const BlendRow kBlendTable[BLEND_MODE_COUNT + 1] = {
 #define ONE_STAGE(alpha, color) {STAGE(0, alpha, color), OFF, OFF, OFF, OFF, OFF, OFF}
 
 // Configurations 12-23 draw with a blend source graphic: stage 0 adds the
-// factor to the blend source's alpha (coordinates 0), stage 1 draws the
-// graphic (coordinates 1) with its color rule and the alpha modulated by
-// the current; c = 1 brings in the specular alpha, alphaFromDiffuse the
-// diffuse alpha in a last stage.
+// factor's alpha to the blend source's alpha (coordinates 0), stage 1 draws
+// the graphic (coordinates 1) with its color rule and its alpha modulated
+// by the current one. A graphic whose alpha takes no part (c = 0) passes the
+// current alpha on unchanged, as configurations 0-11 ignore it. c = 1 brings
+// in the specular alpha, alphaFromDiffuse the diffuse alpha in a last stage.
 #define BS0 STAGE(0, D3DTOP_ADD, TEX, TFA, SEL2, NOT_SET, DIF)
+#define BS1_OPAQUE(...) STAGE(1, SEL2, TEX, CUR, __VA_ARGS__)
 #define BS1(...) STAGE(1, MOD, TEX, CUR, __VA_ARGS__)
 #define BS_SPEC STAGE(1, MOD, CUR, SPE, SEL1, CUR, NOT_SET)
 #define BS_DIFF STAGE(1, MOD, CUR, DIF, SEL1, CUR, NOT_SET)
-#define BLEND_SOURCE(color, third, fourth) {BS0, BS1(color), third, fourth, OFF, OFF, OFF}
+#define BLEND_SOURCE(graphic, third, fourth) {BS0, graphic, third, fourth, OFF, OFF, OFF}
 
 // Configurations 24-29 add a stage 1 that blends the result toward the
 // texture factor by its alpha.
@@ -70,18 +72,18 @@ const StageEntry kStageConfigTable[STAGE_CONFIG_COUNT][STAGES_PER_CONFIG] = {
     ONE_STAGE(ALPHA_DIF, COLOR_MOD),   // 9
     ONE_STAGE(ALPHA_MOD, COLOR_MOD),   // 10
     ONE_STAGE(ALPHA_MOD, COLOR_MOD),   // 11
-    BLEND_SOURCE(COLOR_TEX, OFF, OFF), // 12
-    BLEND_SOURCE(COLOR_TEX, BS_SPEC, OFF), // 13
-    BLEND_SOURCE(COLOR_TEX, OFF, OFF), // 14
-    BLEND_SOURCE(COLOR_TEX, BS_DIFF, OFF), // 15
-    BLEND_SOURCE(COLOR_TEX, BS_SPEC, BS_DIFF), // 16
-    BLEND_SOURCE(COLOR_TEX, BS_DIFF, OFF), // 17
-    BLEND_SOURCE(COLOR_MOD, OFF, OFF), // 18
-    BLEND_SOURCE(COLOR_MOD, BS_SPEC, OFF), // 19
-    BLEND_SOURCE(COLOR_MOD, OFF, OFF), // 20
-    BLEND_SOURCE(COLOR_MOD, BS_DIFF, OFF), // 21
-    BLEND_SOURCE(COLOR_MOD, BS_SPEC, BS_DIFF), // 22
-    BLEND_SOURCE(COLOR_MOD, BS_DIFF, OFF), // 23
+    BLEND_SOURCE(BS1_OPAQUE(COLOR_TEX), OFF, OFF),     // 12
+    BLEND_SOURCE(BS1(COLOR_TEX), BS_SPEC, OFF),        // 13
+    BLEND_SOURCE(BS1(COLOR_TEX), OFF, OFF),            // 14
+    BLEND_SOURCE(BS1_OPAQUE(COLOR_TEX), BS_DIFF, OFF), // 15
+    BLEND_SOURCE(BS1(COLOR_TEX), BS_SPEC, BS_DIFF),    // 16
+    BLEND_SOURCE(BS1(COLOR_TEX), BS_DIFF, OFF),        // 17
+    BLEND_SOURCE(BS1_OPAQUE(COLOR_MOD), OFF, OFF),     // 18
+    BLEND_SOURCE(BS1(COLOR_MOD), BS_SPEC, OFF),        // 19
+    BLEND_SOURCE(BS1(COLOR_MOD), OFF, OFF),            // 20
+    BLEND_SOURCE(BS1_OPAQUE(COLOR_MOD), BS_DIFF, OFF), // 21
+    BLEND_SOURCE(BS1(COLOR_MOD), BS_SPEC, BS_DIFF),    // 22
+    BLEND_SOURCE(BS1(COLOR_MOD), BS_DIFF, OFF),        // 23
     TWO_STAGES(ALPHA_DIF, COLOR_TEX),  // 24 = 0
     TWO_STAGES(ALPHA_TEX, COLOR_TEX),  // 25 = 1
     TWO_STAGES(ALPHA_TEX, COLOR_TEX),  // 26 = 2

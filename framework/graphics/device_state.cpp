@@ -175,8 +175,25 @@ static void ApplyStageConfig(int index) {
 }
 
 // The texture factor of the second-stage variants: pixels fade toward
-// white (multiply) or black (alpha blending) as their alpha falls.
-static uint32_t TextureFactorOf(int variant) { return variant == 1 ? 0xFFFFFFFFu : 0x00000000u; }
+// white (multiply) or black (alpha blending) as their alpha falls. With a
+// blend source its alpha is the first parameter, added to the source's.
+static uint32_t TextureFactorOf(int variant) {
+    if (g_DeviceCache.withBlendSource) return (uint32_t)g_DeviceCache.blendSourceParam1 << 24;
+    return variant == 1 ? 0xFFFFFFFFu : 0x00000000u;
+}
+
+// A configuration needing more stages or textures than the device has
+// cannot draw: its vertices are dropped at the flush rather than drawn wrong.
+static void SuppressUndrawable(int config, int textures) {
+    int stages = 0;
+    while (stages < STAGES_PER_CONFIG && kStageConfigTable[config][stages].colorOp != D3DTOP_DISABLE) ++stages;
+    const GpuCaps* caps = &g_Devices.caps;
+    int suppress = (caps->MaxTextureBlendStages != 0 && stages > (int)caps->MaxTextureBlendStages) ||
+                   (caps->MaxSimultaneousTextures != 0 && textures > (int)caps->MaxSimultaneousTextures);
+    if (suppress == g_VertexBatch.suppressed) return;
+    FlushVertexBatch();
+    g_VertexBatch.suppressed = suppress;
+}
 
 static void ApplyBlendStates(void) {
     DeviceStateCache* cache = &g_DeviceCache;
@@ -187,11 +204,19 @@ static void ApplyBlendStates(void) {
         destination = D3DBLEND_INVSRCALPHA;
         source = D3DBLEND_SRCALPHA;
     }
-    int c = cache->alphaBlend ? 1 : (cache->alphaTest || g_DrawSettings.useDepthFor2D) ? 2 : 0;
-    int config = StageConfigIndex(c, cache->alphaFromDiffuse, cache->colorFromDiffuse, 0, row->stageVariant);
+    int withSource = cache->withBlendSource;
+    int depth = g_DrawSettings.useDepthFor2D && !withSource;
+    int c = cache->alphaBlend ? 1 : (cache->alphaTest || depth) ? 2 : 0;
+    int config = StageConfigIndex(c, cache->alphaFromDiffuse, cache->colorFromDiffuse, withSource, row->stageVariant);
+    SuppressUndrawable(config, withSource ? 2 : 1);
 
     uint32_t alphaTestEnable = 0, alphaRef = 0;
-    if (cache->alphaTest) {
+    if (withSource) {
+        // The blend source decides which pixels are drawn whatever the
+        // graphic's own alpha: those whose alpha passes the second parameter.
+        alphaTestEnable = 1;
+        alphaRef = (uint32_t)cache->blendSourceParam2;
+    } else if (cache->alphaTest) {
         alphaTestEnable = 1;
         alphaRef = 16;
     } else if (g_DrawSettings.useDepthFor2D) {
@@ -208,7 +233,9 @@ static void ApplyBlendStates(void) {
     if (destination != NOT_SET) SetRenderStateCached(D3DRS_DESTBLEND, (uint32_t)destination);
     if (g_Devices.blendOpSupported) SetRenderStateCached(D3DRS_BLENDOP, (uint32_t)row->blendOperation);
 
-    SetTextureCached(0, cache->wantedTexture);
+    // With a blend source stage 0 reads it and stage 1 the graphic.
+    SetTextureCached(0, withSource ? cache->wantedSourceTexture : cache->wantedTexture);
+    SetTextureCached(1, withSource ? cache->wantedTexture : nullptr);
     ApplyStageConfig(config);
     cache->statesDirty = 0;
     cache->textureDirty = 0;
@@ -233,10 +260,11 @@ static int IsTintWhite(void) {
     return g_DrawSettings.tintRed == 255 && g_DrawSettings.tintGreen == 255 && g_DrawSettings.tintBlue == 255;
 }
 
-void PrepareDrawState(const DrawImageKind* image, GpuTexture* texture, int flags) {
+void PrepareDrawState(const DrawImageKind* image, GpuTexture* texture, GpuTexture* sourceTexture, int flags) {
     DeviceStateCache* cache = &g_DeviceCache;
     const DrawSettings* settings = &g_DrawSettings;
     int textured = (flags & DRAW_TEXTURED_2D) != 0;
+    if (!textured) sourceTexture = nullptr;
 
     SetRenderStateCached(D3DRS_LIGHTING, 0);
     SetRenderStateCached(D3DRS_SPECULARENABLE, 0);
@@ -266,10 +294,22 @@ void PrepareDrawState(const DrawImageKind* image, GpuTexture* texture, int flags
         cache->alphaFromDiffuse = alphaFromDiffuse;
         cache->statesDirty = 1;
     }
-    if (texture != cache->texture[0] || cache->textureDirty) {
+    int withSource = sourceTexture != nullptr;
+    int param1 = withSource ? settings->blendSourceParam1 : 0, param2 = withSource ? settings->blendSourceParam2 : 0;
+    if (withSource != cache->withBlendSource || param1 != cache->blendSourceParam1 ||
+        param2 != cache->blendSourceParam2) {
+        cache->withBlendSource = withSource;
+        cache->blendSourceParam1 = param1;
+        cache->blendSourceParam2 = param2;
+        cache->statesDirty = 1;
+    }
+    GpuTexture* stage0 = withSource ? sourceTexture : texture;
+    GpuTexture* stage1 = withSource ? texture : nullptr;
+    if (stage0 != cache->texture[0] || stage1 != cache->texture[1] || cache->textureDirty) {
         FlushVertexBatch();
         if ((texture != nullptr) != (cache->wantedTexture != nullptr)) cache->statesDirty = 1;
         cache->wantedTexture = texture;
+        cache->wantedSourceTexture = sourceTexture;
         cache->textureDirty = 1;
     }
     if (settings->blendMode != cache->blendMode || alphaTest != cache->alphaTest || alphaBlend != cache->alphaBlend) {
@@ -281,7 +321,7 @@ void PrepareDrawState(const DrawImageKind* image, GpuTexture* texture, int flags
     cache->textured = textured;
     if (cache->statesDirty || cache->textureDirty) ApplyBlendStates();
 
-    SelectVertexType(textured ? VERTEX_TEXTURED : VERTEX_PLAIN);
+    SelectVertexType(!textured ? VERTEX_PLAIN : withSource ? VERTEX_TWO_TEXTURES : VERTEX_TEXTURED);
     SetRenderStateCached(D3DRS_SHADEMODE, D3DSHADE_FLAT);
     ApplyFilterMode();
     SetRenderStateCached(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -318,7 +358,7 @@ int InitDeviceState(void) {
     g_DrawSettings.tintRed = g_DrawSettings.tintGreen = g_DrawSettings.tintBlue = 255;
     ReapplyDeviceState();
     DrawImageKind plain = {0, 0};
-    PrepareDrawState(&plain, nullptr, 0);
+    PrepareDrawState(&plain, nullptr, nullptr, 0);
     return 0;
 }
 
@@ -365,6 +405,14 @@ int SetDrawTint(int red, int green, int blue) {
 }
 
 void SetTintFromColor(uint32_t color) { SetDrawTint((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF); }
+
+int SetBlendSourceGraphic(int handle, int param1, int param2) {
+    if (handle != -1 && LookupGraphic(handle) == nullptr) return -1;
+    g_DrawSettings.blendSource = handle;
+    g_DrawSettings.blendSourceParam1 = ClampByte(param1);
+    g_DrawSettings.blendSourceParam2 = ClampByte(param2);
+    return 0;
+}
 
 int SetTextureFilterMode(int mode) {
     if (mode < 0 || mode > 2) return 0;

@@ -36,8 +36,9 @@ void ReapplyDeviceState(void);
 // Marks the blend and texture states for re-application at the next draw.
 void MarkDrawStatesDirty(void);
 
-// Before the vertices of a draw are written.
-void PrepareDrawState(const DrawImageKind* image, GpuTexture* texture, int flags);
+// Before the vertices of a draw are written. sourceTexture is the blend
+// source's tile for a textured draw with a blend source graphic, else null.
+void PrepareDrawState(const DrawImageKind* image, GpuTexture* texture, GpuTexture* sourceTexture, int flags);
 
 int InitDeviceState(void);
 int ResetDrawSettings(void);
@@ -45,4 +46,10 @@ int ResetDrawSettings(void);
 int SetBlendMode(int mode, int param);
 int SetDrawTint(int red, int green, int blue);
 void SetTintFromColor(uint32_t color);
+// The graphic whose alpha decides where graphics are drawn (-1: none): a
+// pixel is drawn where the blend source's alpha plus param1 (saturating at
+// 255), times the graphic's alpha where it counts and the blend alpha,
+// is greater than param2. Both are clamped to 0..255. -1 for a handle that
+// is not a graphic, which leaves the setting as it was.
+int SetBlendSourceGraphic(int handle, int param1, int param2);
 int SetTextureFilterMode(int mode);

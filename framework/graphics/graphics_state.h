@@ -97,12 +97,14 @@ struct DeviceStateCache {
     uint8_t samplerStateKnown[STAGE_COUNT][SAMPLER_STATE_COUNT];
     GpuTexture* texture[2];             // what is bound to stages 0 and 1
     GpuTexture* wantedTexture;          // what the next textured draw needs
+    GpuTexture* wantedSourceTexture;    // and the blend source's tile it reads (or null)
     uint32_t fvf;
     int fvfKnown;
     // What the bound blend states were made for.
     int blendMode;
     int alphaTest, alphaBlend;
     int colorFromDiffuse, alphaFromDiffuse;
+    int withBlendSource, blendSourceParam1, blendSourceParam2;
     int textured;
     int statesDirty, textureDirty, forcing;
     int sceneOpen;

@@ -64,6 +64,7 @@ int SetDrawTarget(int target) {
         EndSceneIfBegun();
         MarkDrawStatesDirty();
         SetTextureCached(0, nullptr);
+        SetTextureCached(1, nullptr);
         SetRenderTargetSurface(TargetSurface(graphic));
     }
     s->drawTarget = target;

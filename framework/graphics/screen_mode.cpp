@@ -120,6 +120,7 @@ int ChangeScreenMode(int width, int height, int colorBits, int forceFlag, int re
 static void RestoreDeviceCache(const DeviceStateCache* saved, const ScreenControl* savedScreen) {
     g_DeviceCache = *saved;
     g_DeviceCache.texture[0] = g_DeviceCache.texture[1] = g_DeviceCache.wantedTexture = nullptr;
+    g_DeviceCache.wantedSourceTexture = nullptr;
     g_DeviceCache.sceneOpen = 0;
     g_ScreenControl.viewport = savedScreen->viewport;
     g_ScreenControl.viewportKnown = savedScreen->viewportKnown;

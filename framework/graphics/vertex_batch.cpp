@@ -105,6 +105,24 @@ void AppendTexturedQuad(const QuadCorner corners[4], uint32_t diffuse) {
     v[3].diffuse = diffuse;
 }
 
+void AppendTwoTextureQuad(const QuadCorner corners[4], const SourceCorner sources[4], uint32_t diffuse) {
+    float z = g_DrawSettings.z2D;
+    TwoTextureVertex* v = g_VertexBatch.twoTextures + MakeRoomForQuad();
+    for (int i = 0; i < 6; ++i) {
+        const QuadCorner* c = &corners[kQuadOrder[i]];
+        const SourceCorner* s = &sources[kQuadOrder[i]];
+        v[i].x = c->x;
+        v[i].y = c->y;
+        v[i].z = z;
+        v[i].u1 = s->u;
+        v[i].v1 = s->v;
+        v[i].u2 = c->u;
+        v[i].v2 = c->v;
+    }
+    v[0].diffuse = diffuse;
+    v[3].diffuse = diffuse;
+}
+
 void AppendPlainQuad(float left, float top, float right, float bottom, uint32_t diffuse) {
     const float xs[4] = {left, right, left, right}, ys[4] = {top, top, bottom, bottom};
     float z = g_DrawSettings.z2D;

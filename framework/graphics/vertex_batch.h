@@ -42,6 +42,10 @@ extern VertexBatch g_VertexBatch;
 struct QuadCorner {
     float x, y, u, v;
 };
+// The blend source's coordinates at a corner.
+struct SourceCorner {
+    float u, v;
+};
 
 void FlushVertexBatch(void);
 void BeginSceneIfNeeded(void);
@@ -52,6 +56,9 @@ void ResetVertexBatch(void);
 void SelectVertexType(int vertexType);
 // Corners in the order left-top, right-top, left-bottom, right-bottom.
 void AppendTexturedQuad(const QuadCorner corners[4], uint32_t diffuse);
+// The same with the blend source's coordinates as the first pair and the
+// graphic's as the second (stage 0 reads the blend source).
+void AppendTwoTextureQuad(const QuadCorner corners[4], const SourceCorner sources[4], uint32_t diffuse);
 void AppendPlainQuad(float left, float top, float right, float bottom, uint32_t diffuse);
 // Primitives that n vertices of the type make.
 uint32_t PrimitiveCountOf(uint32_t primitiveType, int vertexCount);

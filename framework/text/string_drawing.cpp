@@ -221,8 +221,14 @@ static int IsSpace(const CharRecord* r) {
 }
 
 // Draws one glyph from the cache texture: the edge first, then the body.
+// The blend source graphic is switched off meanwhile (a glyph is drawn as
+// a part of the whole cache texture, which it would have to cover) and set
+// again after.
 static void DrawTexturedGlyph(const FontRecord* f, const GlyphCacheEntry* entry, int x, int y, uint32_t textTint,
                               uint32_t edgeTint) {
+    const DrawSettings* s = &g_DrawSettings;
+    int source = s->blendSource, sourceParam1 = s->blendSourceParam1, sourceParam2 = s->blendSourceParam2;
+    SetBlendSourceGraphic(-1, 0, 0);
     int cell = f->cellSize;
     int sx = cell * (entry->cellIndex / f->cellsPerColumn), sy = cell * (entry->cellIndex % f->cellsPerColumn);
     if (f->type & FONT_TYPE_EDGE) {
@@ -231,6 +237,7 @@ static void DrawTexturedGlyph(const FontRecord* f, const GlyphCacheEntry* entry,
     }
     SetTintFromColor(textTint);
     DrawGraphicPart(x, y, sx, sy, entry->width, entry->height, f->texture, 1, 0);
+    SetBlendSourceGraphic(source, sourceParam1, sourceParam2);
 }
 
 int LayoutText(int draw, int x, int y, const char* text, uint32_t color, MemImgHeader* target,

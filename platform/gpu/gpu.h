@@ -639,6 +639,7 @@ struct GpuTestSettings {
     uint32_t refusedFormats[8];     // CheckDeviceFormat, CheckDepthStencilMatch
                                     // and GetAdapterModeCount say no to these
     uint32_t maxTextureSize;        // caps MaxTextureWidth and MaxTextureHeight
+    uint32_t maxTextureBlendStages; // caps MaxTextureBlendStages and MaxSimultaneousTextures
     uint32_t addTextureCaps;        // bits or-ed into TextureCaps (e.g. SQUAREONLY)
     uint32_t removePrimitiveMiscCaps;   // bits taken out (e.g. BLENDOP)
     // Reported in the caps; vertex shaders 2.0 or more also let

@@ -148,7 +148,8 @@ static void FillCaps(GpuCaps* caps) {
     caps->MaxTextureAspectRatio = caps->MaxTextureWidth;
     caps->MaxAnisotropy = 1;
     for (uint32_t op : ops) caps->TextureOpCaps |= 1u << (op - 1);
-    caps->MaxTextureBlendStages = caps->MaxSimultaneousTextures = GPU_STAGE_COUNT;
+    caps->MaxTextureBlendStages = caps->MaxSimultaneousTextures =
+        test.maxTextureBlendStages != 0 ? test.maxTextureBlendStages : (uint32_t)GPU_STAGE_COUNT;
     caps->PresentationIntervals = D3DPRESENT_INTERVAL_ONE | D3DPRESENT_INTERVAL_IMMEDIATE;
 }
 

@@ -8,6 +8,9 @@
 // clamped texture stage, flat color, no depth) takes a one-pass span that
 // computes the same values; on x86 it runs four pixels at a time in SSE2
 // lanes when the texels are 32-bit and the blend is the usual one or none.
+// Drawing through a mask texture (a factor added to the mask's alpha, the
+// picture's color, the alphas multiplied, point-sampled and clamped) takes
+// a one-pass span of its own.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -59,6 +62,15 @@ struct Setup {
     // (texel | texelOr) times factor, channel by channel, divided by 255.
     int vector;
     uint32_t texelOr, factor;
+    // The mask span serves the stages of a draw through a mask texture:
+    // stage 0 adds the factor's alpha to the mask's, stage 1 takes the
+    // picture's color (modulated by the diffuse or not) and multiplies its
+    // alpha in (or not), further stages multiply the alpha by constants.
+    int mask;
+    int maskModulateColor, maskPictureAlpha;
+    uint32_t maskAdd;                   // the factor's alpha
+    int maskScaleCount;
+    uint32_t maskScales[GPU_STAGE_COUNT];
 };
 
 // What stage 0 makes of texture and diffuse on the quick span.
@@ -636,12 +648,90 @@ void ChooseVector(const GpuRasterState* state, Setup* setup) {
 #endif
 }
 
+// Stage arguments as the mask span reads them: both orders of a pair.
+inline bool ArgumentsAre(uint32_t arg1, uint32_t arg2, uint32_t a, uint32_t b) {
+    return (arg1 == a && arg2 == b) || (arg1 == b && arg2 == a);
+}
+
+// A point-sampled, clamped texture of a format the span can read.
+bool PlainlySampled(const Setup& setup, int index) {
+    const GpuRasterTexture& texture = setup.state->stages[index].texture;
+    return texture.image != nullptr && setup.filters[index] == D3DTEXF_POINT &&
+           texture.addressU == D3DTADDRESS_CLAMP && texture.addressV == D3DTADDRESS_CLAMP &&
+           GpuBytesPerPixel(texture.image->format) != 0;
+}
+
+// A stage after the picture's that keeps the color and multiplies the
+// alpha by a flat value: its 0..255 factor, or -1.
+int ConstantAlphaScale(const Setup& setup, const GpuRasterStage& stage) {
+    uint32_t other = stage.alphaArg1 == D3DTA_CURRENT ? stage.alphaArg2 : stage.alphaArg1;
+    bool keepsColor = (stage.colorOp == D3DTOP_SELECTARG1 && stage.colorArg1 == D3DTA_CURRENT) ||
+                      (stage.colorOp == D3DTOP_SELECTARG2 && stage.colorArg2 == D3DTA_CURRENT);
+    if (!keepsColor || stage.alphaOp != D3DTOP_MODULATE || (stage.alphaArg1 != D3DTA_CURRENT &&
+                                                             stage.alphaArg2 != D3DTA_CURRENT)) {
+        return -1;
+    }
+    if (other == D3DTA_DIFFUSE) return (int)(setup.flatDiffuse >> 24);
+    if (other == D3DTA_SPECULAR) return (int)(setup.flatSpecular >> 24);
+    if (other == D3DTA_TFACTOR) return (int)(setup.state->textureFactor >> 24);
+    return -1;
+}
+
+// The mask span's conditions: flat, affine 2D drawing into a 32-bit target
+// without depth, two or more stages of the shape described at the Setup.
+void ChooseMask(const GpuRasterState* state, Setup* setup) {
+    setup->mask = 0;
+    if (state->stageCount < 2 || setup->gouraud || setup->perspective || state->specularEnable ||
+        (state->depth != nullptr && state->zEnable) || state->colorWriteEnable != 0xF ||
+        GpuBytesPerPixel(state->target->format) != 4) {
+        return;
+    }
+    const GpuRasterStage& first = state->stages[0];
+    const GpuRasterStage& second = state->stages[1];
+    bool diffuseColor = (first.colorOp == D3DTOP_SELECTARG2 && first.colorArg2 == D3DTA_DIFFUSE) ||
+                        (first.colorOp == D3DTOP_SELECTARG1 && first.colorArg1 == D3DTA_DIFFUSE);
+    if (!diffuseColor || first.alphaOp != D3DTOP_ADD ||
+        !ArgumentsAre(first.alphaArg1, first.alphaArg2, D3DTA_TEXTURE, D3DTA_TFACTOR) || !PlainlySampled(*setup, 0) ||
+        !PlainlySampled(*setup, 1)) {
+        return;
+    }
+    // The current color is the diffuse here, so either may tint.
+    if (second.colorOp == D3DTOP_SELECTARG1 && second.colorArg1 == D3DTA_TEXTURE) {
+        setup->maskModulateColor = 0;
+    } else if (second.colorOp == D3DTOP_MODULATE &&
+               (ArgumentsAre(second.colorArg1, second.colorArg2, D3DTA_TEXTURE, D3DTA_DIFFUSE) ||
+                ArgumentsAre(second.colorArg1, second.colorArg2, D3DTA_TEXTURE, D3DTA_CURRENT))) {
+        setup->maskModulateColor = 1;
+    } else {
+        return;
+    }
+    if (second.alphaOp == D3DTOP_MODULATE && ArgumentsAre(second.alphaArg1, second.alphaArg2, D3DTA_TEXTURE,
+                                                             D3DTA_CURRENT)) {
+        setup->maskPictureAlpha = 1;
+    } else if ((second.alphaOp == D3DTOP_SELECTARG1 && second.alphaArg1 == D3DTA_CURRENT) ||
+               (second.alphaOp == D3DTOP_SELECTARG2 && second.alphaArg2 == D3DTA_CURRENT) ||
+               second.alphaOp == D3DTOP_DISABLE) {
+        setup->maskPictureAlpha = 0;
+    } else {
+        return;
+    }
+    setup->maskScaleCount = 0;
+    for (int s = 2; s < state->stageCount; ++s) {
+        int scale = ConstantAlphaScale(*setup, state->stages[s]);
+        if (scale < 0) return;
+        setup->maskScales[setup->maskScaleCount++] = (uint32_t)scale;
+    }
+    setup->maskAdd = state->textureFactor >> 24;
+    setup->mask = 1;
+}
+
 // The quick span: 2D drawing's one textured stage, point-sampled and
 // clamped, flat and affine, into a 32-bit target without depth. It
 // computes exactly what the chunk stages compute, pixel by pixel in one
 // pass.
 void ChooseQuick(const GpuRasterState* state, Setup* setup) {
     setup->quick = 0;
+    ChooseMask(state, setup);
     if (state->stageCount != 1 || setup->gouraud || setup->perspective || setup->needSpecular ||
         (state->depth != nullptr && state->zEnable) || state->colorWriteEnable != 0xF ||
         GpuBytesPerPixel(state->target->format) != 4) {
@@ -866,6 +956,122 @@ void VectorSpan(const Setup& setup, int y, int first, int count) {
 }
 #endif
 
+// Texel indices along one axis of a span, point-sampled and clamped,
+// stepped as the quick span steps them: four at a time in SSE2 lanes where
+// there are, else one by one.
+struct IndexWalk {
+#if defined(__SSE2__)
+    AxisSteps steps;
+#endif
+    double start, step;
+    float size;
+    int last, done;
+};
+
+IndexWalk StartIndexWalk(double start, double step, int size) {
+    IndexWalk walk;
+#if defined(__SSE2__)
+    walk.steps = StartAxis(start, step, (float)size, size - 1);
+#endif
+    walk.start = start;
+    walk.step = step;
+    walk.size = (float)size;
+    walk.last = size - 1;
+    walk.done = 0;
+    return walk;
+}
+
+// The next n indices (n a multiple of 4; out has room for them).
+inline void NextIndexRun(IndexWalk* walk, int* out, int n) {
+#if defined(__SSE2__)
+    for (int i = 0; i < n; i += 4) _mm_storeu_si128((__m128i*)(out + i), NextIndices(&walk->steps));
+#else
+    for (int i = 0; i < n; ++i, ++walk->done) {
+        out[i] = std::clamp(ToIndex((float)(walk->start + walk->step * walk->done) * walk->size), 0, walk->last);
+    }
+#endif
+}
+
+inline uint32_t ReadTexel(const GpuImage* image, int x, int y) {
+    const uint8_t* row = image->pixels + (intptr_t)y * image->pitch;
+    if (image->format == D3DFMT_A8R8G8B8) return ((const uint32_t*)row)[x];
+    if (GpuBytesPerPixel(image->format) == 4) return GpuUnpackColor(image->format, ((const uint32_t*)row)[x]);
+    return GpuUnpackColor(image->format, ((const uint16_t*)row)[x]);
+}
+
+// The texel indices of both textures for a run of pixels; a row that stays
+// the same along the span is found once.
+struct MaskWalks {
+    IndexWalk columns[2], rows[2];
+    int sameRow[2];
+};
+
+MaskWalks StartMaskWalks(const Setup& setup, int y, int first) {
+    MaskWalks walks;
+    for (int s = 0; s < 2; ++s) {
+        const GpuImage* image = setup.state->stages[s].texture.image;
+        int set = setup.state->stages[s].texCoordIndex;
+        const Plane& pu = setup.planes[ATTR_U0 + 2 * set];
+        const Plane& pv = setup.planes[ATTR_V0 + 2 * set];
+        double u0 = pu.a0 + pu.dx * (first - setup.x0) + pu.dy * (y - setup.y0);
+        double v0 = pv.a0 + pv.dx * (first - setup.x0) + pv.dy * (y - setup.y0);
+        walks.columns[s] = StartIndexWalk(u0, pu.dx, image->width);
+        walks.rows[s] = StartIndexWalk(v0, pv.dx, image->height);
+        walks.sameRow[s] = pv.dx == 0;
+    }
+    return walks;
+}
+
+void MaskSpan(const Setup& setup, int y, int first, int count) {
+    enum { RUN = 64 };
+    const GpuRasterState* state = setup.state;
+    const GpuImage* images[2] = {state->stages[0].texture.image, state->stages[1].texture.image};
+    MaskWalks walks = StartMaskWalks(setup, y, first);
+    // Every setting in a local: the pixel stores could alias the records.
+    const uint32_t diffuse = setup.flatDiffuse, add = setup.maskAdd;
+    const int modulate = setup.maskModulateColor, pictureAlpha = setup.maskPictureAlpha;
+    const int scaleCount = setup.maskScaleCount;
+    uint32_t scales[GPU_STAGE_COUNT];
+    std::copy_n(setup.maskScales, scaleCount, scales);
+    const int usual = UsualBlend(state), blend = state->alphaBlendEnable, test = state->alphaTestEnable;
+    const uint32_t function = state->alphaFunc;
+    const float reference = (float)(state->alphaRef & 0xFF);
+    GpuImage* target = state->target;
+    uint32_t* out = (uint32_t*)(target->pixels + (intptr_t)y * target->pitch) + first;
+    const uint32_t fill = target->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    int columns[2][RUN], rows[2][RUN];
+    for (int s = 0; s < 2; ++s) {
+        if (walks.sameRow[s]) {
+            NextIndexRun(&walks.rows[s], rows[s], 4);
+            std::fill_n(rows[s] + 1, RUN - 1, rows[s][0]);
+        }
+    }
+    for (int start = 0; start < count; start += RUN) {
+        int n = std::min((int)RUN, count - start);
+        for (int s = 0; s < 2; ++s) {
+            NextIndexRun(&walks.columns[s], columns[s], (n + 3) & ~3);
+            if (!walks.sameRow[s]) NextIndexRun(&walks.rows[s], rows[s], (n + 3) & ~3);
+        }
+        for (int i = 0; i < n; ++i) {
+            uint32_t alpha = (ReadTexel(images[0], columns[0][i], rows[0][i]) >> 24) + add;
+            if (alpha > 255) alpha = 255;
+            uint32_t texel = ReadTexel(images[1], columns[1][i], rows[1][i]);
+            uint32_t color = modulate ? ModulateColor(texel, diffuse) : texel & 0x00FFFFFFu;
+            if (pictureAlpha) alpha = Div255((texel >> 24) * alpha);
+            for (int k = 0; k < scaleCount; ++k) alpha = Div255(alpha * scales[k]);
+            color |= alpha << 24;
+            uint32_t* pixel = out + start + i;
+            if (test && !Compare(function, (float)alpha, reference)) continue;
+            if (usual) {
+                color = BlendAlphaPacked(color, *pixel | fill);
+            } else if (blend) {
+                color = Blend(state, color, *pixel | fill);
+            }
+            *pixel = color | fill;
+        }
+    }
+}
+
 void RunQuickSpan(const Setup& setup, int y, int first, int count) {
 #if defined(__SSE2__)
     if (setup.vector) {
@@ -982,6 +1188,10 @@ void GpuRasterTriangle(const GpuRasterState* state, const GpuRasterVertex* v0, c
         }
         if (setup.quick) {
             if (first <= last) RunQuickSpan(setup, (int)y, (int)first, (int)(last - first + 1));
+            continue;
+        }
+        if (setup.mask) {
+            if (first <= last) MaskSpan(setup, (int)y, (int)first, (int)(last - first + 1));
             continue;
         }
         for (int64_t x = first; x <= last; x += CHUNK) {

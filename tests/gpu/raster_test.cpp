@@ -1,5 +1,6 @@
 // Pixel tables of the rasterizer: which pixels a triangle fills, where the
 // texels land, and what each stage and blend operation makes of them.
+#include <algorithm>
 #include <limits>
 
 #include "gpu_fixture.h"
@@ -357,9 +358,142 @@ TEST_F(RasterTest, QuickSpanAndGeneralStagesAgree) {
     }
 }
 
+// The one-pass span of drawing through a mask texture must give exactly
+// what the general stages give; a last stage that passes everything on
+// sends the same draw down the general way.
+TEST_F(RasterTest, MaskSpanAndGeneralStagesAgree) {
+    Make(40, 30);
+    std::vector<uint32_t> texels(64), others(64);
+    uint32_t seed = 777;
+    for (size_t i = 0; i < 64; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        texels[i] = seed;
+        seed = seed * 1103515245u + 12345u;
+        others[i] = seed;
+    }
+    GpuTexture* mask = Texture(8, 8, texels);
+    GpuTexture* picture = Texture(8, 8, others);
+    GpuTexture* small = nullptr;
+    GpuDeviceCreateTexture(device_, 8, 8, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &small);
+    textures_.push_back(small);
+    GpuLockedRect locked;
+    GpuTextureLockRect(small, 0, &locked, nullptr, 0);
+    for (int i = 0; i < 64; ++i) ((uint16_t*)locked.pBits)[i] = (uint16_t)(others[(size_t)i] >> 9);
+    GpuTextureUnlockRect(small, 0);
+    auto stage = [&](uint32_t s, uint32_t coords, uint32_t colorOp, uint32_t c1, uint32_t c2, uint32_t alphaOp,
+                     uint32_t a1, uint32_t a2) {
+        const uint32_t values[7][2] = {{D3DTSS_TEXCOORDINDEX, coords}, {D3DTSS_COLOROP, colorOp},
+                                       {D3DTSS_COLORARG1, c1},         {D3DTSS_COLORARG2, c2},
+                                       {D3DTSS_ALPHAOP, alphaOp},      {D3DTSS_ALPHAARG1, a1},
+                                       {D3DTSS_ALPHAARG2, a2}};
+        for (const auto& v : values) GpuDeviceSetTextureStageState(device_, s, v[0], v[1]);
+    };
+    struct Look {
+        uint32_t colorOp, alphaOp;
+        int scales;         // 0, 1 (specular) or 2 (specular, diffuse)
+        int blend;          // 0 none, 1 usual, 2 additive
+        int alphaTest;
+    } looks[] = {
+        {D3DTOP_SELECTARG1, D3DTOP_SELECTARG2, 0, 0, 1}, {D3DTOP_SELECTARG1, D3DTOP_MODULATE, 1, 1, 0},
+        {D3DTOP_MODULATE, D3DTOP_MODULATE, 2, 1, 1},     {D3DTOP_MODULATE, D3DTOP_SELECTARG2, 1, 2, 1},
+        {D3DTOP_SELECTARG1, D3DTOP_MODULATE, 2, 0, 0},
+    };
+    // A tilted triangle whose two coordinate sets run different ways.
+    TwoTextureVertex v[3] = {{3.3f, 2.1f, 0, 1, 0xA0C08040, 0xC0FFFFFF, -0.2f, 0.1f, 1.1f, 0.2f},
+                             {36.7f, 9.4f, 0, 1, 0x10203040, 0x10000000, 1.3f, -0.1f, -0.1f, 0.9f},
+                             {11.2f, 28.8f, 0, 1, 0xFFFFFFFF, 0xFFFFFFFF, 0.4f, 1.2f, 0.5f, -0.3f}};
+    for (int s = 0; s < 2; ++s) {
+        GpuDeviceSetSamplerState(device_, (uint32_t)s, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        GpuDeviceSetSamplerState(device_, (uint32_t)s, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    }
+    GpuDeviceSetRenderState(device_, D3DRS_ALPHAREF, 0x30);
+    GpuDeviceSetRenderState(device_, D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    GpuDeviceSetRenderState(device_, D3DRS_TEXTUREFACTOR, 0x50123456);
+    GpuDeviceSetFVF(device_, FVF_TWO_TEXTURES);
+    GpuDeviceSetTexture(device_, 0, mask);
+    for (GpuTexture* texture : {picture, small}) {
+        GpuDeviceSetTexture(device_, 1, texture);
+        for (const Look& look : looks) {
+            std::vector<uint32_t> pictures[2];
+            for (int general = 0; general < 2; ++general) {
+                GpuDeviceClear(device_, 0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0);
+                stage(0, 0, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_TFACTOR);
+                stage(1, 1, look.colorOp, D3DTA_TEXTURE, D3DTA_DIFFUSE, look.alphaOp, D3DTA_TEXTURE, D3DTA_CURRENT);
+                uint32_t next = 2;
+                if (look.scales >= 1) {
+                    stage(next++, 0, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_CURRENT,
+                          D3DTA_SPECULAR);
+                }
+                if (look.scales >= 2) {
+                    stage(next++, 0, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_CURRENT,
+                          D3DTA_DIFFUSE);
+                }
+                if (general) {
+                    stage(next++, 0, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_CURRENT,
+                          D3DTA_CURRENT);
+                }
+                GpuDeviceSetTextureStageState(device_, next, D3DTSS_COLOROP, D3DTOP_DISABLE);
+                GpuDeviceSetRenderState(device_, D3DRS_ALPHABLENDENABLE, look.blend != 0);
+                GpuDeviceSetRenderState(device_, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+                GpuDeviceSetRenderState(device_, D3DRS_DESTBLEND, look.blend == 2 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+                GpuDeviceSetRenderState(device_, D3DRS_ALPHATESTENABLE, look.alphaTest);
+                ASSERT_EQ(GpuDeviceDrawPrimitiveUP(device_, D3DPT_TRIANGLELIST, 1, v, sizeof(TwoTextureVertex)),
+                          D3D_OK);
+                pictures[general] = Pixels();
+            }
+            EXPECT_EQ(pictures[0], pictures[1]) << "look " << (&look - looks) << " texture " << (texture == small);
+            EXPECT_NE(pictures[0], std::vector<uint32_t>(40 * 30, 0x336699));
+        }
+    }
+}
+
 // Wild vertices (huge, infinite, NaN) and every addressing and filter mode
 // stay inside the target, the texture and the depth surface; the sanitizer
 // build checks every access.
+// The same for the mask span: wild texture coordinates of both sets on
+// flat, affine triangles stay inside both textures.
+TEST_F(RasterTest, WildCoordinatesStayInsideTheMaskSpansTextures) {
+    Make(33, 17);
+    GpuTexture* mask = Texture(5, 3, std::vector<uint32_t>(15, 0x80FFFFFF));
+    GpuTexture* picture = Texture(3, 2, std::vector<uint32_t>(6, 0xC0FF8040));
+    const uint32_t stages[4][7] = {
+        {0, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_TFACTOR},
+        {1, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT},
+        {0, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_DIFFUSE},
+        {0, D3DTOP_DISABLE, D3DTA_CURRENT, D3DTA_CURRENT, D3DTOP_DISABLE, D3DTA_CURRENT, D3DTA_CURRENT},
+    };
+    const uint32_t types[7] = {D3DTSS_TEXCOORDINDEX, D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2,
+                               D3DTSS_ALPHAOP,       D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2};
+    for (uint32_t s = 0; s < 4; ++s) {
+        for (int t = 0; t < 7; ++t) GpuDeviceSetTextureStageState(device_, s, types[t], stages[s][t]);
+    }
+    for (uint32_t s = 0; s < 2; ++s) {
+        GpuDeviceSetSamplerState(device_, s, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        GpuDeviceSetSamplerState(device_, s, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    }
+    GpuDeviceSetTexture(device_, 0, mask);
+    GpuDeviceSetTexture(device_, 1, picture);
+    GpuDeviceSetRenderState(device_, D3DRS_ALPHABLENDENABLE, 1);
+    GpuDeviceSetRenderState(device_, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    GpuDeviceSetRenderState(device_, D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    GpuDeviceSetFVF(device_, FVF_TWO_TEXTURES);
+    const float wild[] = {-1e30f, -70000.0f, -3.3f, 0.0f, 0.5f, 0.999f, 1.0f, 16.49f, 1e9f, 1e30f,
+                          std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    uint32_t seed = 11;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 400; ++round) {
+        TwoTextureVertex v[3];
+        for (TwoTextureVertex& vertex : v) {
+            vertex = {(float)next(40) - 3.5f, (float)next(24) - 3.5f, 0, 1, seed, ~seed,
+                      wild[next(12)], wild[next(12)], wild[next(12)], wild[next(12)]};
+        }
+        ASSERT_EQ(GpuDeviceDrawPrimitiveUP(device_, D3DPT_TRIANGLELIST, 1, v, sizeof(TwoTextureVertex)), D3D_OK);
+    }
+}
+
 TEST_F(RasterTest, WildInputStaysInsideEveryBuffer) {
     Make(33, 17, D3DFMT_R5G6B5, 1);
     GpuSurface* depth = nullptr;
@@ -398,5 +532,60 @@ TEST_F(RasterTest, WildInputStaysInsideEveryBuffer) {
         }
         uint32_t type = D3DPT_TRIANGLELIST + next(3);
         ASSERT_EQ(GpuDeviceDrawPrimitiveUP(device_, type, 1, v, sizeof(TwoTextureVertex)), D3D_OK);
+    }
+}
+
+// The stages a blend source draws with: stage 0 adds the texture factor to
+// one texture's alpha through the first coordinates, stage 1 takes the
+// color of another texture through the second and multiplies the alphas,
+// stage 2 multiplies by the specular alpha.
+TEST_F(RasterTest, FurtherStagesReadTheirOwnTexturesAndCoordinates) {
+    Make(8, 2);
+    std::vector<uint32_t> ramp(8);
+    for (int x = 0; x < 8; ++x) ramp[(size_t)x] = (uint32_t)(32 * x) << 24 | 0xFFFFFF;
+    GpuTexture* source = Texture(8, 1, ramp);
+    GpuTexture* picture = Texture(2, 1, {0xFFFF0000, 0xFF00FF00});
+    auto stage = [&](uint32_t s, uint32_t coords, uint32_t colorOp, uint32_t c1, uint32_t c2, uint32_t alphaOp,
+                     uint32_t a1, uint32_t a2) {
+        const uint32_t values[7][2] = {{D3DTSS_TEXCOORDINDEX, coords}, {D3DTSS_COLOROP, colorOp},
+                                       {D3DTSS_COLORARG1, c1},         {D3DTSS_COLORARG2, c2},
+                                       {D3DTSS_ALPHAOP, alphaOp},      {D3DTSS_ALPHAARG1, a1},
+                                       {D3DTSS_ALPHAARG2, a2}};
+        for (const auto& v : values) GpuDeviceSetTextureStageState(device_, s, v[0], v[1]);
+    };
+    stage(0, 0, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_TFACTOR);
+    stage(1, 1, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT);
+    stage(2, 0, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_SPECULAR);
+    stage(3, 0, D3DTOP_DISABLE, D3DTA_CURRENT, D3DTA_CURRENT, D3DTOP_DISABLE, D3DTA_CURRENT, D3DTA_CURRENT);
+    GpuDeviceSetTexture(device_, 0, source);
+    GpuDeviceSetTexture(device_, 1, picture);
+    GpuDeviceSetRenderState(device_, D3DRS_TEXTUREFACTOR, 0x40000000);
+    GpuDeviceSetFVF(device_, FVF_TWO_TEXTURES);
+    auto draw = [&](float y) {
+        float l = -0.5f, r = 7.5f, t = y - 0.5f, b = y + 0.5f;
+        // The specular's alpha is 128; its color takes no part.
+        uint32_t d = 0xFF123456, s = 0x80FFFFFF;
+        TwoTextureVertex v[6] = {{l, t, 0, 1, d, s, 0, 0, 0, 0}, {r, t, 0, 1, d, s, 1, 0, 1, 0},
+                                 {l, b, 0, 1, d, s, 0, 1, 0, 1}, {r, b, 0, 1, d, s, 1, 1, 1, 1},
+                                 {l, b, 0, 1, d, s, 0, 1, 0, 1}, {r, t, 0, 1, d, s, 1, 0, 1, 0}};
+        ASSERT_EQ(GpuDeviceDrawPrimitiveUP(device_, D3DPT_TRIANGLELIST, 2, v, sizeof(TwoTextureVertex)), D3D_OK);
+    };
+    // Row 0: alpha (32 x + 64) x 128 / 255 tested against 63.
+    GpuDeviceSetRenderState(device_, D3DRS_ALPHATESTENABLE, 1);
+    GpuDeviceSetRenderState(device_, D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    GpuDeviceSetRenderState(device_, D3DRS_ALPHAREF, 63);
+    draw(0);
+    // Row 1: the same alpha scales the color.
+    GpuDeviceSetRenderState(device_, D3DRS_ALPHATESTENABLE, 0);
+    GpuDeviceSetRenderState(device_, D3DRS_ALPHABLENDENABLE, 1);
+    GpuDeviceSetRenderState(device_, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    GpuDeviceSetRenderState(device_, D3DRS_DESTBLEND, D3DBLEND_ZERO);
+    draw(1);
+    for (int x = 0; x < 8; ++x) {
+        // The sum saturates at 255 from x = 6 on.
+        uint32_t alpha = (std::min(32u * (uint32_t)x + 64, 255u) * 128 + 127) / 255;
+        uint32_t color = x < 4 ? 0xFF0000u : 0x00FF00u;
+        EXPECT_EQ(Pixel(x, 0), alpha > 63 ? color : 0u) << x;
+        EXPECT_EQ(Pixel(x, 1), x < 4 ? alpha << 16 : alpha << 8) << x;
     }
 }

@@ -1,0 +1,81 @@
+// One frame of a screen transition: ClearDrawTarget, a 640 x 480 picture
+// drawn over the whole screen through a blend source graphic of the same
+// size (a hard wipe: argument 0; a soft one, alpha-blended at 200:
+// argument 1), and PresentScreen without the vertical-blank wait. Beside
+// it the same frame drawing the picture plainly, and the memory floor of a
+// frame (memset + memcpy of one 640 x 480 32-bit picture).
+#include "bench/frame_floor.h"
+#include "framework/graphics/device_state.h"
+#include "framework/graphics/graphic_draw.h"
+#include "framework/graphics/graphic_handles.h"
+#include "platform/gpu/gpu.h"
+
+namespace {
+
+int g_picture = -1, g_source = -1;
+
+// Writes argb(x, y) into every texel of the graphic's 32-bit tiles.
+template <typename F>
+void FillTexels(int handle, F argb) {
+    GraphicImage* image = LookupGraphic(handle)->image;
+    for (int t = 0; t < image->tileCount; ++t) {
+        TextureTile* tile = &image->tiles[t];
+        GpuLockedRect locked;
+        if (GpuTextureLockRect(tile->texture, 0, &locked, nullptr, 0) != D3D_OK) abort();
+        for (int y = 0; y < tile->usedHeight; ++y) {
+            uint32_t* row = (uint32_t*)((uint8_t*)locked.pBits + (size_t)y * locked.Pitch);
+            for (int x = 0; x < tile->usedWidth; ++x) row[x] = argb(tile->x + x, tile->y + y);
+        }
+        GpuTextureUnlockRect(tile->texture, 0);
+    }
+}
+
+void StartOnce() {
+    if (g_picture != -1) return;
+    StartFrameBenchmark();
+    SetCreateGraphicColorBits(32);
+    SetCreateGraphicColorKey(0);
+    g_picture = CreateBlankGraphic(640, 480, 0);
+    SetCreateGraphicAlphaChannel(1);
+    g_source = CreateBlankGraphic(640, 480, 0);
+    if (g_picture == -1 || g_source == -1) abort();
+    FillTexels(g_picture, [](int x, int y) { return 0xFF000000u | (uint32_t)(x & 255) << 16 | (uint32_t)(y & 255); });
+    // A diagonal ramp: the wipe runs from the top-left corner.
+    FillTexels(g_source, [](int x, int y) { return (uint32_t)(255 - (x + y) * 255 / 1118) << 24; });
+}
+
+void BM_PlainFrame(benchmark::State& state) {
+    StartOnce();
+    for (auto _ : state) {
+        ClearDrawTarget();
+        DrawGraphicAt(0, 0, g_picture, 0);
+        PresentScreen();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * 640 * 480 * 4);
+}
+
+void BM_BlendSourceFrame(benchmark::State& state) {
+    StartOnce();
+    int soft = (int)state.range(0);
+    SetBlendMode(soft ? 1 : 0, 200);
+    int step = 0;
+    for (auto _ : state) {
+        ClearDrawTarget();
+        SetBlendSourceGraphic(g_source, step++ % 256, soft ? 0 : 127);
+        DrawGraphicAt(0, 0, g_picture, soft);
+        PresentScreen();
+    }
+    SetBlendSourceGraphic(-1, 0, 0);
+    SetBlendMode(0, 0);
+    state.SetLabel(soft ? "soft wipe" : "hard wipe");
+    state.SetBytesProcessed(int64_t(state.iterations()) * 640 * 480 * 4);
+}
+
+BENCHMARK(BM_MemoryFloor);
+BENCHMARK(BM_PlainFrame);
+BENCHMARK(BM_BlendSourceFrame)->Arg(0)->Arg(1);
+BENCHMARK(BM_MemoryFloor);
+
+}  // namespace
+
+BENCHMARK_MAIN();
