@@ -157,17 +157,24 @@ static void AppendGraphicQuads(const GraphicRecord* graphic, const GraphicRecord
     }
 }
 
-// Subtraction on a device without blend operations: invert the
-// destination, add the picture, invert again.
-static int DrawSubtractedWithoutBlendOperation(int left, int top, int right, int bottom, int handle,
-                                               int transparent) {
+int SubtractWithoutBlendOperation(int left, int top, int right, int bottom, int (*draw)(void* context),
+                                  void* context) {
     int param = g_DrawSettings.blendParam;
     DrawFilledBox(left, top, right, bottom, 0xFFFFFF);
     SetBlendMode(5, param);
-    int result = DrawGraphicStretched(left, top, right, bottom, handle, transparent);
+    int result = draw(context);
     SetBlendMode(3, param);
     DrawFilledBox(left, top, right, bottom, 0xFFFFFF);
     return result;
+}
+
+struct StretchedCall {
+    int left, top, right, bottom, handle, transparent;
+};
+
+static int DrawStretchedCall(void* context) {
+    const StretchedCall* c = (const StretchedCall*)context;
+    return DrawGraphicStretched(c->left, c->top, c->right, c->bottom, c->handle, c->transparent);
 }
 
 int DrawGraphicStretched(int left, int top, int right, int bottom, int handle, int transparent) {
@@ -176,7 +183,8 @@ int DrawGraphicStretched(int left, int top, int right, int bottom, int handle, i
     int check = CheckGraphicDraw(handle, &graphic, &source);
     if (check <= 0) return check;
     if (g_DrawSettings.blendMode == 3 && !g_Devices.blendOpSupported) {
-        return DrawSubtractedWithoutBlendOperation(left, top, right, bottom, handle, transparent);
+        StretchedCall call = {left, top, right, bottom, handle, transparent};
+        return SubtractWithoutBlendOperation(left, top, right, bottom, DrawStretchedCall, &call);
     }
     // Pixel centres lie on whole coordinates.
     Placement at = {(float)left - 0.5f, (float)top - 0.5f, (float)(right - left) / (float)graphic->width,

@@ -17,6 +17,12 @@ int CheckGraphicDraw(int handle, GraphicRecord** graphic, const GraphicRecord** 
 // textured 2D draw of the graphic.
 void BeginGraphicDraw(const GraphicRecord* graphic, int transparent, DrawImageKind* kind, int* flags);
 
+// Subtraction on a device without blend operations: invert the rectangle,
+// run the draw with additive blending, invert again, leaving blend mode 3
+// set. The two inversions cancel wherever the draw left a pixel alone.
+int SubtractWithoutBlendOperation(int left, int top, int right, int bottom, int (*draw)(void* context),
+                                  void* context);
+
 // A rectangle where a piece of the graphic lies on a piece of the blend
 // source (laid top-left to top-left): corners left-top, right-top,
 // left-bottom, right-bottom with x and y in graphic pixels and the

@@ -118,6 +118,30 @@ float WholePixel(float value) {
     return std::trunc(std::fmax(-limit, std::fmin(limit, value)));
 }
 
+struct QuadCall {
+    Quad quad;
+    int handle, transparent;
+};
+
+int DrawQuadCall(void* context) {
+    const QuadCall* c = (const QuadCall*)context;
+    const Quad* q = &c->quad;
+    return DrawGraphicQuad(q->x[0], q->y[0], q->x[1], q->y[1], q->x[2], q->y[2], q->x[3], q->y[3], c->handle,
+                           c->transparent);
+}
+
+// The whole pixels the quad can touch.
+int SubtractQuadWithoutBlendOperation(const QuadCall* call) {
+    float left = call->quad.x[0], top = call->quad.y[0], right = left, bottom = top;
+    for (int c = 1; c < 4; ++c) {
+        left = std::fmin(left, call->quad.x[c]), right = std::fmax(right, call->quad.x[c]);
+        top = std::fmin(top, call->quad.y[c]), bottom = std::fmax(bottom, call->quad.y[c]);
+    }
+    return SubtractWithoutBlendOperation((int)WholePixel(std::floor(left)), (int)WholePixel(std::floor(top)),
+                                         (int)WholePixel(std::ceil(right)), (int)WholePixel(std::ceil(bottom)),
+                                         DrawQuadCall, (void*)call);
+}
+
 }  // namespace
 
 int DrawGraphicQuad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int handle,
@@ -129,6 +153,12 @@ int DrawGraphicQuad(float x1, float y1, float x2, float y2, float x3, float y3, 
     Quad quad = {{x1, x2, x3, x4}, {y1, y2, y3, y4}};
     for (int c = 0; c < 4; ++c) {
         if (!std::isfinite(quad.x[c]) || !std::isfinite(quad.y[c])) return -1;
+    }
+    if (g_DrawSettings.blendMode == 3 && !g_Devices.blendOpSupported) {
+        QuadCall call = {quad, handle, transparent};
+        return SubtractQuadWithoutBlendOperation(&call);
+    }
+    for (int c = 0; c < 4; ++c) {
         // The blend source is read at whole pixels of the picture.
         if (source != nullptr) quad.x[c] = WholePixel(quad.x[c]), quad.y[c] = WholePixel(quad.y[c]);
         // Pixel centres lie on whole coordinates.
