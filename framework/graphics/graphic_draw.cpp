@@ -5,6 +5,7 @@
 
 #include "framework/core/system_state.h"
 #include "framework/graphics/device_state.h"
+#include "framework/graphics/graphic_draw_pieces.h"
 #include "framework/graphics/graphic_handles.h"
 #include "framework/graphics/graphics_state.h"
 #include "framework/graphics/screen_control.h"
@@ -49,9 +50,7 @@ static int FindBlendSource(const GraphicRecord* graphic, const GraphicRecord** s
     return 0;
 }
 
-// Checks shared by the graphic draws: 1 to draw, 0 to return 0 without
-// drawing, -1 to fail.
-static int CheckGraphicDraw(int handle, GraphicRecord** graphic, const GraphicRecord** source) {
+int CheckGraphicDraw(int handle, GraphicRecord** graphic, const GraphicRecord** source) {
     if (!g_System.started) return -1;
     if (g_ScreenControl.drawAreaEmpty) return 0;
     *graphic = LookupGraphic(handle);
@@ -59,6 +58,13 @@ static int CheckGraphicDraw(int handle, GraphicRecord** graphic, const GraphicRe
     // The software path's picture does not take graphics.
     if (!g_Screen.direct3DInUse) return 0;
     return g_Devices.device != nullptr ? 1 : -1;
+}
+
+void BeginGraphicDraw(const GraphicRecord* graphic, int transparent, DrawImageKind* kind, int* flags) {
+    BeginSceneIfNeeded();
+    const GraphicFormat* format = &graphic->image->format;
+    *kind = {format->colorKey, format->alphaChannel};
+    *flags = DRAW_TEXTURED_2D | (transparent ? DRAW_TRANSPARENT : 0);
 }
 
 // Where a graphic is drawn: the origin of its top-left corner and the scale
@@ -87,13 +93,12 @@ static void AppendPieces(const GraphicRecord* graphic, const Placement* at, cons
     }
 }
 
-// With a blend source the graphic and the blend source lie on each other
-// top-left to top-left, both cut into tiles; each overlap of a piece of the
-// graphic with a piece of the blend source becomes one quad reading both
+// The graphic and the blend source are both cut into tiles; each overlap
+// of a piece of one with a piece of the other becomes one quad reading both
 // tiles, so tile seams of either never need one texture to reach into
 // another.
-static void AppendPiecesOverSource(const GraphicRecord* graphic, const GraphicRecord* source, const Placement* at,
-                                   const DrawImageKind* kind, int flags) {
+void ForEachSourceOverlap(const GraphicRecord* graphic, const GraphicRecord* source, SourceOverlapVisitor visit,
+                          void* context) {
     for (int i = 0; i < graphic->pieceCount; ++i) {
         const DrawPiece* piece = &graphic->pieces[i];
         for (int j = 0; j < source->pieceCount; ++j) {
@@ -102,48 +107,74 @@ static void AppendPiecesOverSource(const GraphicRecord* graphic, const GraphicRe
             int right = std::min(piece->destX + piece->width, under->destX + under->width);
             int bottom = std::min(piece->destY + piece->height, under->destY + under->height);
             if (left >= right || top >= bottom) continue;
-            PrepareDrawState(kind, piece->tile->texture, under->tile->texture, flags);
-            TexelScale scale = ScaleOf(piece->tile, at), sourceScale = ScaleOf(under->tile, at);
-            QuadCorner corners[4];
-            SourceCorner sources[4];
+            SourceOverlap overlap = {piece, under, {}, {}};
             for (int c = 0; c < 4; ++c) {
                 int x = c & 1 ? right : left, y = c & 2 ? bottom : top;
-                corners[c] = {at->originX + (float)x * at->scaleX, at->originY + (float)y * at->scaleY,
-                              (float)(piece->sourceX + x - piece->destX) / (float)piece->tile->textureWidth,
-                              (float)(piece->sourceY + y - piece->destY) / (float)piece->tile->textureHeight};
-                sources[c] = {(float)(under->sourceX + x - under->destX) / (float)under->tile->textureWidth,
-                              (float)(under->sourceY + y - under->destY) / (float)under->tile->textureHeight};
-                ClipCorner(&corners[c], scale, &sources[c], sourceScale);
+                overlap.corners[c] = {(float)x, (float)y,
+                                      (float)(piece->sourceX + x - piece->destX) / (float)piece->tile->textureWidth,
+                                      (float)(piece->sourceY + y - piece->destY) / (float)piece->tile->textureHeight};
+                overlap.sources[c] = {(float)(under->sourceX + x - under->destX) / (float)under->tile->textureWidth,
+                                      (float)(under->sourceY + y - under->destY) / (float)under->tile->textureHeight};
             }
-            AppendTwoTextureQuad(corners, sources, g_DrawSettings.diffuse);
+            visit(&overlap, context);
         }
     }
 }
 
+struct PlacedDraw {
+    const Placement* at;
+    const DrawImageKind* kind;
+    int flags;
+};
+
+static void AppendPlacedOverlap(const SourceOverlap* overlap, void* context) {
+    const PlacedDraw* draw = (const PlacedDraw*)context;
+    const Placement* at = draw->at;
+    PrepareDrawState(draw->kind, overlap->piece->tile->texture, overlap->under->tile->texture, draw->flags);
+    TexelScale scale = ScaleOf(overlap->piece->tile, at), sourceScale = ScaleOf(overlap->under->tile, at);
+    QuadCorner corners[4];
+    SourceCorner sources[4];
+    for (int c = 0; c < 4; ++c) {
+        corners[c] = overlap->corners[c];
+        corners[c].x = at->originX + corners[c].x * at->scaleX;
+        corners[c].y = at->originY + corners[c].y * at->scaleY;
+        sources[c] = overlap->sources[c];
+        ClipCorner(&corners[c], scale, &sources[c], sourceScale);
+    }
+    AppendTwoTextureQuad(corners, sources, g_DrawSettings.diffuse);
+}
+
 static void AppendGraphicQuads(const GraphicRecord* graphic, const GraphicRecord* source, const Placement* at,
                                int transparent) {
-    BeginSceneIfNeeded();
-    const GraphicFormat* format = &graphic->image->format;
-    DrawImageKind kind = {format->colorKey, format->alphaChannel};
-    int flags = DRAW_TEXTURED_2D | (transparent ? DRAW_TRANSPARENT : 0);
+    DrawImageKind kind;
+    int flags;
+    BeginGraphicDraw(graphic, transparent, &kind, &flags);
     if (source != nullptr) {
-        AppendPiecesOverSource(graphic, source, at, &kind, flags);
+        PlacedDraw draw = {at, &kind, flags};
+        ForEachSourceOverlap(graphic, source, AppendPlacedOverlap, &draw);
     } else {
         AppendPieces(graphic, at, &kind, flags);
     }
 }
 
-// Subtraction on a device without blend operations: invert the
-// destination, add the picture, invert again.
-static int DrawSubtractedWithoutBlendOperation(int left, int top, int right, int bottom, int handle,
-                                               int transparent) {
+int SubtractWithoutBlendOperation(int left, int top, int right, int bottom, int (*draw)(void* context),
+                                  void* context) {
     int param = g_DrawSettings.blendParam;
     DrawFilledBox(left, top, right, bottom, 0xFFFFFF);
     SetBlendMode(5, param);
-    int result = DrawGraphicStretched(left, top, right, bottom, handle, transparent);
+    int result = draw(context);
     SetBlendMode(3, param);
     DrawFilledBox(left, top, right, bottom, 0xFFFFFF);
     return result;
+}
+
+struct StretchedCall {
+    int left, top, right, bottom, handle, transparent;
+};
+
+static int DrawStretchedCall(void* context) {
+    const StretchedCall* c = (const StretchedCall*)context;
+    return DrawGraphicStretched(c->left, c->top, c->right, c->bottom, c->handle, c->transparent);
 }
 
 int DrawGraphicStretched(int left, int top, int right, int bottom, int handle, int transparent) {
@@ -152,7 +183,8 @@ int DrawGraphicStretched(int left, int top, int right, int bottom, int handle, i
     int check = CheckGraphicDraw(handle, &graphic, &source);
     if (check <= 0) return check;
     if (g_DrawSettings.blendMode == 3 && !g_Devices.blendOpSupported) {
-        return DrawSubtractedWithoutBlendOperation(left, top, right, bottom, handle, transparent);
+        StretchedCall call = {left, top, right, bottom, handle, transparent};
+        return SubtractWithoutBlendOperation(left, top, right, bottom, DrawStretchedCall, &call);
     }
     // Pixel centres lie on whole coordinates.
     Placement at = {(float)left - 0.5f, (float)top - 0.5f, (float)(right - left) / (float)graphic->width,
@@ -167,35 +199,73 @@ int DrawGraphicAt(int x, int y, int handle, int transparent) {
     return DrawGraphicStretched(x, y, x + graphic->width, y + graphic->height, handle, transparent);
 }
 
+// Narrows the framework's clip rectangle to its intersection with the
+// rectangle, keeping the old one in saved; 0 when nothing is left (the
+// area is unchanged then). Only the clip rectangle narrows; the device
+// keeps its viewport, so consecutive parts of one texture stay in one batch.
+static int NarrowDrawArea(int left, int top, int right, int bottom, ScreenControl* saved) {
+    ScreenControl* s = &g_ScreenControl;
+    *saved = *s;
+    left = std::max(left, s->areaLeft), top = std::max(top, s->areaTop);
+    right = std::min(right, s->areaRight), bottom = std::min(bottom, s->areaBottom);
+    if (left >= right || top >= bottom) return 0;
+    s->areaLeftF = (float)left, s->areaTopF = (float)top;
+    s->areaRightF = (float)right, s->areaBottomF = (float)bottom;
+    s->areaLeft = left, s->areaTop = top, s->areaRight = right, s->areaBottom = bottom;
+    return 1;
+}
+
+static void RestoreDrawArea(const ScreenControl* saved) {
+    ScreenControl* s = &g_ScreenControl;
+    s->areaLeft = saved->areaLeft, s->areaTop = saved->areaTop, s->areaRight = saved->areaRight;
+    s->areaBottom = saved->areaBottom;
+    s->areaLeftF = saved->areaLeftF, s->areaTopF = saved->areaTopF, s->areaRightF = saved->areaRightF;
+    s->areaBottomF = saved->areaBottomF;
+}
+
 int DrawGraphicPart(int x, int y, int sourceX, int sourceY, int width, int height, int handle, int transparent,
                     int mirror) {
-    ScreenControl* s = &g_ScreenControl;
     const GraphicRecord* graphic = LookupGraphic(handle);
     if (graphic == nullptr) return -1;
-    if (s->drawAreaEmpty) return 0;
-    // Only the framework's clip rectangle narrows; the device keeps its
-    // viewport, so consecutive parts of one texture stay in one batch.
-    const ScreenControl saved = *s;
-    int left = x > s->areaLeft ? x : s->areaLeft, top = y > s->areaTop ? y : s->areaTop;
-    int right = x + width < s->areaRight ? x + width : s->areaRight;
-    int bottom = y + height < s->areaBottom ? y + height : s->areaBottom;
-    int result = 0;
-    if (left < right && top < bottom) {
-        s->areaLeftF = (float)left, s->areaTopF = (float)top;
-        s->areaRightF = (float)right, s->areaBottomF = (float)bottom;
-        s->areaLeft = left, s->areaTop = top, s->areaRight = right, s->areaBottom = bottom;
-        if (mirror) {
-            int mirroredLeft = x + sourceX + width, mirroredTop = y - sourceY;
-            result = DrawGraphicStretched(mirroredLeft, mirroredTop, mirroredLeft - graphic->width,
-                                          mirroredTop + graphic->height, handle, transparent);
-        } else {
-            result = DrawGraphicAt(x - sourceX, y - sourceY, handle, transparent);
-        }
+    if (g_ScreenControl.drawAreaEmpty) return 0;
+    ScreenControl saved;
+    if (!NarrowDrawArea(x, y, x + width, y + height, &saved)) return 0;
+    int result;
+    if (mirror) {
+        int mirroredLeft = x + sourceX + width, mirroredTop = y - sourceY;
+        result = DrawGraphicStretched(mirroredLeft, mirroredTop, mirroredLeft - graphic->width,
+                                      mirroredTop + graphic->height, handle, transparent);
+    } else {
+        result = DrawGraphicAt(x - sourceX, y - sourceY, handle, transparent);
     }
-    s->areaLeft = saved.areaLeft, s->areaTop = saved.areaTop, s->areaRight = saved.areaRight;
-    s->areaBottom = saved.areaBottom;
-    s->areaLeftF = saved.areaLeftF, s->areaTopF = saved.areaTopF, s->areaRightF = saved.areaRightF;
-    s->areaBottomF = saved.areaBottomF;
+    RestoreDrawArea(&saved);
+    return result;
+}
+
+// A whole-pixel edge of the stretched graphic, cut toward zero and kept
+// where the draw's int arithmetic cannot overflow.
+static int EdgeOf(double position) {
+    const double limit = 1 << 28;
+    return (int)std::max(-limit, std::min(limit, position));
+}
+
+int DrawGraphicPartStretched(int left, int top, int right, int bottom, int sourceX, int sourceY, int width,
+                             int height, int handle, int transparent) {
+    const GraphicRecord* graphic = LookupGraphic(handle);
+    if (graphic == nullptr) return -1;
+    if (g_ScreenControl.drawAreaEmpty || width <= 0 || height <= 0) return 0;
+    ScreenControl saved;
+    if (!NarrowDrawArea(std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom),
+                        &saved)) {
+        return 0;
+    }
+    // The whole graphic at the scale that lays the source rectangle onto
+    // the target; a negative scale mirrors.
+    double scaleX = (double)((int64_t)right - left) / width, scaleY = (double)((int64_t)bottom - top) / height;
+    int result = DrawGraphicStretched(EdgeOf(left - sourceX * scaleX), EdgeOf(top - sourceY * scaleY),
+                                      EdgeOf(left + (graphic->width - sourceX) * scaleX),
+                                      EdgeOf(top + (graphic->height - sourceY) * scaleY), handle, transparent);
+    RestoreDrawArea(&saved);
     return result;
 }
 

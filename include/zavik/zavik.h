@@ -25,13 +25,70 @@ int StopSound(int soundHandle);
 int IsSoundPlaying(int soundHandle);
 int SetSoundPlayPosition(int milliseconds, int soundHandle);
 int GetSoundPlayPosition(int soundHandle);
+int DeleteSoundHandle(int soundHandle);   // stops the sound first
+int DeleteAllSoundHandles(void);
 
 // Keyboard: DirectInput scan codes (0x01 Escape, 0x19 P).
 int IsKeyDown(int keyCode);
 
-// Screen and drawing. Draw targets: -2 back screen, -4 front screen.
+// Screen. Draw targets: -2 back screen, -4 front screen, or a graphic.
+int ChangeScreenMode(int width, int height, int colorBits, int forceFlag, int refreshRate);
+int QueryVirtualScreenState(int* width, int* height, int* colorBits);   // each pointer may be null
+int SetPresentWait(int flag);         // 1 (default): presenting waits for the vertical blank
+int GetPresentWait(void);
 int SetDrawTarget(int target);
+int SetDrawRegion(int left, int top, int right, int bottom);   // clips all drawing
 int ClearDrawTarget(void);
 int PresentScreen(void);
+
+// Graphics: handles to pictures held in textures.
+typedef void (*GraphicsRestoreFunction)(void);
+int SetCreateGraphicColorBits(int bits);          // 16 or 32; 0 follows the screen
+int SetCreateGraphicAlphaChannel(int flag);
+int SetCreateGraphicColorKey(int flag);
+int SetCreateGraphicTransparentColor(uint32_t color);   // 0x00RRGGBB
+int CreateBlankGraphic(int width, int height, int flag);
+int CreateSubGraphic(int x, int y, int width, int height, int source);
+int DeleteGraphic(int handle);
+int DeleteAllGraphics(void);
+int GetGraphicSize(int handle, int* width, int* height);   // -2 and -4 give the screen size
+int FillGraphic(int handle, int red, int green, int blue, int alpha);
+int SetGraphicDeleteNotify(int handle, int* notify);        // *notify becomes 1 at deletion
+int SetGraphicsRestoreCallback(GraphicsRestoreFunction function);   // refills graphics after a device rebuild
+
+// Drawing state: blend mode 0 none, 1 alpha, 2 add, 3 subtract, 4 multiply.
+int SetBlendMode(int mode, int param);                // param 0..255
+int SetDrawTint(int red, int green, int blue);
+void SetTintFromColor(uint32_t color);
+int SetBlendSourceGraphic(int handle, int param1, int param2);   // -1: none
+int SetTextureFilterMode(int mode);                   // 0 point, 1 bilinear, 2 anisotropic
+
+// Drawing. right < left or bottom < top mirrors a stretched picture.
+int DrawGraphicAt(int x, int y, int handle, int transparent);
+int DrawGraphicPart(int x, int y, int sourceX, int sourceY, int width, int height, int handle, int transparent,
+                    int mirror);
+int DrawGraphicStretched(int left, int top, int right, int bottom, int handle, int transparent);
+int DrawGraphicPartStretched(int left, int top, int right, int bottom, int sourceX, int sourceY, int width,
+                             int height, int handle, int transparent);
+// The graphic's top-left, top-right, bottom-left and bottom-right corners.
+int DrawGraphicQuad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int handle,
+                    int transparent);
+int DrawFilledBox(int left, int top, int right, int bottom, uint32_t color);
+
+// Colors: MakeColor gives the value the drawing calls take.
 uint32_t MakeColor(int red, int green, int blue);
+int SplitColor(uint32_t value, int* red, int* green, int* blue);
+
+// Fonts and text. -1 asks for the default of any int argument and font.
+int CreateFontToHandle(const char* faceName, int size, int thickness, int fontType, int charsetIndex,
+                       int edgeSize, int italic, int slotIndex, int checkNumber);
+int DeleteFontHandle(int fontHandle);
+int SetDefaultFontSize(const char* faceName, int size, int thickness);
+int SetFontSpacing(int spacing, int fontHandle);
+int SetFontDeleteNotify(int fontHandle, int* notify);
+int GetFontInfo(char* faceName, int* size, int* thickness, int fontHandle);   // each pointer may be null
+int GetFontSize(int fontHandle);
+int GetDefaultFontHandle(void);
+int IsFontHandleValid(int value);
+int DrawTextWithFont(int x, int y, const char* text, uint32_t color, int fontHandle, uint32_t edgeColor);
 int DrawFormattedText(int x, int y, uint32_t color, const char* format, ...);

@@ -148,6 +148,13 @@ TEST(BlendPixelsWithoutBlendOperations, SubtractionStillSubtracts) {
     FlushVertexBatch();
     EXPECT_TRUE(Near(BackBufferPixel(12, 12), 0x004B64)) << std::hex << BackBufferPixel(12, 12);
     EXPECT_TRUE(Near(BackBufferPixel(40, 40), kGray));
+    // A diamond: inside subtracted, the rest of its bounding box untouched.
+    EXPECT_EQ(DrawGraphicQuad(48, 32, 64, 48, 32, 48, 48, 64, graphic, 0), 0);
+    EXPECT_EQ(g_DrawSettings.blendMode, 3);
+    FlushVertexBatch();
+    EXPECT_TRUE(Near(BackBufferPixel(48, 48), 0x004B64)) << std::hex << BackBufferPixel(48, 48);
+    EXPECT_TRUE(Near(BackBufferPixel(34, 34), kGray)) << std::hex << BackBufferPixel(34, 34);
+    EXPECT_TRUE(Near(BackBufferPixel(62, 62), kGray)) << std::hex << BackBufferPixel(62, 62);
     GpuSetTestSettings(nullptr);
 }
 

@@ -26,27 +26,6 @@ namespace {
 const uint32_t kRed = 0xFF0000;
 const uint32_t kGray = 0x646464;
 
-// Writes every texel of the graphic's image, through all its tiles, as
-// argb(x, y) in image coordinates. The graphics here are 32-bit.
-void FillImage(int handle, const std::function<uint32_t(int, int)>& argb) {
-    GraphicRecord* record = LookupGraphic(handle);
-    ASSERT_NE(record, nullptr);
-    GraphicImage* image = record->image;
-    for (int t = 0; t < image->tileCount; ++t) {
-        TextureTile* tile = &image->tiles[t];
-        GpuSurfaceDesc desc;
-        ASSERT_EQ(GpuSurfaceGetDesc(tile->surface, &desc), D3D_OK);
-        ASSERT_TRUE(desc.Format == D3DFMT_A8R8G8B8 || desc.Format == D3DFMT_X8R8G8B8);
-        GpuLockedRect locked;
-        ASSERT_EQ(GpuTextureLockRect(tile->texture, 0, &locked, nullptr, 0), D3D_OK);
-        for (int y = 0; y < tile->usedHeight; ++y) {
-            uint32_t* row = (uint32_t*)((unsigned char*)locked.pBits + (size_t)y * locked.Pitch);
-            for (int x = 0; x < tile->usedWidth; ++x) row[x] = argb(tile->x + x, tile->y + y);
-        }
-        GpuTextureUnlockRect(tile->texture, 0);
-    }
-}
-
 // Each channel within one step of rounding.
 bool Near(uint32_t actual, uint32_t expected) {
     for (int shift = 0; shift < 24; shift += 8) {
@@ -64,12 +43,12 @@ protected:
         SetCreateGraphicColorKey(0);
         graphic_ = CreateBlankGraphic(32, 8, 0);
         ASSERT_NE(graphic_, -1);
-        FillImage(graphic_, [](int, int) { return 0xFF000000u | kRed; });
+        FillGraphicImage(graphic_, [](int, int) { return 0xFF000000u | kRed; });
         SetCreateGraphicAlphaChannel(1);
         // Alpha 8 x column: 0 at the left, 248 at the right.
         ramp_ = CreateBlankGraphic(32, 8, 0);
         ASSERT_NE(ramp_, -1);
-        FillImage(ramp_, [](int x, int) { return (uint32_t)(8 * x) << 24 | 0x00FFFFFFu; });
+        FillGraphicImage(ramp_, [](int x, int) { return (uint32_t)(8 * x) << 24 | 0x00FFFFFFu; });
         SetCreateGraphicAlphaChannel(0);
         ClearDrawTarget();
     }
@@ -138,8 +117,8 @@ TEST_F(BlendSource, BlendingUsesTheProductOfTheAlphas) {
     int picture = CreateBlankGraphic(8, 8, 0), source = CreateBlankGraphic(8, 8, 0);
     ASSERT_NE(picture, -1);
     ASSERT_NE(source, -1);
-    FillImage(picture, [](int x, int) { return (x < 4 ? 0xFF000000u : 0x80000000u) | kRed; });
-    FillImage(source, [](int, int) { return 0x80FFFFFFu; });
+    FillGraphicImage(picture, [](int x, int) { return (x < 4 ? 0xFF000000u : 0x80000000u) | kRed; });
+    FillGraphicImage(source, [](int, int) { return 0x80FFFFFFu; });
     SetBlendMode(0, 0);
     DrawFilledBox(0, 0, 64, 64, kGray);
     SetBlendMode(1, 255);
@@ -170,12 +149,12 @@ TEST(BlendSourceTiles, TileSeamsOfGraphicAndSourceNeedNotMeet) {
     int picture = CreateBlankGraphic(40, 24, 0);
     ASSERT_NE(picture, -1);
     ASSERT_GT(LookupGraphic(picture)->pieceCount, 1);
-    FillImage(picture, [](int x, int y) { return 0xFF000000u | (uint32_t)(4 * x) << 16 | (uint32_t)(4 * y) << 8; });
+    FillGraphicImage(picture, [](int x, int y) { return 0xFF000000u | (uint32_t)(4 * x) << 16 | (uint32_t)(4 * y) << 8; });
     SetCreateGraphicAlphaChannel(1);
     int whole = CreateBlankGraphic(50, 30, 0);
     ASSERT_NE(whole, -1);
     // Opaque where (x - 5) + (y - 3) is even, a checkerboard of single pixels.
-    FillImage(whole, [](int x, int y) { return (x + y) % 2 == 0 ? 0xFFFFFFFFu : 0x00FFFFFFu; });
+    FillGraphicImage(whole, [](int x, int y) { return (x + y) % 2 == 0 ? 0xFFFFFFFFu : 0x00FFFFFFu; });
     int source = CreateSubGraphic(5, 3, 40, 24, whole);
     ASSERT_NE(source, -1);
     ClearDrawTarget();
@@ -201,8 +180,8 @@ TEST_F(BlendSource, InvalidOrTooSmallSourcesRefuseTheDrawAndDrawNothing) {
     ASSERT_NE(small, -1);
     ASSERT_NE(narrow, -1);
     ASSERT_NE(gone, -1);
-    FillImage(small, [](int, int) { return 0xFFFFFFFFu; });
-    FillImage(narrow, [](int, int) { return 0xFFFFFFFFu; });
+    FillGraphicImage(small, [](int, int) { return 0xFFFFFFFFu; });
+    FillGraphicImage(narrow, [](int, int) { return 0xFFFFFFFFu; });
     ASSERT_EQ(SetBlendSourceGraphic(gone, 0, 0), 0);
     ASSERT_EQ(DeleteGraphic(gone), 0);
     for (int source : {gone, small, narrow}) {
@@ -332,8 +311,8 @@ TEST(BlendSourceStages, AConfigurationBeyondTheDevicesStagesDrawsNothing) {
     int picture = CreateBlankGraphic(8, 8, 0), source = CreateBlankGraphic(8, 8, 0);
     ASSERT_NE(picture, -1);
     ASSERT_NE(source, -1);
-    FillImage(picture, [](int, int) { return 0xFF000000u | kRed; });
-    FillImage(source, [](int, int) { return 0xFFFFFFFFu; });
+    FillGraphicImage(picture, [](int, int) { return 0xFF000000u | kRed; });
+    FillGraphicImage(source, [](int, int) { return 0xFFFFFFFFu; });
     ClearDrawTarget();
     ASSERT_EQ(SetBlendSourceGraphic(source, 0, 0), 0);
     SetBlendMode(1, 255);

@@ -145,3 +145,22 @@ void FillGraphicTextureRect(int handle, int left, int top, int right, int bottom
     }
     GpuTextureUnlockRect(tile->texture, 0);
 }
+
+void FillGraphicImage(int handle, const std::function<uint32_t(int, int)>& argb) {
+    GraphicRecord* record = LookupGraphic(handle);
+    ASSERT_NE(record, nullptr);
+    GraphicImage* image = record->image;
+    for (int t = 0; t < image->tileCount; ++t) {
+        TextureTile* tile = &image->tiles[t];
+        GpuSurfaceDesc desc;
+        ASSERT_EQ(GpuSurfaceGetDesc(tile->surface, &desc), D3D_OK);
+        ASSERT_TRUE(desc.Format == D3DFMT_A8R8G8B8 || desc.Format == D3DFMT_X8R8G8B8);
+        GpuLockedRect locked;
+        ASSERT_EQ(GpuTextureLockRect(tile->texture, 0, &locked, nullptr, 0), D3D_OK);
+        for (int y = 0; y < tile->usedHeight; ++y) {
+            uint32_t* row = (uint32_t*)((unsigned char*)locked.pBits + (size_t)y * locked.Pitch);
+            for (int x = 0; x < tile->usedWidth; ++x) row[x] = argb(tile->x + x, tile->y + y);
+        }
+        GpuTextureUnlockRect(tile->texture, 0);
+    }
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,3 +48,6 @@ int CountPixelsNot(int left, int top, int right, int bottom, uint32_t color);
 void FillGraphicTexture(int handle, uint32_t argb);
 // The same for the texels of the first tile inside (left, top, right, bottom).
 void FillGraphicTextureRect(int handle, int left, int top, int right, int bottom, uint32_t argb);
+// Writes every texel of the graphic's image, through all its tiles, as
+// argb(x, y) in image coordinates. The graphic must be 32-bit.
+void FillGraphicImage(int handle, const std::function<uint32_t(int, int)>& argb);
