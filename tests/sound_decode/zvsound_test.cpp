@@ -64,13 +64,31 @@ TEST_F(ZvsoundTest, ErrorsAreOneLineAndNonZero) {
         {"info missing.wav", "zvsound: cannot read missing.wav\n"},
         {"info words.txt", "zvsound: no reader takes words.txt\n"},
         {"decode words.txt out.wav", "zvsound: no reader takes words.txt\n"},
-        {"frobnicate", "zvsound: usage: zvsound info FILE | zvsound decode FILE OUT.wav | zvsound play FILE\n"},
     };
     for (const auto& [arguments, message] : cases) {
         SCOPED_TRACE(arguments);
         EXPECT_EQ(Zvsound(arguments, &out), 1);
         EXPECT_EQ(out, "");
         EXPECT_EQ(zt::ReadFileBytes("stderr.txt"), message);
+    }
+}
+
+// --help answers on standard output with success; wrong arguments get the
+// same text on standard error and code 2, apart from a file that fails.
+TEST_F(ZvsoundTest, HelpSucceedsAndWrongArgumentsAreUsageErrors) {
+    std::string out;
+    for (const char* help : {"--help", "-h"}) {
+        SCOPED_TRACE(help);
+        EXPECT_EQ(Zvsound(help, &out), 0);
+        EXPECT_EQ(out.rfind("usage: zvsound info FILE", 0), 0u) << out;
+        EXPECT_NE(out.find("zvsound play FILE"), std::string::npos) << out;
+        EXPECT_EQ(zt::ReadFileBytes("stderr.txt"), "");
+    }
+    for (const char* arguments : {"", "frobnicate", "info", "decode only.wav", "info a.wav b.wav"}) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(Zvsound(arguments, &out), 2);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(zt::ReadFileBytes("stderr.txt").rfind("usage: zvsound info FILE", 0), 0u);
     }
 }
 
