@@ -3,14 +3,17 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 #include "../codec/sound_files.h"
 #include "test_support.h"
 
 namespace {
 
-// Runs zvsound; gives its exit code and standard output.
-int Zvsound(const std::string& arguments, std::string* output) {
-    std::string command = zt::BuildDir() + "/tools/zvsound/zvsound " + arguments + " 2>stderr.txt";
+// Runs zvsound (after a command prefix such as env); gives its exit code
+// and standard output.
+int Zvsound(const std::string& arguments, std::string* output, const std::string& prefix = "") {
+    std::string command = prefix + zt::BuildDir() + "/tools/zvsound/zvsound " + arguments + " 2>stderr.txt";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return -1;
     char buffer[4096];
@@ -71,6 +74,17 @@ TEST_F(ZvsoundTest, ErrorsAreOneLineAndNonZero) {
         EXPECT_EQ(out, "");
         EXPECT_EQ(zt::ReadFileBytes("stderr.txt"), message);
     }
+}
+
+// Played from a shell that names no driver, on a machine without a sound
+// card: the sound goes to the silent driver and nothing but zvsound's own
+// words reaches standard error.
+TEST_F(ZvsoundTest, PlayWithoutASoundCardKeepsStandardErrorClean) {
+    if (access("/dev/snd", F_OK) == 0) GTEST_SKIP() << "this machine has a sound card";
+    sf::MakeSource("short.wav", 22050, 1, 16, "0.2");
+    std::string out;
+    EXPECT_EQ(Zvsound("play short.wav", &out, "env -u SDL_AUDIODRIVER "), 0);
+    EXPECT_EQ(zt::ReadFileBytes("stderr.txt").find("ALSA lib"), std::string::npos) << zt::ReadFileBytes("stderr.txt");
 }
 
 // --help answers on standard output with success; wrong arguments get the
