@@ -84,7 +84,24 @@ TEST_F(ZvsoundTest, PlayWithoutASoundCardKeepsStandardErrorClean) {
     sf::MakeSource("short.wav", 22050, 1, 16, "0.2");
     std::string out;
     EXPECT_EQ(Zvsound("play short.wav", &out, "env -u SDL_AUDIODRIVER "), 0);
-    EXPECT_EQ(zt::ReadFileBytes("stderr.txt").find("ALSA lib"), std::string::npos) << zt::ReadFileBytes("stderr.txt");
+    std::string errors = zt::ReadFileBytes("stderr.txt");
+    EXPECT_EQ(errors.find("ALSA lib"), std::string::npos) << errors;
+    EXPECT_TRUE(errors.empty() || errors.rfind("zvsound: no sound output could be opened (", 0) == 0) << errors;
+}
+
+// The sound plays on silently when no output opens, and zvsound says why
+// in one line, since it keeps no log.
+TEST_F(ZvsoundTest, PlayThatFallsBackToSilenceSaysSo) {
+    sf::MakeSource("short.wav", 22050, 1, 16, "0.2");
+    std::string out;
+    EXPECT_EQ(Zvsound("play short.wav", &out, "SDL_AUDIODRIVER=nosuchdriver "), 0);
+    // The reason in brackets is SDL's own text.
+    std::string line = zt::ReadFileBytes("stderr.txt");
+    EXPECT_EQ(line.rfind("zvsound: no sound output could be opened (", 0), 0u) << line;
+    EXPECT_TRUE(line.ends_with("); playing silently\n")) << line;
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    EXPECT_EQ(Zvsound("play short.wav", &out), 0);
+    EXPECT_EQ(zt::ReadFileBytes("stderr.txt"), "") << "the dummy driver was asked for";
 }
 
 // --help answers on standard output with success; wrong arguments get the

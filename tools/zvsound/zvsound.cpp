@@ -15,6 +15,7 @@
 #include "framework/sound/sound_device.h"
 #include "framework/sound/sound_file_loading.h"
 #include "framework/sound/sound_handles.h"
+#include "framework/sound/sound_system.h"
 #include "platform/os/sleep.h"
 #include "zavik/zavik.h"
 
@@ -117,6 +118,9 @@ static int Decode(const char* path, const char* outPath) {
 
 static int Play(const char* path) {
     if (StartSoundDevice() != 0) return Fail("the sound device does not start");
+    // Without a log, this is the one place the silent fallback can be told.
+    const char* reason = AudioGetFallbackReason(g_Sound.device);
+    if (reason) std::fprintf(stderr, "zvsound: no sound output could be opened (%s); playing silently\n", reason);
     int handle = LoadSoundFile(path, 1, -1);
     if (handle == -1) {
         EndSoundDevice();
