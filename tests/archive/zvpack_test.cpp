@@ -122,6 +122,12 @@ TEST(ZvpackCommand, HelpSucceedsAndWrongArgumentsSayWhat) {
         EXPECT_EQ(err.rfind(std::string(first) + "usage: zvpack create", 0), 0u) << err;
     }
     EXPECT_FALSE(zt::FileExists("G.ZVA"));
+    // A missing archive is told apart from a file that is not one.
+    zt::WriteFileBytes("NOT.ZVA", "text");
+    EXPECT_EQ(run("list MISSING.ZVA", &out, &err), 1);
+    EXPECT_EQ(err, "zvpack: cannot open MISSING.ZVA: No such file or directory\n");
+    EXPECT_EQ(run("verify NOT.ZVA", &out, &err), 1);
+    EXPECT_EQ(err, "zvpack: NOT.ZVA is not a readable archive\n");
 }
 
 // One record of a hand-made tree: a file with its data, or a directory with

@@ -163,6 +163,11 @@ int Walk(Archive* archive, const std::string& prefix, const std::string& shown, 
 // be collected (the others are in members), else 0.
 int ReadArchive(const char* path, int readData, std::map<std::string, Member>* members) {
     Archive archive = {};
+    struct stat file;
+    if (stat(path, &file) != 0) {
+        std::fprintf(stderr, "zvpack: cannot open %s: %s\n", path, std::strerror(errno));
+        return -2;
+    }
     if (OpenArchiveFile(&archive, path, nullptr) != 0) {
         std::fprintf(stderr, "zvpack: %s is not a readable archive\n", path);
         return -2;
