@@ -2,6 +2,7 @@
 // device and its callback on SDL's audio thread, the audio lock and the
 // enumeration of outputs.
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <iconv.h>
 
 #include <cstdio>
@@ -48,6 +49,28 @@ void Utf8ToShiftJis(const char* text, char* out, size_t size) {
     iconv_close(converter);
 }
 
+// ALSA's own error report: where and what, printf-style.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format,
+                                  ...);
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// On a machine without a sound card, ALSA's probe of its default device
+// writes its own "ALSA lib ..." lines to standard error before SDL gives up
+// on it, in the middle of our log's lines there. What the failure means
+// reaches the log through SDL's error text and the fallback line, so ALSA's
+// report is dropped. libasound is found at run time, not linked: without it
+// there is nothing to quiet. It stays loaded, as the handler must.
+void QuietAlsaErrors(void) {
+    static int done;
+    if (done) return;
+    done = 1;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return;
+    auto setHandler = reinterpret_cast<int (*)(AlsaErrorHandler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler) setHandler(IgnoreAlsaError);
+}
+
 void SDLCALL MixCallback(void* userdata, Uint8* stream, int length) {
     AudioDevice* device = static_cast<AudioDevice*>(userdata);
     AudioMixDevice(device, stream, length);
@@ -89,6 +112,7 @@ int StartDriver(AudioDevice* device, const char* driver, const MixFormat* format
 
 int AudioOutputStart(AudioDevice* device, const MixFormat* format) {
     device->fallbackReason[0] = '\0';
+    QuietAlsaErrors();
     for (const char* driver : kDrivers) {
         if (!driver && AudioFaultHit(AUDIO_FAULT_OPEN_OUTPUT)) {
             snprintf(device->fallbackReason, sizeof(device->fallbackReason), "the output was refused");

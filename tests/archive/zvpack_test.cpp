@@ -90,6 +90,46 @@ TEST(ZvpackCommand, RefusesNamesThatDifferOnlyInCase) {
     EXPECT_NE(output.find("differ only in case"), std::string::npos) << output;
 }
 
+// --help answers on standard output with success; wrong arguments get a line
+// that names what was wrong, then the usage, on standard error with code 2.
+TEST(ZvpackCommand, HelpSucceedsAndWrongArgumentsSayWhat) {
+    zt::ScopedTempDir dir;
+    std::filesystem::create_directories("game");
+    auto run = [](const std::string& arguments, std::string* out, std::string* err) {
+        std::string command = zt::BuildDir() + "/tools/zvpack/zvpack " + arguments + " > out.txt 2> err.txt";
+        int status = std::system(command.c_str());
+        *out = zt::ReadFileBytes("out.txt");
+        *err = zt::ReadFileBytes("err.txt");
+        return WEXITSTATUS(status);
+    };
+    std::string out, err;
+    for (const char* help : {"--help", "-h"}) {
+        SCOPED_TRACE(help);
+        EXPECT_EQ(run(help, &out, &err), 0);
+        EXPECT_EQ(out.rfind("usage: zvpack create", 0), 0u) << out;
+        EXPECT_EQ(err, "");
+    }
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"pack game G.ZVA", "zvpack: unknown command \"pack\"\n"},
+        {"create -x game G.ZVA", "zvpack: unknown option or missing value: -x\n"},
+        {"create game", ""},
+    };
+    for (const auto& [arguments, first] : cases) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(run(arguments, &out, &err), 2);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(err.rfind(std::string(first) + "usage: zvpack create", 0), 0u) << err;
+    }
+    EXPECT_FALSE(zt::FileExists("G.ZVA"));
+    // A missing archive is told apart from a file that is not one.
+    zt::WriteFileBytes("NOT.ZVA", "text");
+    EXPECT_EQ(run("list MISSING.ZVA", &out, &err), 1);
+    EXPECT_EQ(err, "zvpack: cannot open MISSING.ZVA: No such file or directory\n");
+    EXPECT_EQ(run("verify NOT.ZVA", &out, &err), 1);
+    EXPECT_EQ(err, "zvpack: NOT.ZVA is not a readable archive\n");
+}
+
 // One record of a hand-made tree: a file with its data, or a directory with
 // the index of its directory record.
 struct RawEntry {

@@ -3,14 +3,17 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 #include "../codec/sound_files.h"
 #include "test_support.h"
 
 namespace {
 
-// Runs zvsound; gives its exit code and standard output.
-int Zvsound(const std::string& arguments, std::string* output) {
-    std::string command = zt::BuildDir() + "/tools/zvsound/zvsound " + arguments + " 2>stderr.txt";
+// Runs zvsound (after a command prefix such as env); gives its exit code
+// and standard output.
+int Zvsound(const std::string& arguments, std::string* output, const std::string& prefix = "") {
+    std::string command = prefix + zt::BuildDir() + "/tools/zvsound/zvsound " + arguments + " 2>stderr.txt";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return -1;
     char buffer[4096];
@@ -64,13 +67,59 @@ TEST_F(ZvsoundTest, ErrorsAreOneLineAndNonZero) {
         {"info missing.wav", "zvsound: cannot read missing.wav\n"},
         {"info words.txt", "zvsound: no reader takes words.txt\n"},
         {"decode words.txt out.wav", "zvsound: no reader takes words.txt\n"},
-        {"frobnicate", "zvsound: usage: zvsound info FILE | zvsound decode FILE OUT.wav | zvsound play FILE\n"},
     };
     for (const auto& [arguments, message] : cases) {
         SCOPED_TRACE(arguments);
         EXPECT_EQ(Zvsound(arguments, &out), 1);
         EXPECT_EQ(out, "");
         EXPECT_EQ(zt::ReadFileBytes("stderr.txt"), message);
+    }
+}
+
+// Played from a shell that names no driver, on a machine without a sound
+// card: the sound goes to the silent driver and nothing but zvsound's own
+// words reaches standard error.
+TEST_F(ZvsoundTest, PlayWithoutASoundCardKeepsStandardErrorClean) {
+    if (access("/dev/snd", F_OK) == 0) GTEST_SKIP() << "this machine has a sound card";
+    sf::MakeSource("short.wav", 22050, 1, 16, "0.2");
+    std::string out;
+    EXPECT_EQ(Zvsound("play short.wav", &out, "env -u SDL_AUDIODRIVER "), 0);
+    std::string errors = zt::ReadFileBytes("stderr.txt");
+    EXPECT_EQ(errors.find("ALSA lib"), std::string::npos) << errors;
+    EXPECT_TRUE(errors.empty() || errors.rfind("zvsound: no sound output could be opened (", 0) == 0) << errors;
+}
+
+// The sound plays on silently when no output opens, and zvsound says why
+// in one line, since it keeps no log.
+TEST_F(ZvsoundTest, PlayThatFallsBackToSilenceSaysSo) {
+    sf::MakeSource("short.wav", 22050, 1, 16, "0.2");
+    std::string out;
+    EXPECT_EQ(Zvsound("play short.wav", &out, "SDL_AUDIODRIVER=nosuchdriver "), 0);
+    // The reason in brackets is SDL's own text.
+    std::string line = zt::ReadFileBytes("stderr.txt");
+    EXPECT_EQ(line.rfind("zvsound: no sound output could be opened (", 0), 0u) << line;
+    EXPECT_TRUE(line.ends_with("); playing silently\n")) << line;
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    EXPECT_EQ(Zvsound("play short.wav", &out), 0);
+    EXPECT_EQ(zt::ReadFileBytes("stderr.txt"), "") << "the dummy driver was asked for";
+}
+
+// --help answers on standard output with success; wrong arguments get the
+// same text on standard error and code 2, apart from a file that fails.
+TEST_F(ZvsoundTest, HelpSucceedsAndWrongArgumentsAreUsageErrors) {
+    std::string out;
+    for (const char* help : {"--help", "-h"}) {
+        SCOPED_TRACE(help);
+        EXPECT_EQ(Zvsound(help, &out), 0);
+        EXPECT_EQ(out.rfind("usage: zvsound info FILE", 0), 0u) << out;
+        EXPECT_NE(out.find("zvsound play FILE"), std::string::npos) << out;
+        EXPECT_EQ(zt::ReadFileBytes("stderr.txt"), "");
+    }
+    for (const char* arguments : {"", "frobnicate", "info", "decode only.wav", "info a.wav b.wav"}) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(Zvsound(arguments, &out), 2);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(zt::ReadFileBytes("stderr.txt").rfind("usage: zvsound info FILE", 0), 0u);
     }
 }
 

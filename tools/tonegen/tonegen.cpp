@@ -1,9 +1,11 @@
 // Writes the sound test's "TestSound.wav": a few seconds of tones, 44.1 kHz,
-// 16-bit stereo PCM. Usage: zavik_tonegen OUT.wav [seconds]
+// 16-bit stereo PCM. Usage: zavik_tonegen OUT.wav [SECONDS]
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 static void Put16(std::vector<unsigned char>& out, unsigned value) {
@@ -16,16 +18,29 @@ static void Put32(std::vector<unsigned char>& out, uint32_t value) {
     Put16(out, value >> 16);
 }
 
+static const char kUsage[] =
+    "usage: zavik_tonegen OUT.wav [SECONDS]\n"
+    "writes SECONDS (1 to 600, 5 by default) of rising tones, 44.1 kHz 16-bit stereo PCM\n";
+
+// Wrong arguments: a line that says what, the usage, exit code 2.
+static int UsageError(const char* what) {
+    std::fprintf(stderr, "zavik_tonegen: %s\n%s", what, kUsage);
+    return 2;
+}
+
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUT.wav [seconds]\n", argv[0]);
-        return 2;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
-    const int rate = 44100, channels = 2, seconds = argc > 2 ? std::atoi(argv[2]) : 5;
-    if (seconds < 1 || seconds > 600) {
-        std::fprintf(stderr, "seconds must be 1 to 600\n");
-        return 2;
-    }
+    if (argc < 2 || argc > 3) return UsageError("wrong number of arguments");
+    // An option-like name is a mistyped option, not a file to create.
+    if (argv[1][0] == '-') return UsageError("unknown option");
+    char* end = nullptr;
+    const long asked = argc > 2 ? std::strtol(argv[2], &end, 10) : 5;
+    if ((argc > 2 && (end == argv[2] || *end != '\0')) || asked < 1 || asked > 600)
+        return UsageError("SECONDS must be a whole number from 1 to 600");
+    const int rate = 44100, channels = 2, seconds = int(asked);
     // One note a second rising through a major chord, each with a short fade
     // at both ends so the steps do not click; the right channel a fifth up.
     const double notes[] = {261.63, 329.63, 392.00, 523.25, 659.25};
@@ -60,10 +75,14 @@ int main(int argc, char** argv) {
     file.insert(file.end(), data.begin(), data.end());
 
     FILE* out = std::fopen(argv[1], "wb");
-    if (out == nullptr || std::fwrite(file.data(), 1, file.size(), out) != file.size()) {
-        std::perror(argv[1]);
+    if (out == nullptr) {
+        std::fprintf(stderr, "zavik_tonegen: cannot write %s: %s\n", argv[1], std::strerror(errno));
         return 1;
     }
-    std::fclose(out);
+    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    if (std::fclose(out) != 0 || !written) {
+        std::fprintf(stderr, "zavik_tonegen: cannot write %s: %s\n", argv[1], std::strerror(errno));
+        return 1;
+    }
     return 0;
 }

@@ -22,14 +22,21 @@
 
 namespace {
 
-int Usage(void) {
-    std::fprintf(stderr,
+void PrintUsage(FILE* out) {
+    std::fprintf(out,
                  "usage: zvpack create [-v VERSION] [-s|-1] [-j THREADS] DIR OUT.ZVA\n"
-                 "                                                     pack a tree (-s: store, no compression;\n"
+                 "                                                     pack a tree (-v: format version 0 to 3,\n"
+                 "                                                     3 by default; -s: store, no compression;\n"
                  "                                                     -1: fast level; -j: threads, all cores by default)\n"
                  "       zvpack list ARCHIVE                           list members\n"
                  "       zvpack extract ARCHIVE DIR                    unpack into DIR\n"
-                 "       zvpack verify ARCHIVE [DIR]                   read every member; compare with DIR\n");
+                 "       zvpack verify ARCHIVE [DIR]                   read every member; compare with DIR\n"
+                 "       zvpack --help                                 show this text\n");
+}
+
+// Wrong arguments: the usage on standard error, exit code 2.
+int Usage(void) {
+    PrintUsage(stderr);
     return 2;
 }
 
@@ -41,7 +48,10 @@ int Create(int argc, char** argv) {
         else if (std::strcmp(argv[i], "-1") == 0) options.level = BLOCK_ENCODE_FAST;
         else if (std::strcmp(argv[i], "-j") == 0 && i + 1 < argc) options.threads = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "-v") == 0 && i + 1 < argc) options.version = std::atoi(argv[++i]);
-        else return Usage();
+        else {
+            std::fprintf(stderr, "zvpack: unknown option or missing value: %s\n", argv[i]);
+            return Usage();
+        }
     }
     if (argc - i != 2) return Usage();
     std::vector<PackEntry> entries;
@@ -153,6 +163,11 @@ int Walk(Archive* archive, const std::string& prefix, const std::string& shown, 
 // be collected (the others are in members), else 0.
 int ReadArchive(const char* path, int readData, std::map<std::string, Member>* members) {
     Archive archive = {};
+    struct stat file;
+    if (stat(path, &file) != 0) {
+        std::fprintf(stderr, "zvpack: cannot open %s: %s\n", path, std::strerror(errno));
+        return -2;
+    }
     if (OpenArchiveFile(&archive, path, nullptr) != 0) {
         std::fprintf(stderr, "zvpack: %s is not a readable archive\n", path);
         return -2;
@@ -287,9 +302,14 @@ int Verify(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     std::string command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        PrintUsage(stdout);
+        return 0;
+    }
     if (command == "create") return Create(argc - 2, argv + 2);
     if (command == "list") return List(argc - 2, argv + 2);
     if (command == "extract") return Extract(argc - 2, argv + 2);
     if (command == "verify") return Verify(argc - 2, argv + 2);
+    std::fprintf(stderr, "zvpack: unknown command \"%s\"\n", argv[1]);
     return Usage();
 }

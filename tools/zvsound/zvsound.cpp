@@ -15,6 +15,7 @@
 #include "framework/sound/sound_device.h"
 #include "framework/sound/sound_file_loading.h"
 #include "framework/sound/sound_handles.h"
+#include "framework/sound/sound_system.h"
 #include "platform/os/sleep.h"
 #include "zavik/zavik.h"
 
@@ -117,6 +118,9 @@ static int Decode(const char* path, const char* outPath) {
 
 static int Play(const char* path) {
     if (StartSoundDevice() != 0) return Fail("the sound device does not start");
+    // Without a log, this is the one place the silent fallback can be told.
+    const char* reason = AudioGetFallbackReason(g_Sound.device);
+    if (reason) std::fprintf(stderr, "zvsound: no sound output could be opened (%s); playing silently\n", reason);
     int handle = LoadSoundFile(path, 1, -1);
     if (handle == -1) {
         EndSoundDevice();
@@ -128,9 +132,22 @@ static int Play(const char* path) {
     return 0;
 }
 
+static const char kUsage[] =
+    "usage: zvsound info FILE            the reader that takes FILE and the PCM format it delivers\n"
+    "       zvsound decode FILE OUT.wav  write that PCM to a WAVE file\n"
+    "       zvsound play FILE            play FILE once through the sound device\n"
+    "       zvsound --help               show this text\n"
+    "FILE is read from disk, or from an archive DIR.ZVA standing for a directory DIR of its path.\n";
+
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return Info(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "decode") == 0) return Decode(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "play") == 0) return Play(argv[2]);
-    return Fail("usage: zvsound info FILE | zvsound decode FILE OUT.wav | zvsound play FILE");
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    // Wrong arguments: exit code 2, apart from 1 for a file that fails.
+    std::fputs(kUsage, stderr);
+    return 2;
 }
