@@ -110,4 +110,22 @@ void LoggedTest::TearDown() { std::memset(&g_System.log, 0, sizeof g_System.log)
 
 std::string LoggedTest::Log() const { return LogWithoutTimes(dir_.path() + "/Log.txt"); }
 
+std::string StandardErrorOf(void (*run)()) {
+    std::fflush(stderr);
+    int saved = dup(STDERR_FILENO);
+    FILE* capture = std::tmpfile();
+    if (saved < 0 || capture == nullptr) return "(cannot capture standard error)";
+    dup2(fileno(capture), STDERR_FILENO);
+    run();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string text;
+    std::rewind(capture);
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, capture)) > 0;) text.append(buffer, n);
+    std::fclose(capture);
+    return text;
+}
+
 }  // namespace zt

@@ -42,6 +42,10 @@ std::string BuildDir();
 // time (it is killed then) or ended by a signal.
 int WaitForExit(pid_t pid, int milliseconds);
 
+// What `run` writes to standard error (file descriptor 2, so also what
+// libraries print there), kept off the terminal.
+std::string StandardErrorOf(void (*run)());
+
 // A test in a fresh start directory with an open Log.txt.
 class LoggedTest : public ::testing::Test {
 protected:
