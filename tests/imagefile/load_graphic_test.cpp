@@ -23,7 +23,7 @@
 namespace {
 
 uint32_t PatternPixel(int x, int y) {
-    return uint32_t(x * 7 + y) % 256 << 16 | uint32_t(x ^ y * 3) % 256 << 8 | uint32_t(x + y * 5) % 255 + 1;
+    return uint32_t(x * 7 + y) % 256 << 16 | uint32_t(x ^ y * 3) % 256 << 8 | (uint32_t(x + y * 5) % 255 + 1);
 }
 
 std::vector<uint32_t> Pattern(int width, int height) {
@@ -61,9 +61,9 @@ protected:
         GpuLockedRect locked;
         EXPECT_EQ(GpuSurfaceLockRect(g_Devices.backBuffer, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
         int wrong = 0;
-        for (int y = top - 1; y <= top + height; ++y) {
+        for (int y = top > 0 ? top - 1 : 0; y <= top + height; ++y) {
             const uint32_t* row = (const uint32_t*)((const char*)locked.pBits + size_t(y) * locked.Pitch);
-            for (int x = left - 1; x <= left + width; ++x) {
+            for (int x = left > 0 ? left - 1 : 0; x <= left + width; ++x) {
                 bool inside = x >= left && y >= top && x < left + width && y < top + height;
                 uint32_t expected = inside ? PatternPixel(sourceX + x - left, sourceY + y - top) : 0;
                 wrong += (row[x] & 0xFFFFFF) != expected;
