@@ -6,6 +6,8 @@
 
 #include <png.h>
 
+#include <cstdio>
+
 #include "archive_writer.h"
 #include "framework/graphics/graphic_draw.h"
 #include "framework/graphics/graphic_handles.h"
@@ -99,6 +101,34 @@ TEST_F(LoadGraphic, ShowsTheFilesPixelsAndComesBackAfterARebuild) {
     int restored = 0;
     for (const std::string& line : zt::LogLines()) restored += line == "グラフィックを復帰します";
     EXPECT_EQ(restored, 2);
+}
+
+// Graphics of two files in turn: each gets its own file's picture back, and
+// a file gone since leaves its graphic empty with a log line.
+TEST_F(LoadGraphic, EachGraphicGetsItsOwnFileBack) {
+    zt::WriteFileBytes("a.bmp", imagefixtures::MakeBmp({64, 32, 24, true, 0, {}, {}, Pattern(64, 32)}));
+    zt::WriteFileBytes("b.tga", imagefixtures::MakeTga(10, 24, 0, 50, 30, Pattern(50, 30)));
+    zt::WriteFileBytes("c.bmp", zt::ReadFileBytes("a.bmp"));
+    int a = LoadGraphicFile("a.bmp");
+    int b = LoadGraphicFile("b.tga");
+    int aPart = CreateSubGraphic(30, 3, 20, 20, a);
+    int c = LoadGraphicFile("c.bmp");
+    ASSERT_TRUE(a != -1 && b != -1 && aPart != -1 && c != -1);
+    ASSERT_EQ(remove("c.bmp"), 0);
+    ASSERT_EQ(RestoreGraphicsDevice(), 0);
+    EXPECT_EQ(WrongPixels(a, 10, 10, 0, 0), 0);
+    EXPECT_EQ(WrongPixels(b, 10, 10, 0, 0), 0);
+    EXPECT_EQ(WrongPixels(aPart, 10, 10, 30, 3), 0);
+    EXPECT_EQ(ClearDrawTarget(), 0);
+    EXPECT_EQ(DrawGraphicAt(0, 0, c, 0), 0);
+    FlushVertexBatch();
+    GpuLockedRect locked;
+    ASSERT_EQ(GpuSurfaceLockRect(g_Devices.backBuffer, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(((const uint32_t*)locked.pBits)[5] & 0xFFFFFF, 0u) << "nothing to read it from";
+    GpuSurfaceUnlockRect(g_Devices.backBuffer);
+    bool named = false;
+    for (const std::string& line : zt::LogLines()) named = named || line.find("c.bmp") != std::string::npos;
+    EXPECT_TRUE(named);
 }
 
 TEST_F(LoadGraphic, APictureInsideAnArchiveLoads) {
