@@ -131,6 +131,30 @@ TEST_F(LoadGraphic, EachGraphicGetsItsOwnFileBack) {
     EXPECT_TRUE(named);
 }
 
+// The creation settings in force apply: with the color key on, the key
+// color's pixels of a loaded picture are not drawn.
+TEST_F(LoadGraphic, TheColorKeySettingApplies) {
+    zt::WriteFileBytes("keyed.bmp", imagefixtures::MakeBmp({3, 1, 24, false, 0, {}, {}, {0xFF0000, 0x000000, 0x00FF00}}));
+    const uint32_t gray = 0x646464;
+    for (int key : {1, 0}) {
+        SCOPED_TRACE(key);
+        ASSERT_EQ(SetCreateGraphicColorKey(key), 0);
+        int handle = LoadGraphicFile("keyed.bmp");
+        ASSERT_NE(handle, -1);
+        ASSERT_EQ(ClearDrawTarget(), 0);
+        ASSERT_EQ(DrawFilledBox(0, 0, 16, 16, gray), 0);
+        ASSERT_EQ(DrawGraphicAt(4, 4, handle, 1), 0);
+        FlushVertexBatch();
+        GpuLockedRect locked;
+        ASSERT_EQ(GpuSurfaceLockRect(g_Devices.backBuffer, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const uint32_t* row = (const uint32_t*)((const char*)locked.pBits + size_t(4) * locked.Pitch);
+        EXPECT_EQ(row[4] & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(row[5] & 0xFFFFFF, key ? gray : 0u);
+        EXPECT_EQ(row[6] & 0xFFFFFF, 0x00FF00u);
+        GpuSurfaceUnlockRect(g_Devices.backBuffer);
+    }
+}
+
 TEST_F(LoadGraphic, APictureInsideAnArchiveLoads) {
     std::string png = imagefixtures::MakePng(33, 17, PNG_COLOR_TYPE_RGB, Pattern(33, 17));
     PackEntry entry = {"Tile.png", 0, std::vector<unsigned char>(png.begin(), png.end()), 0, 0, 0};
