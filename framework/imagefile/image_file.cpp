@@ -50,8 +50,11 @@ int DecodeImageFile(const void* data, size_t size, const char* fileName, ImageDa
     if (LooksLikePng(data, size)) return DecodeWithLibrary(1, data, size, fileName, image);
     if (LooksLikeJpeg(data, size)) return DecodeWithLibrary(0, data, size, fileName, image);
     if (size >= 4 && memcmp(bytes, "DDS ", 4) == 0) return ImageFileError(fileName, "DDSファイルには対応していません");
-    // TGA files carry no signature: whatever is left is tried as one.
-    return ReadTgaImage(bytes, size, fileName, image);
+    // TGA files carry no signature; a color map flag of 0 or 1 and a known
+    // image type are the nearest thing.
+    int type = size >= 3 ? bytes[2] & ~8 : 0;
+    if (size >= 3 && bytes[1] <= 1 && type >= 1 && type <= 3) return ReadTgaImage(bytes, size, fileName, image);
+    return ImageFileError(fileName, "対応していない画像形式です");
 }
 
 int ReadImageFile(const char* fileName, ImageData* image) {
