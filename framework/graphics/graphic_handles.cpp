@@ -8,6 +8,7 @@
 #include "framework/graphics/graphics_state.h"
 #include "framework/graphics/vertex_batch.h"
 #include "framework/image/mem_img.h"
+#include "framework/imagefile/image_file.h"
 #include "zavik/zavik.h"
 
 struct GraphicTable {
@@ -369,7 +370,7 @@ static int CanCreateGraphics(void) {
     return g_Screen.started && (!g_Screen.direct3DInUse || g_Devices.device != nullptr);
 }
 
-static int CreateGraphicWithAlpha(int width, int height, int alphaChannel) {
+int CreateGraphicWithAlpha(int width, int height, int alphaChannel) {
     if (width <= 0 || height <= 0 || !CanCreateGraphics()) return -1;
     WaitWhileInactive();
     int handle = AllocGraphicHandle((int)sizeof(GraphicRecord));
@@ -623,10 +624,32 @@ int ReleaseAllGraphicTextures(void) {
 
 int RecreateAllGraphicTextures(void) { return ForEachImage(CreateGraphicTextures); }
 
-// This framework has no image loader, so no graphic is read again from its
-// file; graphics keep the zeroes of their new textures and their owners
-// (the fonts) refill them.
-static void ReloadGraphicsFromFiles(void) { WriteLog("グラフィックを復帰します\n"); }
+// Graphics with a source file get their rectangle of the file's picture
+// back; a picture is read once for a run of graphics of the same file and
+// option. Graphics without a file keep the zeroes of their new textures and
+// their owners (the fonts) refill them.
+static void ReloadGraphicsFromFiles(void) {
+    WriteLog("グラフィックを復帰します\n");
+    ImageData picture = {};
+    const GraphicSourceFile* loaded = nullptr;
+    int loadedOption = 0, haveLoaded = 0;
+    for (int slot = 0; slot < g_graphics.highWater; ++slot) {
+        const GraphicRecord* record = g_graphics.slots[slot];
+        if (record == nullptr || record->sourceFile == nullptr) continue;
+        const GraphicSourceFile* file = record->sourceFile;
+        if (loaded == nullptr || strcmp(loaded->name, file->name) != 0 || loadedOption != record->loadOption) {
+            ReleaseImageData(&picture);
+            loaded = file;
+            loadedOption = record->loadOption;
+            haveLoaded = ReadImageFile(file->name, &picture) == 0;
+        }
+        if (haveLoaded) {
+            TransferImageToGraphic(&picture, nullptr, record->sourceX, record->sourceY, record->width, record->height,
+                                   0, 0, record->handle);
+        }
+    }
+    ReleaseImageData(&picture);
+}
 
 int SetGraphicsRestoreCallback(GraphicsRestoreFunction function) {
     g_restoreFunction = function != nullptr ? function : ReloadGraphicsFromFiles;

@@ -86,6 +86,8 @@ GraphicRecord* LookupGraphic(int handle);
 
 // The flag is not used.
 int CreateBlankGraphic(int width, int height, int flag);
+// A blank graphic with or without an alpha channel, whatever the setting.
+int CreateGraphicWithAlpha(int width, int height, int alphaChannel);
 // The rectangle is cut to the source's edges; x and y must lie inside it.
 int CreateSubGraphic(int x, int y, int width, int height, int source);
 // A graphic of the image's size holding its pixels; an alpha image (may be

@@ -49,6 +49,7 @@ int SetCreateGraphicColorKey(int flag);
 int SetCreateGraphicTransparentColor(uint32_t color);   // 0x00RRGGBB
 int CreateBlankGraphic(int width, int height, int flag);
 int CreateSubGraphic(int x, int y, int width, int height, int source);
+int LoadGraphicFile(const char* fileName);   // BMP, TGA, PNG or JPEG; read again after a device rebuild
 int DeleteGraphic(int handle);
 int DeleteAllGraphics(void);
 int GetGraphicSize(int handle, int* width, int* height);   // -2 and -4 give the screen size

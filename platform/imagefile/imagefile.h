@@ -1,0 +1,32 @@
+// PNG and JPEG pictures decoded from memory into 32-bit pixels. The caller
+// first reads the size, allocates the rows, then decodes into them; a
+// damaged picture gives -1 and the library's own message, never a crash.
+//
+// Threads: any thread; the calls share no state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum { IMAGEFILE_MAX_SIDE = 16384, IMAGEFILE_ERROR_SIZE = 160 };
+
+struct ImageFileInfo {
+    int width, height;
+    int hasAlpha;                       // the picture carries transparency
+    char error[IMAGEFILE_ERROR_SIZE];   // why the last call failed
+};
+
+// 1 when the bytes start like a file of the kind.
+int LooksLikePng(const void* data, size_t size);
+int LooksLikeJpeg(const void* data, size_t size);
+
+// Width, height and alpha of the picture; -1 when it cannot be read or is
+// larger than IMAGEFILE_MAX_SIDE on a side.
+int ReadPngInfo(const void* data, size_t size, ImageFileInfo* info);
+int ReadJpegInfo(const void* data, size_t size, ImageFileInfo* info);
+
+// Decodes into rows of 0xAARRGGBB pixels (alpha 255 where the picture has
+// none); pixels holds info->height rows of pitch bytes, info as filled by
+// the Read...Info call on the same bytes.
+int DecodePng(const void* data, size_t size, ImageFileInfo* info, uint32_t* pixels, int pitch);
+int DecodeJpeg(const void* data, size_t size, ImageFileInfo* info, uint32_t* pixels, int pitch);

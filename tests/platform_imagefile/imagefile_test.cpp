@@ -1,0 +1,66 @@
+// The PNG and JPEG decoders on their own: sizes and alpha from the header,
+// rows written at the caller's pitch and nowhere else, and the library's
+// message for pictures they refuse.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <string>
+#include <vector>
+
+#include "../imagefile/image_fixtures.h"
+#include "platform/imagefile/imagefile.h"
+
+namespace {
+
+TEST(PlatformImageFile, RowsLandAtThePitchGiven) {
+    const std::vector<uint32_t> argb = {0x80FF0000, 0x00000000, 0xFF123456, 0x7F00FF00, 0xFFFFFFFF, 0x01020304};
+    std::string png = imagefixtures::MakePng(3, 2, PNG_COLOR_TYPE_RGBA, argb);
+    ImageFileInfo info = {};
+    ASSERT_TRUE(LooksLikePng(png.data(), png.size()));
+    ASSERT_FALSE(LooksLikeJpeg(png.data(), png.size()));
+    ASSERT_EQ(ReadPngInfo(png.data(), png.size(), &info), 0);
+    EXPECT_EQ(info.width, 3);
+    EXPECT_EQ(info.height, 2);
+    EXPECT_EQ(info.hasAlpha, 1);
+    // Five pixels a row: two of them padding that must stay as they were.
+    std::vector<uint32_t> rows(10, 0xDEADBEEF);
+    EXPECT_EQ(DecodePng(png.data(), png.size(), &info, rows.data(), 3 * 4 - 1), -1) << "a pitch too small";
+    ASSERT_EQ(DecodePng(png.data(), png.size(), &info, rows.data(), 5 * 4), 0) << info.error;
+    const std::vector<uint32_t> expected = {argb[0], argb[1], argb[2], 0xDEADBEEF, 0xDEADBEEF,
+                                            argb[3], argb[4], argb[5], 0xDEADBEEF, 0xDEADBEEF};
+    EXPECT_EQ(rows, expected);
+
+    std::vector<uint32_t> grey(12 * 9, 0x808080);
+    std::string jpeg = imagefixtures::MakeJpeg(12, 9, 3, grey);
+    ASSERT_TRUE(LooksLikeJpeg(jpeg.data(), jpeg.size()));
+    ASSERT_EQ(ReadJpegInfo(jpeg.data(), jpeg.size(), &info), 0);
+    EXPECT_EQ(info.width, 12);
+    EXPECT_EQ(info.height, 9);
+    EXPECT_EQ(info.hasAlpha, 0);
+    std::vector<uint32_t> pixels(13 * 9, 0xDEADBEEF);
+    ASSERT_EQ(DecodeJpeg(jpeg.data(), jpeg.size(), &info, pixels.data(), 13 * 4), 0) << info.error;
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 12; ++x) EXPECT_NEAR(int(pixels[y * 13 + x] & 0xFF), 0x80, 2);
+        EXPECT_EQ(pixels[y * 13 + 12], 0xDEADBEEF);
+        EXPECT_EQ(pixels[y * 13] >> 24, 0xFFu);
+    }
+}
+
+TEST(PlatformImageFile, RefusalsCarryTheLibrarysMessage) {
+    std::string wide = imagefixtures::MakePng(IMAGEFILE_MAX_SIDE + 1, 1, PNG_COLOR_TYPE_GRAY,
+                                              std::vector<uint32_t>(IMAGEFILE_MAX_SIDE + 1, 0));
+    ImageFileInfo info = {};
+    EXPECT_EQ(ReadPngInfo(wide.data(), wide.size(), &info), -1);
+    EXPECT_NE(std::string(info.error), "");
+    std::string jpeg = imagefixtures::MakeJpeg(8, 8, 1, std::vector<uint32_t>(64, 0));
+    info = {};
+    EXPECT_EQ(ReadJpegInfo(jpeg.data(), 40, &info), -1) << "cut inside its header";
+    EXPECT_NE(std::string(info.error), "");
+    // A picture that is not the kind asked for.
+    info = {};
+    EXPECT_EQ(ReadPngInfo(jpeg.data(), jpeg.size(), &info), -1);
+    EXPECT_EQ(ReadJpegInfo("BM", 2, &info), -1);
+}
+
+}  // namespace
