@@ -156,6 +156,9 @@ static int ObtainDirectInput(const OsGuid* classId, const OsGuid* interfaceId, u
     WriteLog("引き続き初期化処理... ");
     if (OsDirectInputInitialize(input, OsGetModuleHandle(), version) < 0) {
         WriteLog("初期化に失敗。");
+        // The level raised for this attempt's sub-step goes back, so the
+        // lines after a failed attempt keep their depth.
+        LogOutdent();
         ReleaseDirectInput();
         return -1;
     }

@@ -87,6 +87,26 @@ TEST_F(InputStartup, DirectInput8WhenVersion7CannotBeHad) {
     EXPECT_EQ(g_Input.directInput8, 1);
 }
 
+TEST_F(InputStartup, AVersion7ThatWillNotInitializeLeavesTheLaterLinesAtTheirDepth) {
+    OsInputRefuse(OS_INPUT_INITIALIZE, OS_INPUT_TARGET_DI7, -1, 0, -1, DIERR_GENERIC);
+    ASSERT_EQ(Start(), 0);
+    std::vector<std::string> expected = {
+        "DirectInput関係初期化処理",
+        "\tDirectInput7 の取得中... 成功",
+        "\t\t引き続き初期化処理... 初期化に失敗。DirectInput8 の取得を試みます...成功",
+        "\t\t引き続き初期化処理... 初期化成功",
+        "\tジョイパッドの初期化... ",
+        "\tジョイパッドの初期化は正常に終了しました",
+        "\tマウスデバイスの初期化... Debug Output 1Debug Output 2Debug Output 8Debug Output 9Debug Output "
+        "16Debug Output 17初期化成功",
+        "\tキーボードデバイスの初期化... 初期化成功",
+        "DirectInput 関連の初期化は正常に終了しました",
+        "DirectSound の初期化を行います",
+    };
+    EXPECT_EQ(LinesBetween(InputLogLines(), expected.front(), expected.back()), expected);
+    EXPECT_EQ(g_Input.directInput8, 1);
+}
+
 TEST_F(InputStartup, WithoutDirectInputTheJoysticksAreCountedAndLaterStartsSkipIt) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
     ASSERT_GE(AttachPad("Pad A"), 0);
@@ -101,9 +121,9 @@ TEST_F(InputStartup, WithoutDirectInputTheJoysticksAreCountedAndLaterStartsSkipI
         "\tDirectInput7 の取得中... 成功",
         "\t\t引き続き初期化処理... 初期化に失敗。DirectInput8 の取得を試みます...取得に失敗。DirectInput "
         "を使用しません。",
-        "\t\tパッドの数は 2 個です",
+        "\tパッドの数は 2 個です",
         "",
-        "\t入力関連の初期化をしました",
+        "入力関連の初期化をしました",
     };
     EXPECT_EQ(LinesBetween(lines, expected.front(), expected.back()), expected);
     EXPECT_EQ(g_Input.directInput, INPUT_WITHOUT_DIRECT_INPUT);
@@ -112,7 +132,7 @@ TEST_F(InputStartup, WithoutDirectInputTheJoysticksAreCountedAndLaterStartsSkipI
     EXPECT_EQ(g_Input.padCount, 0);
 
     EXPECT_EQ(EndInput(), 0);
-    EXPECT_EQ(CountLines(InputLogLines(), "\t入力関連の終了処理... 完了"), 1);
+    EXPECT_EQ(CountLines(InputLogLines(), "入力関連の終了処理... 完了"), 1);
     EXPECT_EQ(g_Input.directInput, nullptr);
     EXPECT_EQ(InitJoypads(), -1);
     EXPECT_EQ(ReleaseJoypads(), -1);
@@ -122,7 +142,7 @@ TEST_F(InputStartup, WithoutDirectInputTheJoysticksAreCountedAndLaterStartsSkipI
     EXPECT_EQ(InitInput(), 0);
     lines = InputLogLines();
     EXPECT_EQ(CountLines(lines, "DirectInput関係初期化処理"), 1);
-    EXPECT_EQ(CountLines(lines, "\t\tパッドの数は 2 個です"), 2);
+    EXPECT_EQ(CountLines(lines, "\tパッドの数は 2 個です"), 2);
     EXPECT_EQ(g_Input.directInput, INPUT_WITHOUT_DIRECT_INPUT);
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
