@@ -77,7 +77,7 @@ static int AllocGraphicHandle(int recordSize) {
         for (slot = 0; table->slots[slot] != nullptr; ++slot) {
         }
     }
-    GraphicRecord* record = (GraphicRecord*)TrackedAllocZeroed(recordSize, __FILE__, __LINE__);
+    GraphicRecord* record = (GraphicRecord*)TrackedAllocZeroed(recordSize, "", 0);
     if (record == nullptr) FatalExit("メモリの確保に失敗しました");
     record->checkNumber = table->nextCheck;
     record->softwareImageId = -1;
@@ -237,7 +237,7 @@ static GraphicRecord* BuildDrawPieces(GraphicRecord* record) {
         return nullptr;
     }
     int size = (int)(sizeof(GraphicRecord) + sizeof(DrawPiece) * (count - 1));
-    GraphicRecord* grown = (GraphicRecord*)TrackedRealloc(record, size, __FILE__, __LINE__);
+    GraphicRecord* grown = (GraphicRecord*)TrackedRealloc(record, size, "", 0);
     if (grown == nullptr) {
         WriteLog("画像描画情報格納用メモリの確保に失敗しました\n");
         return nullptr;
@@ -332,7 +332,7 @@ static GraphicImage* CreateGraphicImage(int width, int height, int alphaChannel)
         tileCount = LayTiles(nullptr, width, height, widths, columns, heights, rows, squareOnly);
     }
     size_t size = sizeof(GraphicImage) + sizeof(TextureTile) * (tileCount > 1 ? tileCount - 1 : 0);
-    GraphicImage* image = (GraphicImage*)TrackedAllocZeroed((int)size, __FILE__, __LINE__);
+    GraphicImage* image = (GraphicImage*)TrackedAllocZeroed((int)size, "", 0);
     if (image == nullptr) {
         WriteLog("グラフィックのオリジナル画像データ保存用メモリの確保に失敗しました\n");
         return nullptr;
@@ -481,7 +481,7 @@ int SetGraphicSourceFile(int handle, const char* fileName, int other) {
         if (file != nullptr) ++file->useCount;
     } else if (fileName != nullptr) {
         size_t length = strlen(fileName);
-        file = (GraphicSourceFile*)TrackedAlloc((int)(sizeof(GraphicSourceFile) + length), __FILE__, __LINE__);
+        file = (GraphicSourceFile*)TrackedAlloc((int)(sizeof(GraphicSourceFile) + length), "", 0);
         if (file == nullptr) return WriteLog("メモリの確保に失敗しました\n");
         file->useCount = 1;
         memcpy(file->name, fileName, length + 1);

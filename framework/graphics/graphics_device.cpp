@@ -171,7 +171,7 @@ static void BuildDisplayModeList(void) {
     }
     d->displayModeCount = 0;
     if (count == 0) return;
-    d->displayModes = (DisplayModeRecord*)TrackedAlloc((int)sizeof(DisplayModeRecord) * count, __FILE__, __LINE__);
+    d->displayModes = (DisplayModeRecord*)TrackedAlloc((int)sizeof(DisplayModeRecord) * count, "", 0);
     if (d->displayModes == nullptr) return;
     int n = 0;
     for (uint32_t i = 0; n < count && OsEnumDisplaySettings(i, &mode); ++i) {

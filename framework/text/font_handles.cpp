@@ -104,7 +104,7 @@ static int SetUpTextureCache(FontRecord* f, int handle) {
     base->width = width * (f->type & FONT_TYPE_EDGE ? 2 : 1);
     base->height = height;
     base->pitch = base->width * 2;
-    base->data = (uint8_t*)TrackedAllocZeroed(base->pitch * height, __FILE__, __LINE__);
+    base->data = (uint8_t*)TrackedAllocZeroed(base->pitch * height, "", 0);
     if (base->data == nullptr) return WriteLog("文字キャッシュ基本イメージ用のメモリの確保に失敗しました\n");
     base->valid = 1;
     return 0;
@@ -121,7 +121,7 @@ static int SetUpSoftwareCache(FontRecord* f) {
     f->cacheHeight = cell * count;
     f->cellsPerColumn = count;
     f->softwarePitch = (cell * f->softwareBits + 7) / 8;
-    f->softwareData = (uint8_t*)TrackedAllocZeroed(f->softwarePitch * f->cacheHeight, __FILE__, __LINE__);
+    f->softwareData = (uint8_t*)TrackedAllocZeroed(f->softwarePitch * f->cacheHeight, "", 0);
     if (f->softwareData == nullptr) return WriteLog("フォントのキャッシュ用メモリの確保に失敗しました in CreateFontToHandle");
     return 0;
 }
@@ -171,7 +171,7 @@ int CreateFontToHandle(const char* face, int size, int thickness, int type, int 
     }
     slot = TakeSlot(slot);
     if (slot < 0) return -1;
-    FontRecord* f = (FontRecord*)TrackedAllocZeroed((int)sizeof(FontRecord), __FILE__, __LINE__);
+    FontRecord* f = (FontRecord*)TrackedAllocZeroed((int)sizeof(FontRecord), "", 0);
     if (f == nullptr) return WriteLog("フォント管理用メモリ領域の確保に失敗しました\n");
     g_Fonts.table[slot] = f;
     f->texture = -1;

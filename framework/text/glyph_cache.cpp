@@ -110,7 +110,7 @@ int PrecacheString(int handle, const char* text, int length, CharRecord* records
     CharRecord shortBatch[SHORT_STRING];
     CharRecord* batch = shortBatch;
     if (n > SHORT_STRING) {
-        batch = (CharRecord*)TrackedAlloc(n * (int)sizeof(CharRecord), __FILE__, __LINE__);
+        batch = (CharRecord*)TrackedAlloc(n * (int)sizeof(CharRecord), "", 0);
         if (batch == nullptr) return -1;
     }
     const uint8_t* bytes = (const uint8_t*)text;
@@ -265,7 +265,7 @@ static void RenderOne(FontRecord* f, OsMemoryDC* dc, const OsTextMetric* tm, con
     // Spaces, and glyphs without pixels, only advance the pen.
     if (!IsSpace(r) && size != 0 && gm.gmBlackBoxY != 0) {
         int pitch = (int)(size / gm.gmBlackBoxY) & ~3;
-        uint8_t* buffer = (uint8_t*)TrackedAllocZeroed((int)size + 2 * pitch, __FILE__, __LINE__);
+        uint8_t* buffer = (uint8_t*)TrackedAllocZeroed((int)size + 2 * pitch, "", 0);
         if (buffer == nullptr) FatalExit("アンチエイリアス文字取得用バッファの確保に失敗しました");
         OsGetGlyphOutlineA(dc, code, format, &gm, size, buffer + pitch, &identity);
         GlyphLevels g = {levels, levels + cell * cell, cell, (int)gm.gmBlackBoxX, (int)gm.gmBlackBoxY, e};
@@ -308,7 +308,7 @@ GlyphCacheEntry* RenderGlyphs(int count, const CharRecord* list, int handle) {
     if (dc == nullptr || old == nullptr) FatalExit("テキストキャッシュサーフェスのＤＣの取得に失敗しました");
     OsTextMetric tm;
     OsGetTextMetricsA(dc, &tm);
-    uint8_t* levels = (uint8_t*)TrackedAlloc(f->cellSize * f->cellSize * 2, __FILE__, __LINE__);
+    uint8_t* levels = (uint8_t*)TrackedAlloc(f->cellSize * f->cellSize * 2, "", 0);
     if (levels == nullptr) FatalExit("アンチエイリアス文字取得用バッファの確保に失敗しました");
     GlyphCacheEntry* entry = nullptr;
     for (int i = 0; i < count; ++i) {

@@ -259,7 +259,7 @@ int LayoutText(int draw, int x, int y, const char* text, uint32_t color, MemImgH
     CharRecord shortRecords[SHORT_STRING * 2];
     CharRecord* records = shortRecords;
     if (n > SHORT_STRING) {
-        records = (CharRecord*)TrackedAlloc(n * (int)sizeof(CharRecord), __FILE__, __LINE__);
+        records = (CharRecord*)TrackedAlloc(n * (int)sizeof(CharRecord), "", 0);
         if (records == nullptr) return WriteLog("文字列描画用メモリの確保に失敗しました\n");
     }
     int count = 0;
