@@ -20,51 +20,51 @@ void Put32(std::string* s, uint32_t v) {
 
 }  // namespace
 
-std::string MakeBmp(const BmpSpec& spec) {
+std::string MakeBmp(const BmpLayout& layout) {
     std::string rows;
-    size_t stride = (size_t(spec.width) * spec.bits + 31) / 32 * 4;
-    for (int r = 0; r < spec.height; ++r) {
-        int y = spec.topDown ? r : spec.height - 1 - r;
+    size_t stride = (size_t(layout.width) * layout.bits + 31) / 32 * 4;
+    for (int r = 0; r < layout.height; ++r) {
+        int y = layout.topDown ? r : layout.height - 1 - r;
         std::string row(stride, '\0');
-        for (int x = 0; x < spec.width; ++x) {
-            uint32_t v = spec.pixels[size_t(y) * spec.width + x];
-            if (spec.bits <= 8) {
-                int perByte = 8 / spec.bits;
-                row[x / perByte] = char(uint8_t(row[x / perByte]) | v << (8 - spec.bits * (x % perByte + 1)));
+        for (int x = 0; x < layout.width; ++x) {
+            uint32_t v = layout.pixels[size_t(y) * layout.width + x];
+            if (layout.bits <= 8) {
+                int perByte = 8 / layout.bits;
+                row[x / perByte] = char(uint8_t(row[x / perByte]) | v << (8 - layout.bits * (x % perByte + 1)));
             } else {
-                int bytes = spec.bits / 8;
+                int bytes = layout.bits / 8;
                 for (int b = 0; b < bytes; ++b) row[size_t(x) * bytes + b] = char(v >> (8 * b) & 0xFF);
             }
         }
         rows += row;
     }
     std::string header;
-    if (spec.headerSize == 12) {
+    if (layout.headerSize == 12) {
         Put32(&header, 12);
-        Put16(&header, spec.width);
-        Put16(&header, spec.height);
+        Put16(&header, layout.width);
+        Put16(&header, layout.height);
         Put16(&header, 1);
-        Put16(&header, spec.bits);
+        Put16(&header, layout.bits);
     } else {
-        Put32(&header, spec.headerSize);
-        Put32(&header, spec.width);
-        Put32(&header, spec.topDown ? uint32_t(-spec.height) : spec.height);
+        Put32(&header, layout.headerSize);
+        Put32(&header, layout.width);
+        Put32(&header, layout.topDown ? uint32_t(-layout.height) : layout.height);
         Put16(&header, 1);
-        Put16(&header, spec.bits);
-        Put32(&header, spec.compression);
+        Put16(&header, layout.bits);
+        Put32(&header, layout.compression);
         Put32(&header, uint32_t(rows.size()));
         Put32(&header, 2835);
         Put32(&header, 2835);
-        Put32(&header, uint32_t(spec.palette.size()));
+        Put32(&header, uint32_t(layout.palette.size()));
         Put32(&header, 0);
-        for (uint32_t m : spec.masks) Put32(&header, m);
-        if (spec.headerSize > 40) header.resize(spec.headerSize, '\0');
+        for (uint32_t m : layout.masks) Put32(&header, m);
+        if (layout.headerSize > 40) header.resize(layout.headerSize, '\0');
     }
-    for (uint32_t entry : spec.palette) {
+    for (uint32_t entry : layout.palette) {
         header.push_back(char(entry & 0xFF));
         header.push_back(char(entry >> 8 & 0xFF));
         header.push_back(char(entry >> 16 & 0xFF));
-        if (spec.headerSize != 12) header.push_back('\0');
+        if (layout.headerSize != 12) header.push_back('\0');
     }
     std::string file = "BM";
     Put32(&file, uint32_t(14 + header.size() + rows.size()));

@@ -8,7 +8,7 @@
 
 namespace imagefixtures {
 
-struct BmpSpec {
+struct BmpLayout {
     int width, height;
     int bits;
     bool topDown;
@@ -18,7 +18,7 @@ struct BmpSpec {
     std::vector<uint32_t> pixels;    // indexes, 16 or 32-bit words, or 0xRRGGBB for 24 bits
     int headerSize = 40;             // 12, 40 or 108
 };
-std::string MakeBmp(const BmpSpec& spec);
+std::string MakeBmp(const BmpLayout& layout);
 
 // type 2 or 3 (+8 for run-length encoding); pixels 0xAARRGGBB or grey.
 std::string MakeTga(int type, int depth, int descriptor, int width, int height, const std::vector<uint32_t>& pixels,

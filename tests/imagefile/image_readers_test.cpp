@@ -15,7 +15,7 @@
 
 namespace {
 
-using imagefixtures::BmpSpec;
+using imagefixtures::BmpLayout;
 using imagefixtures::MakeBmp;
 using imagefixtures::MakeJpeg;
 using imagefixtures::MakePng;
@@ -65,7 +65,7 @@ std::vector<KnownPicture> KnownPictures() {
                         Opaque({0xFF8000, 0x00C0FF, 0x808080, 0x808080, 0x000000, 0xFF8000})});
     pictures.push_back({"1-bit palette", MakeBmp({9, 1, 1, false, 0, {}, {0x000000, 0xFFFFFF}, {1, 0, 1, 1, 0, 0, 0, 0, 1}}),
                         9, 1, false, Opaque({0xFFFFFF, 0, 0xFFFFFF, 0xFFFFFF, 0, 0, 0, 0, 0xFFFFFF})});
-    BmpSpec core = {2, 1, 8, false, 0, {}, {0x123456, 0xABCDEF}, {1, 0}};
+    BmpLayout core = {2, 1, 8, false, 0, {}, {0x123456, 0xABCDEF}, {1, 0}};
     core.headerSize = 12;
     pictures.push_back({"core header", MakeBmp(core), 2, 1, false, Opaque({0xABCDEF, 0x123456})});
     // 5 bits of 16 are (16 * 255 + 15) / 31 = 132.
@@ -75,7 +75,7 @@ std::vector<KnownPicture> KnownPictures() {
                         3, 1, false, Opaque({0xFF0000, 0x00FF00, 0x000084})});
     pictures.push_back({"32-bit plain", MakeBmp({2, 1, 32, false, 0, {}, {}, {0x12345678, 0xFF000000}}), 2, 1, false,
                         {0xFF345678, 0xFF000000}});
-    BmpSpec alpha = {2, 1, 32, false, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {}, {0x80FF0000, 0x00123456}};
+    BmpLayout alpha = {2, 1, 32, false, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {}, {0x80FF0000, 0x00123456}};
     alpha.headerSize = 108;
     pictures.push_back({"32-bit with alpha mask", MakeBmp(alpha), 2, 1, true, {0x80FF0000, 0x00123456}});
 
