@@ -62,6 +62,9 @@ struct TrackerState {
     int traceSize;
     int lockCreated;
     OsCriticalSection* lock;
+    // Guards only the creation of the lock, so that threads making their
+    // first allocations together still share one lock. Zeroed: free.
+    OsSpinLock createGuard;
 };
 
 // Log state (kept).

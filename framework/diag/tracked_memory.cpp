@@ -13,12 +13,16 @@ enum { TRACKED_FILE_TAIL = 15 };
 
 void EnterTrackerLock(void) {
     TrackerState* tracker = &g_System.tracker;
-    // Created without protection: the first allocation comes from the
-    // application thread during start-up.
-    if (!tracker->lockCreated) {
-        tracker->lock = OsCreateCriticalSection();
+    // Created on first use. Threads may make their first allocations at the
+    // same time, so one of them creates it under the guard and publishes it.
+    if (!__atomic_load_n(&tracker->lockCreated, __ATOMIC_ACQUIRE)) {
+        OsEnterSpinLock(&tracker->createGuard);
+        if (!tracker->lockCreated) {
+            tracker->lock = OsCreateCriticalSection();
+            if (tracker->lock != nullptr) __atomic_store_n(&tracker->lockCreated, 1, __ATOMIC_RELEASE);
+        }
+        OsLeaveSpinLock(&tracker->createGuard);
         if (tracker->lock == nullptr) return;
-        tracker->lockCreated = 1;
     }
     OsEnterCriticalSection(tracker->lock);
 }
