@@ -165,13 +165,15 @@ int CreateFontToHandle(const char* face, int size, int thickness, int type, int 
     if (g_System.window.windowDestroyed) return -1;
     if (type == -1) type = 0;
     if (edge > 1) type |= FONT_TYPE_EDGE;
+    // Edge size 0: no outline.
+    if (edge == 0) type &= ~FONT_TYPE_EDGE;
     if (size == -1) size = 16;
     if (thickness == -1) thickness = 6;
     if (edge == -1) edge = 1;
     if (charset == -1) charset = OsGetOEMCP() == 949 ? 2 : 1;
     // Types and charsets beyond the tables, and sizes no face can have.
-    if (type < 0 || type > 3 || charset < 0 || charset > 2 || size <= 0 || edge < 1 || edge > 64) {
-        return WriteLogFormat("フォントの作成パラメータが異常です size %d type %d charset %d edge %d\n", size, type,
+    if (type < 0 || type > 3 || charset < 0 || charset > 2 || size <= 0 || edge < 0 || edge > 64) {
+        return WriteLogFormat("フォントの作成パラメータが異常です size %d type %d charset %d edge %d", size, type,
                               charset, edge);
     }
     slot = TakeSlot(slot);
