@@ -68,7 +68,8 @@ static int MeasureFont(FontRecord* f, OsFont* font) {
     memset(&tm, 0, sizeof tm);
     OsGetTextMetricsA(dc, &tm);
     int edged = f->type & FONT_TYPE_EDGE;
-    int cell = tm.tmMaxCharWidth + 2 + (edged ? 2 * f->edgeSize : 0);
+    // An italic glyph leans out of its upright box by the overhang.
+    int cell = tm.tmMaxCharWidth + tm.tmOverhang + 2 + (edged ? 2 * f->edgeSize : 0);
     cell = (cell + 7) / 8 * 8;
     int line = tm.tmHeight + (edged ? 2 * f->edgeSize : 0);
     if (line & 1) ++line;
