@@ -183,9 +183,10 @@ static void WriteSoftwareCell(FontRecord* f, const GlyphLevels* g, const uint8_t
         for (int y = 0; y < g->height; ++y) memcpy(f->softwareData + (cellY + y) * f->softwarePitch, image + y * pitch, bytes);
         return;
     }
-    for (int y = 0; y < g->cell; ++y) {
+    // The cell is clear already; the glyph's box with its edge is written.
+    for (int y = 0; y < g->height + 2 * g->e; ++y) {
         uint8_t* row = f->softwareData + (cellY + y) * f->softwarePitch;
-        for (int x = 0; x < g->cell; ++x) {
+        for (int x = 0; x < g->width + 2 * g->e; ++x) {
             int body = g->body[y * g->cell + x], edge = g->edge[y * g->cell + x];
             switch (f->type) {
             case 1: row[x] = body ? 1 : edge ? 2 : 0; break;
@@ -243,7 +244,11 @@ static void RenderOne(FontRecord* f, OsMemoryDC* dc, const OsTextMetric* tm, con
         if (g.height > cell - 2 * e) g.height = cell - 2 * e;
         if (!grey && g.width > pitch * 8) g.width = pitch * 8;
         if (grey && g.width > pitch) g.width = pitch;
-        memset(levels, 0, (size_t)cell * cell * 2);
+        // Only the glyph's box with its edge is read back.
+        for (int y = 0; y < g.height + 2 * e; ++y) {
+            memset(g.body + y * cell, 0, (size_t)(g.width + 2 * e));
+            memset(g.edge + y * cell, 0, (size_t)(g.width + 2 * e));
+        }
         ReadLevels(&g, buffer + pitch, pitch, grey);
         if (edged) {
             int mode = !f->useTexture && f->type == 3 ? EDGE_KEEP_LARGER : EDGE_COMBINE;

@@ -42,19 +42,18 @@ inline uint8_t Combine(int old, int v, int mode) {
 
 inline uint8_t Larger(uint8_t a, uint8_t b) { return a > b ? a : b; }
 
-// out[i] = the largest of in[i - r .. i + r], zero beyond the ends. Blocks
-// of 2r + 1 with running maxima from each end make it O(n) for any r.
-void SlidingMax(const uint8_t* in, int n, int r, uint8_t* out, uint8_t* fromStart, uint8_t* fromEnd) {
-    int block = 2 * r + 1, length = n + 2 * r;
-    auto padded = [&](int j) -> uint8_t { return j >= r && j < r + n ? in[j - r] : 0; };
-    for (int j = 0, k = 0; j < length; ++j, k = k + 1 == block ? 0 : k + 1) {
-        fromStart[j] = k == 0 ? padded(j) : Larger(fromStart[j - 1], padded(j));
+// out[i] = the largest of in[i - r .. i + r], zero beyond the ends, as the
+// larger of two runs that cover the window between them.
+void SlidingMax(const uint8_t* in, int n, int r, uint8_t* out, uint8_t* line) {
+    int window = 2 * r + 1, length = n + 2 * r;
+    memset(line, 0, (size_t)r);
+    memcpy(line + r, in, (size_t)n);
+    memset(line + r + n, 0, (size_t)r);
+    int run = 1;
+    for (; run * 2 <= window; run *= 2) {
+        for (int i = 0; i + run < length; ++i) line[i] = Larger(line[i], line[i + run]);
     }
-    for (int j = length - 1; j >= 0; --j) {
-        bool blockEnd = j == length - 1 || j % block == block - 1;
-        fromEnd[j] = blockEnd ? padded(j) : Larger(fromEnd[j + 1], padded(j));
-    }
-    for (int i = 0; i < n; ++i) out[i] = Larger(fromEnd[i], fromStart[i + 2 * r]);
+    for (int i = 0; i < n; ++i) out[i] = Larger(line[i], line[i + window - run]);
 }
 
 // Edge size 1: the four neighbours of each body pixel, not the pixel itself.
@@ -74,19 +73,33 @@ void GrowByNeighbours(const uint8_t* body, uint8_t* edge, int pitch, int width, 
     }
 }
 
-// reach = the largest body level under the brush of every pixel.
+// reach = the largest body level under the brush of every pixel. tall
+// holds the rows filtered along their length with r blank rows above and
+// below, and is then filtered down its columns a whole row at a time.
 void BrushMaximum(const uint8_t* body, int pitch, int width, int height, const Brush& brush, uint8_t* reach,
-                  uint8_t* rows, uint8_t* lines, int lineLength) {
-    uint8_t *column = lines, *spread = lines + lineLength, *fromStart = lines + 2 * lineLength,
-            *fromEnd = lines + 3 * lineLength;
+                  uint8_t* tall, uint8_t* line) {
     memset(reach, 0, (size_t)width * height);
     for (int i = 0; i < brush.count; ++i) {
         const BrushRect& r = brush.rects[i];
-        for (int y = 0; y < height; ++y) SlidingMax(body + y * pitch, width, r.halfWidth, rows + y * width, fromStart, fromEnd);
-        for (int x = 0; x < width; ++x) {
-            for (int y = 0; y < height; ++y) column[y] = rows[y * width + x];
-            SlidingMax(column, height, r.halfHeight, spread, fromStart, fromEnd);
-            for (int y = 0; y < height; ++y) reach[y * width + x] = Larger(reach[y * width + x], spread[y]);
+        int rows = height + 2 * r.halfHeight, window = 2 * r.halfHeight + 1;
+        memset(tall, 0, (size_t)width * r.halfHeight);
+        memset(tall + (size_t)width * (r.halfHeight + height), 0, (size_t)width * r.halfHeight);
+        for (int y = 0; y < height; ++y) {
+            SlidingMax(body + y * pitch, width, r.halfWidth, tall + (size_t)(y + r.halfHeight) * width, line);
+        }
+        int run = 1;
+        for (; run * 2 <= window; run *= 2) {
+            for (int y = 0; y + run < rows; ++y) {
+                uint8_t* a = tall + (size_t)y * width;
+                const uint8_t* b = a + (size_t)run * width;
+                for (int x = 0; x < width; ++x) a[x] = Larger(a[x], b[x]);
+            }
+        }
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* a = tall + (size_t)y * width;
+            const uint8_t* b = tall + (size_t)(y + window - run) * width;
+            uint8_t* out = reach + (size_t)y * width;
+            for (int x = 0; x < width; ++x) out[x] = Larger(out[x], Larger(a[x], b[x]));
         }
     }
 }
@@ -108,10 +121,22 @@ uint8_t CombineUnderBrush(const uint8_t* body, int pitch, int width, int height,
     return (uint8_t)old;
 }
 
+// next[] of every row: the first column at or after each with a non-zero
+// body level; `width` when there is none.
+void BuildNextColumns(const uint8_t* body, int pitch, int width, int height, uint16_t* next) {
+    for (int y = 0; y < height; ++y) {
+        uint16_t* rowNext = next + y * (width + 1);
+        rowNext[width] = (uint16_t)width;
+        for (int x = width - 1; x >= 0; --x) rowNext[x] = body[y * pitch + x] != 0 ? (uint16_t)x : rowNext[x + 1];
+    }
+}
+
 }  // namespace
 
-int GlyphEdgeScratchSize(int cell) { return 4 * cell * cell + 20 * cell + 16; }
+int GlyphEdgeScratchSize(int cell) { return 5 * cell * cell + 16 * cell + 16; }
 
+// Work memory: the next-column table (2 bytes per pixel and row end), the
+// brush maximum, the tall filter rows (up to twice the cell) and one line.
 void GrowGlyphEdge(const uint8_t* body, uint8_t* edge, int pitch, int width, int height, int e, int mode,
                    uint8_t* scratch) {
     if (width <= 0 || height <= 0) return;
@@ -122,9 +147,9 @@ void GrowGlyphEdge(const uint8_t* body, uint8_t* edge, int pitch, int width, int
     Brush brush = BrushOf(e);
     uint16_t* next = (uint16_t*)scratch;
     uint8_t* reach = scratch + 2 * (size_t)(width + 1) * height;
-    uint8_t* rows = reach + (size_t)width * height;
-    int lineLength = (width > height ? width : height) + 2 * e;
-    BrushMaximum(body, pitch, width, height, brush, reach, rows, rows + (size_t)width * height, lineLength);
+    uint8_t* tall = reach + (size_t)width * height;
+    uint8_t* line = tall + (size_t)width * (height + 2 * e);
+    BrushMaximum(body, pitch, width, height, brush, reach, tall, line);
     if (mode == EDGE_KEEP_LARGER) {
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
@@ -134,17 +159,16 @@ void GrowGlyphEdge(const uint8_t* body, uint8_t* edge, int pitch, int width, int
         }
         return;
     }
-    for (int y = 0; y < height; ++y) {
-        uint16_t* rowNext = next + y * (width + 1);
-        rowNext[width] = (uint16_t)width;
-        for (int x = width - 1; x >= 0; --x) rowNext[x] = body[y * pitch + x] != 0 ? (uint16_t)x : rowNext[x + 1];
-    }
+    int nextBuilt = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             int m = reach[y * width + x];
             if (m == 16) {
                 edge[y * pitch + x] = 16;
             } else if (m > 0) {
+                // Grey levels only (never for 1-bit glyphs): the table is made on first need.
+                if (!nextBuilt) BuildNextColumns(body, pitch, width, height, next);
+                nextBuilt = 1;
                 edge[y * pitch + x] = CombineUnderBrush(body, pitch, width, height, brush, e, next, x, y);
             }
         }
