@@ -18,6 +18,8 @@
 #include "platform/os/clock.h"
 #include "zavik/zavik.h"
 
+int IsLibraryRunning(void) { return g_System.started || g_System.starting; }
+
 int InitCom(void) {
     if (g_System.comStarted == 1) return -1;
     // COM has no counterpart on this platform: its initialization always

@@ -120,12 +120,13 @@ int InitGraphics(void) {
 }
 
 int EndGraphics(void) {
+    // The fonts end first in every case, also when graphics never started.
+    EndFonts();
     if (!g_Screen.started) {
         // A failed start leaves device objects behind.
         ReleaseGraphicsDevices();
         return 0;
     }
-    EndFonts();
     DeleteAllGraphics();
     ReleaseGraphicsDevices();
     ReleasePrimarySoftImage();

@@ -1,11 +1,13 @@
 // LoadGraphicFile: a picture file becomes a graphic that remembers its file,
 // so that the default restore function reads it again after a rebuild.
+#include "framework/core/lifecycle.h"
 #include "framework/diag/log.h"
 #include "framework/graphics/graphic_handles.h"
 #include "framework/imagefile/image_file.h"
 #include "zavik/zavik.h"
 
 int LoadGraphicFile(const char* fileName) {
+    if (!IsLibraryRunning()) return -1;
     ImageData image;
     if (ReadImageFile(fileName, &image) != 0) return -1;
     // A picture with transparency keeps it even when new graphics are

@@ -4,6 +4,7 @@
 // is not used, from the window system's keyboard state.
 #include <cstring>
 
+#include "framework/core/lifecycle.h"
 #include "framework/core/system_state.h"
 #include "framework/input/input_devices.h"
 #include "framework/window/message_pump.h"
@@ -101,6 +102,7 @@ int RefreshKeyboardState(void) {
 }
 
 int IsKeyDown(int keyCode) {
+    if (!IsLibraryRunning()) return 0;
     WaitWhileInactive();
     if (g_Input.directInput == nullptr) {
         if (g_System.window.closePosted) return 0;

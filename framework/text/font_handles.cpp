@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "framework/core/lifecycle.h"
 #include "framework/core/system_state.h"
 #include "framework/diag/log.h"
 #include "framework/diag/tracked_memory.h"
@@ -25,7 +26,10 @@ FontRecord* GetFontRecord(int handle) {
     return record;
 }
 
-int IsFontHandleValid(int value) { return GetFontRecord(value) != nullptr ? 1 : 0; }
+int IsFontHandleValid(int value) {
+    if (!IsLibraryRunning()) return 0;
+    return GetFontRecord(value) != nullptr ? 1 : 0;
+}
 
 static uint32_t CharsetOf(int index) {
     if (index == 0) return DEFAULT_CHARSET;
@@ -64,7 +68,8 @@ static int MeasureFont(FontRecord* f, OsFont* font) {
     memset(&tm, 0, sizeof tm);
     OsGetTextMetricsA(dc, &tm);
     int edged = f->type & FONT_TYPE_EDGE;
-    int cell = tm.tmMaxCharWidth + 2 + (edged ? 2 * f->edgeSize : 0);
+    // An italic glyph leans out of its upright box by the overhang.
+    int cell = tm.tmMaxCharWidth + tm.tmOverhang + 2 + (edged ? 2 * f->edgeSize : 0);
     cell = (cell + 7) / 8 * 8;
     int line = tm.tmHeight + (edged ? 2 * f->edgeSize : 0);
     if (line & 1) ++line;
@@ -157,16 +162,19 @@ static int BuildFont(FontRecord* f, int handle) {
 
 int CreateFontToHandle(const char* face, int size, int thickness, int type, int charset, int edge, int italic,
                        int slot, int check) {
+    if (!IsLibraryRunning()) return -1;
     if (g_System.window.windowDestroyed) return -1;
     if (type == -1) type = 0;
     if (edge > 1) type |= FONT_TYPE_EDGE;
+    // Edge size 0: no outline.
+    if (edge == 0) type &= ~FONT_TYPE_EDGE;
     if (size == -1) size = 16;
     if (thickness == -1) thickness = 6;
     if (edge == -1) edge = 1;
     if (charset == -1) charset = OsGetOEMCP() == 949 ? 2 : 1;
     // Types and charsets beyond the tables, and sizes no face can have.
-    if (type < 0 || type > 3 || charset < 0 || charset > 2 || size <= 0 || edge < 1 || edge > 64) {
-        return WriteLogFormat("フォントの作成パラメータが異常です size %d type %d charset %d edge %d\n", size, type,
+    if (type < 0 || type > 3 || charset < 0 || charset > 2 || size <= 0 || edge < 0 || edge > 64) {
+        return WriteLogFormat("フォントの作成パラメータが異常です size %d type %d charset %d edge %d", size, type,
                               charset, edge);
     }
     slot = TakeSlot(slot);
@@ -204,6 +212,7 @@ int CreateFontToHandle(const char* face, int size, int thickness, int type, int 
 }
 
 int DeleteFontHandle(int handle) {
+    if (!IsLibraryRunning()) return -1;
     FontRecord* f = GetFontRecord(handle);
     if (f == nullptr) return -1;
     if (f->font != nullptr) OsDeleteFont(f->font);
@@ -286,6 +295,7 @@ int RefreshDefaultFont(void) {
 }
 
 int SetDefaultFontSize(const char*, int size, int thickness) {
+    if (!IsLibraryRunning()) return -1;
     g_Fonts.defaults.size = size == -1 ? 16 : size;
     g_Fonts.defaults.thickness = thickness == -1 ? 6 : thickness;
     return RefreshDefaultFont();
@@ -307,6 +317,7 @@ int RecreateAllFonts(void) {
 }
 
 int SetFontSpacing(int spacing, int handle) {
+    if (!IsLibraryRunning()) return -1;
     FontRecord* f = GetFontRecord(handle);
     if (f == nullptr) return -1;
     f->spacing = spacing;
@@ -314,6 +325,7 @@ int SetFontSpacing(int spacing, int handle) {
 }
 
 int SetFontDeleteNotify(int handle, int* notify) {
+    if (!IsLibraryRunning()) return -1;
     FontRecord* f = GetFontRecord(handle);
     if (f == nullptr) return -1;
     f->deleteNotify = notify;
@@ -322,6 +334,7 @@ int SetFontDeleteNotify(int handle, int* notify) {
 }
 
 int GetFontInfo(char* face, int* size, int* thickness, int handle) {
+    if (!IsLibraryRunning()) return -1;
     FontRecord* f = GetFontRecord(handle);
     if (f == nullptr) return -1;
     if (face != nullptr) strcpy(face, f->faceName);
@@ -330,9 +343,13 @@ int GetFontInfo(char* face, int* size, int* thickness, int handle) {
     return 0;
 }
 
-int GetDefaultFontHandle(void) { return g_Fonts.defaultHandle; }
+int GetDefaultFontHandle(void) {
+    if (!IsLibraryRunning()) return -1;
+    return g_Fonts.defaultHandle;
+}
 
 int GetFontSize(int handle) {
+    if (!IsLibraryRunning()) return -1;
     FontRecord* f = GetFontRecord(handle);
     return f != nullptr ? f->size : -1;
 }

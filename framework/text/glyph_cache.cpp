@@ -6,6 +6,7 @@
 #include "framework/diag/tracked_memory.h"
 #include "framework/graphics/graphic_handles.h"
 #include "framework/text/font_handles.h"
+#include "framework/text/glyph_edge.h"
 #include "platform/font/font.h"
 
 enum { SHORT_STRING = 256 };
@@ -134,18 +135,6 @@ int PrecacheString(int handle, const char* text, int length, CharRecord* records
     return 0;
 }
 
-// Brush rows of edge sizes 2, 3 and 4, centred, as bit masks (bit k = column k).
-static const uint16_t kBrush2[5] = {0x0E, 0x1F, 0x1F, 0x1F, 0x0E};
-static const uint16_t kBrush3[7] = {0x08, 0x3E, 0x3E, 0x7F, 0x3E, 0x3E, 0x08};
-static const uint16_t kBrush4[9] = {0x07C, 0x0FE, 0x1FF, 0x1FF, 0x1FF, 0x1FF, 0x1FF, 0x0FE, 0x07C};
-
-static int InBrush(int e, int dx, int dy) {
-    if (e == 1) return (dx == 0) != (dy == 0) && dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1;
-    if (e >= 5) return 1;
-    const uint16_t* rows = e == 2 ? kBrush2 : e == 3 ? kBrush3 : kBrush4;
-    return rows[dy + e] >> (dx + e) & 1;
-}
-
 // A glyph as levels 0..16 in cell coordinates, body and edge.
 struct GlyphLevels {
     uint8_t* body;
@@ -155,33 +144,13 @@ struct GlyphLevels {
     int e;
 };
 
-static void ApplyEdge(GlyphLevels* g, int cx, int cy, int v, int keepLarger) {
-    int e = g->e;
-    for (int dy = -e; dy <= e; ++dy) {
-        for (int dx = -e; dx <= e; ++dx) {
-            if (!InBrush(e, dx, dy)) continue;
-            int x = cx + dx, y = cy + dy;
-            if (x < 0 || y < 0 || x >= g->cell || y >= g->cell) continue;
-            uint8_t* old = &g->edge[y * g->cell + x];
-            if (keepLarger) {
-                if (v - 1 > *old) *old = (uint8_t)(v - 1);
-            } else {
-                *old = (uint8_t)((256 - (16 - *old) * (16 - v)) / 16);
-            }
-        }
-    }
-}
-
-static void ReadLevels(GlyphLevels* g, const uint8_t* image, int pitch, int grey, int edged, int keepLarger) {
+static void ReadLevels(GlyphLevels* g, const uint8_t* image, int pitch, int grey) {
     for (int y = 0; y < g->height; ++y) {
         const uint8_t* row = image + y * pitch;
         for (int x = 0; x < g->width; ++x) {
             int v = grey ? row[x] : (row[x >> 3] >> (7 - (x & 7)) & 1) * 16;
             if (v > 16) v = 16;
-            if (v == 0) continue;
-            int cx = g->e + x, cy = g->e + y;
-            g->body[cy * g->cell + cx] = (uint8_t)v;
-            if (edged) ApplyEdge(g, cx, cy, v, keepLarger);
+            g->body[(g->e + y) * g->cell + g->e + x] = (uint8_t)v;
         }
     }
 }
@@ -214,9 +183,10 @@ static void WriteSoftwareCell(FontRecord* f, const GlyphLevels* g, const uint8_t
         for (int y = 0; y < g->height; ++y) memcpy(f->softwareData + (cellY + y) * f->softwarePitch, image + y * pitch, bytes);
         return;
     }
-    for (int y = 0; y < g->cell; ++y) {
+    // The cell is clear already; the glyph's box with its edge is written.
+    for (int y = 0; y < g->height + 2 * g->e; ++y) {
         uint8_t* row = f->softwareData + (cellY + y) * f->softwarePitch;
-        for (int x = 0; x < g->cell; ++x) {
+        for (int x = 0; x < g->width + 2 * g->e; ++x) {
             int body = g->body[y * g->cell + x], edge = g->edge[y * g->cell + x];
             switch (f->type) {
             case 1: row[x] = body ? 1 : edge ? 2 : 0; break;
@@ -274,8 +244,16 @@ static void RenderOne(FontRecord* f, OsMemoryDC* dc, const OsTextMetric* tm, con
         if (g.height > cell - 2 * e) g.height = cell - 2 * e;
         if (!grey && g.width > pitch * 8) g.width = pitch * 8;
         if (grey && g.width > pitch) g.width = pitch;
-        memset(levels, 0, (size_t)cell * cell * 2);
-        ReadLevels(&g, buffer + pitch, pitch, grey, edged, !f->useTexture && f->type == 3);
+        // Only the glyph's box with its edge is read back.
+        for (int y = 0; y < g.height + 2 * e; ++y) {
+            memset(g.body + y * cell, 0, (size_t)(g.width + 2 * e));
+            memset(g.edge + y * cell, 0, (size_t)(g.width + 2 * e));
+        }
+        ReadLevels(&g, buffer + pitch, pitch, grey);
+        if (edged) {
+            int mode = !f->useTexture && f->type == 3 ? EDGE_KEEP_LARGER : EDGE_COMBINE;
+            GrowGlyphEdge(g.body, g.edge, cell, g.width + 2 * e, g.height + 2 * e, e, mode, levels + 2 * cell * cell);
+        }
         if (f->useTexture) {
             WriteTextureCell(f, &g, cellX, cellY);
         } else {
@@ -308,7 +286,8 @@ GlyphCacheEntry* RenderGlyphs(int count, const CharRecord* list, int handle) {
     if (dc == nullptr || old == nullptr) FatalExit("テキストキャッシュサーフェスのＤＣの取得に失敗しました");
     OsTextMetric tm;
     OsGetTextMetricsA(dc, &tm);
-    uint8_t* levels = (uint8_t*)TrackedAlloc(f->cellSize * f->cellSize * 2, "", 0);
+    int edgeScratch = f->type & FONT_TYPE_EDGE ? GlyphEdgeScratchSize(f->cellSize) : 0;
+    uint8_t* levels = (uint8_t*)TrackedAlloc(f->cellSize * f->cellSize * 2 + edgeScratch, "", 0);
     if (levels == nullptr) FatalExit("アンチエイリアス文字取得用バッファの確保に失敗しました");
     GlyphCacheEntry* entry = nullptr;
     for (int i = 0; i < count; ++i) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/core/lifecycle.h"
 #include "framework/diag/log.h"
 #include "framework/diag/tracked_memory.h"
 #include "framework/graphics/device_state.h"
@@ -18,7 +19,11 @@
 
 enum { FORMAT_BUFFER = 2048, SHORT_STRING = 256 };
 
+static const char kNoText[] = "描画する文字列のアドレスが無効です\n";
+
 int DrawFormattedText(int x, int y, uint32_t color, const char* format, ...) {
+    if (!IsLibraryRunning()) return -1;
+    if (format == nullptr) return WriteLog(kNoText);
     char buffer[FORMAT_BUFFER];
     va_list args;
     va_start(args, format);
@@ -47,7 +52,9 @@ static int DrawSubtractedText(int x, int y, const char* text, uint32_t color, in
 }
 
 int DrawTextWithFont(int x, int y, const char* text, uint32_t color, int font, uint32_t edgeColor) {
-    if (text == nullptr || text[0] == '\0' || g_ScreenControl.drawAreaEmpty) return 0;
+    if (!IsLibraryRunning()) return -1;
+    if (text == nullptr) return WriteLog(kNoText);
+    if (text[0] == '\0' || g_ScreenControl.drawAreaEmpty) return 0;
     FontRecord* f = GetFontRecord(font);
     if (f == nullptr) return WriteLog("フォントハンドル値が異常です\n");
     WaitWhileInactive();

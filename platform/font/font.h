@@ -53,7 +53,7 @@ struct OsTextMetric {
     int tmAveCharWidth;
     int tmMaxCharWidth;
     int tmWeight;
-    int tmOverhang;
+    int tmOverhang;  // how much further than its advance a synthetic italic glyph reaches
     uint8_t tmItalic;
     uint8_t tmPitchAndFamily;
     uint8_t tmCharSet;

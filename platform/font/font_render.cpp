@@ -16,6 +16,7 @@ struct RenderFace {
     int aveCharWidth, maxCharWidth;
     FT_F26Dot6 charSize;
     int embolden, slant;
+    int overhang;
     // The glyph slot keeps the last rendered bitmap: a size query followed
     // by the fetch of the same glyph renders once.
     bool lastValid, lastMono, lastEmpty;
@@ -151,6 +152,9 @@ RenderFace* OpenRenderFace(const FontFaceMatch* match, int height, int embolden,
                                                       : rf->maxCharWidth / 2;
     rf->embolden = embolden;
     rf->slant = slant;
+    // FT_GlyphSlot_Oblique shears by 0x0366A / 0x10000 of the height: a
+    // slanted glyph reaches that much further than its upright box.
+    rf->overhang = slant ? int(((long long)rf->height * 0x0366A + 0xFFFF) >> 16) : 0;
     return rf;
 }
 
@@ -168,6 +172,7 @@ void GetRenderFaceMetrics(const RenderFace* face, OsTextMetric* m) {
     m->tmExternalLeading = 0;
     m->tmAveCharWidth = face->aveCharWidth;
     m->tmMaxCharWidth = face->maxCharWidth;
+    m->tmOverhang = face->overhang;
 }
 
 long GetRenderFaceCharSize(const RenderFace* face) { return face->charSize; }

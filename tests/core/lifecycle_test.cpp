@@ -91,6 +91,26 @@ TEST(Lifecycle, FailedWindowTakesTheShutdownPathInOrder) {
     EXPECT_EQ(g_YCbCrTables.luma[0], -16 * 19070);
 }
 
+// Graphics shutdown ends the fonts first in every case, so a start that
+// fails before graphics still shows the font lines, between the failure and
+// the end of COM.
+TEST(Lifecycle, AStartThatFailsBeforeGraphicsEndsTheFonts) {
+    zt::ScopedTempDir dir;
+    ASSERT_NE(MakeRivalWindow(), nullptr);
+    ChangeWindowMode(1);
+    EXPECT_EQ(InitLibrary(), -1);
+    std::vector<std::string> lines = LogLinesOf(dir.path() + "/Log.txt");
+    int window = FindLine(lines, "二重起動されています");
+    int fonts = FindLine(lines, "フォントの初期化を行います", window + 1);
+    int fontsDone = FindLine(lines, "フォントの初期化は正常に終了しました", fonts + 1);
+    int comEnd = FindLine(lines, "ＣＯＭを終了... 完了", fontsDone + 1);
+    EXPECT_GT(window, 0);
+    EXPECT_GT(fonts, window);
+    EXPECT_GT(fontsDone, fonts);
+    EXPECT_GT(comEnd, fontsDone);
+    EXPECT_NE(lines.back().find("Alloc num:0"), std::string::npos) << lines.back();
+}
+
 int ScreenSaverActive() {
     int active = 0;
     OsSystemParametersInfo(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);

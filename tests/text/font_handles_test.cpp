@@ -8,6 +8,7 @@
 #include "framework/graphics/screen_mode.h"
 #include "framework/text/string_drawing.h"
 #include "framework/text/font_handles.h"
+#include "framework/text/glyph_cache.h"
 #include "graphics_test_support.h"
 #include "platform/font/font.h"
 #include "zavik/zavik.h"
@@ -177,6 +178,69 @@ TEST_P(FontHandles, NamedFacesFallBackAndBadParametersAreRefused) {
     EXPECT_EQ(CreateFontToHandle(nullptr, 16, -1, -1, 3, -1, 0, -1, -1), -1);
     EXPECT_EQ(CreateFontToHandle(nullptr, 0, -1, -1, -1, -1, 0, -1, -1), -1);
     EXPECT_EQ(CreateFontToHandle(nullptr, 16, -1, -1, -1, -1, 0, 40, -1), -1);
+}
+
+TEST_P(FontHandles, EdgeSizeZeroMakesAFontWithoutOutline) {
+    ASSERT_EQ(graphics.initResult, 0);
+    for (int type : {0, 1, 2, 3}) {
+        int handle = CreateFontToHandle(nullptr, 20, -1, type, -1, 0, 0, -1, -1);
+        int plain = CreateFontToHandle(nullptr, 20, -1, type & ~1, -1, -1, 0, -1, -1);
+        FontRecord* f = GetFontRecord(handle);
+        FontRecord* p = GetFontRecord(plain);
+        ASSERT_NE(f, nullptr) << type;
+        ASSERT_NE(p, nullptr) << type;
+        EXPECT_EQ(f->type, type & ~1);
+        EXPECT_EQ(f->edgeSize, 0);
+        EXPECT_EQ(f->cellSize, p->cellSize);
+        EXPECT_EQ(f->lineHeight, p->lineHeight);
+        EXPECT_EQ(f->edgeTexture, -1);
+        EXPECT_EQ(DrawTextWithFont(0, 0, "再生", MakeColor(255, 255, 255), handle, MakeColor(255, 0, 0)), 0);
+        DeleteFontHandle(handle);
+        DeleteFontHandle(plain);
+    }
+}
+
+TEST_P(FontHandles, ARefusedCreationWritesOneLine) {
+    ASSERT_EQ(graphics.initResult, 0);
+    EXPECT_EQ(CreateFontToHandle(nullptr, 16, -1, 4, -1, -1, 0, -1, -1), -1);
+    EXPECT_EQ(CreateFontToHandle(nullptr, 0, -1, -1, -1, -1, 0, -1, -1), -1);
+    std::vector<std::string> lines = GraphicsLogLines();
+    int first = FindLine(lines, "フォントの作成パラメータが異常です size 16 type 4 charset 1 edge 1");
+    ASSERT_GE(first, 0);
+    ASSERT_LT(first + 1, (int)lines.size());
+    EXPECT_EQ(lines[first + 1], "フォントの作成パラメータが異常です size 0 type 0 charset 1 edge 1");
+}
+
+// The slant of an italic face reaches beyond the upright advance; the cell
+// holds the whole black box the platform font gives for the glyph.
+TEST_P(FontHandles, ItalicGlyphsKeepTheirWholeSlant) {
+    ASSERT_EQ(graphics.initResult, 0);
+    const OsMat2 identity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    const char* const glyphs[] = {"W", "M", "漢", "_", "f", "■"};
+    for (int size : {16, 24, 40}) {
+        for (int edge : {-1, 3}) {
+            int handle = CreateFontToHandle(nullptr, size, -1, -1, -1, edge, 1, -1, -1);
+            FontRecord* f = GetFontRecord(handle);
+            ASSERT_NE(f, nullptr);
+            int e = edge > 1 ? edge : 0;
+            OsMemoryDC* dc = OsCreateCompatibleDC(nullptr);
+            OsFont* old = OsSelectFont(dc, f->font);
+            for (const char* glyph : glyphs) {
+                const uint8_t* bytes = (const uint8_t*)glyph;
+                CharRecord r = {{bytes[0], bytes[1], 0}};
+                uint32_t code = bytes[1] ? (uint32_t)bytes[0] << 8 | bytes[1] : bytes[0];
+                OsGlyphMetrics gm;
+                OsGetGlyphOutlineA(dc, code, GGO_BITMAP, &gm, 0, nullptr, &identity);
+                GlyphCacheEntry* entry = RenderGlyphs(1, &r, handle);
+                ASSERT_NE(entry, nullptr);
+                EXPECT_EQ(entry->width - 2 * e, (int)gm.gmBlackBoxX) << glyph << " size " << size << " edge " << edge;
+                EXPECT_EQ(entry->height - 2 * e, (int)gm.gmBlackBoxY) << glyph << " size " << size << " edge " << edge;
+            }
+            OsSelectFont(dc, old);
+            OsDeleteDC(dc);
+            DeleteFontHandle(handle);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FontHandles, ::testing::Values(1, 0),

@@ -137,6 +137,16 @@ TEST_P(StringDrawing, AnInvalidFontIsRefusedWithItsLogLine) {
     EXPECT_EQ(LayoutText(0, 0, 0, "a", 0, nullptr, nullptr, 1, -1, 0, -1, nullptr, nullptr), -1);
 }
 
+TEST_P(StringDrawing, NullTextsAreRefusedWithALogLineEach) {
+    ASSERT_EQ(graphics.initResult, 0);
+    EXPECT_EQ(DrawTextWithFont(0, 0, nullptr, MakeColor(255, 255, 255), GetDefaultFontHandle(), 0), -1);
+    EXPECT_EQ(DrawFormattedText(0, 0, MakeColor(255, 255, 255), nullptr), -1);
+    std::vector<std::string> lines = GraphicsLogLines();
+    int first = FindLine(lines, "描画する文字列のアドレスが無効です");
+    ASSERT_GE(first, 0);
+    EXPECT_GT(FindLine(lines, "描画する文字列のアドレスが無効です", first + 1), first);
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, StringDrawing, ::testing::Values(1, 0),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param ? std::string("Direct3D") : std::string("Software");
