@@ -3,7 +3,8 @@
 // size (a hard wipe: argument 0; a soft one, alpha-blended at 200:
 // argument 1), and PresentScreen without the vertical-blank wait. Beside
 // it the same frame drawing the picture plainly, and the memory floor of a
-// frame (memset + memcpy of one 640 x 480 32-bit picture).
+// frame (memset + memcpy of one 640 x 480 32-bit picture), all in the
+// process's processor time.
 #include "bench/frame_floor.h"
 #include "framework/graphics/device_state.h"
 #include "framework/graphics/graphic_draw.h"
@@ -46,12 +47,11 @@ void StartOnce() {
 
 void BM_PlainFrame(benchmark::State& state) {
     StartOnce();
-    for (auto _ : state) {
+    MeasureAgainstFloor(state, [] {
         ClearDrawTarget();
         DrawGraphicAt(0, 0, g_picture, 0);
         PresentScreen();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * 640 * 480 * 4);
+    });
 }
 
 void BM_BlendSourceFrame(benchmark::State& state) {
@@ -59,22 +59,19 @@ void BM_BlendSourceFrame(benchmark::State& state) {
     int soft = (int)state.range(0);
     SetBlendMode(soft ? 1 : 0, 200);
     int step = 0;
-    for (auto _ : state) {
+    MeasureAgainstFloor(state, [&] {
         ClearDrawTarget();
         SetBlendSourceGraphic(g_source, step++ % 256, soft ? 0 : 127);
         DrawGraphicAt(0, 0, g_picture, soft);
         PresentScreen();
-    }
+    });
     SetBlendSourceGraphic(-1, 0, 0);
     SetBlendMode(0, 0);
     state.SetLabel(soft ? "soft wipe" : "hard wipe");
-    state.SetBytesProcessed(int64_t(state.iterations()) * 640 * 480 * 4);
 }
 
-BENCHMARK(BM_MemoryFloor);
-BENCHMARK(BM_PlainFrame);
-BENCHMARK(BM_BlendSourceFrame)->Arg(0)->Arg(1);
-BENCHMARK(BM_MemoryFloor);
+BENCHMARK(BM_PlainFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlendSourceFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
