@@ -51,7 +51,7 @@ struct MemoryFloor {
 
 // Runs frame() and the floor in turn; the benchmark's time is the frame's
 // processor time (register it with UseManualTime), and the counters give
-// the floor's and the ratio. The goal of the frame benchmarks: at most 1.2.
+// the floor's, and frame_vs_floor the ratio.
 template <typename Frame>
 void MeasureAgainstFloor(benchmark::State& state, Frame frame) {
     MemoryFloor floor;
