@@ -6,30 +6,13 @@
 // frame (memset + memcpy of one 640 x 480 32-bit picture), all in the
 // process's processor time.
 #include "bench/frame_floor.h"
+#include "bench/graphic_texels.h"
 #include "framework/graphics/device_state.h"
 #include "framework/graphics/graphic_draw.h"
-#include "framework/graphics/graphic_handles.h"
-#include "platform/gpu/gpu.h"
 
 namespace {
 
 int g_picture = -1, g_source = -1;
-
-// Writes argb(x, y) into every texel of the graphic's 32-bit tiles.
-template <typename F>
-void FillTexels(int handle, F argb) {
-    GraphicImage* image = LookupGraphic(handle)->image;
-    for (int t = 0; t < image->tileCount; ++t) {
-        TextureTile* tile = &image->tiles[t];
-        GpuLockedRect locked;
-        if (GpuTextureLockRect(tile->texture, 0, &locked, nullptr, 0) != D3D_OK) abort();
-        for (int y = 0; y < tile->usedHeight; ++y) {
-            uint32_t* row = (uint32_t*)((uint8_t*)locked.pBits + (size_t)y * locked.Pitch);
-            for (int x = 0; x < tile->usedWidth; ++x) row[x] = argb(tile->x + x, tile->y + y);
-        }
-        GpuTextureUnlockRect(tile->texture, 0);
-    }
-}
 
 void StartOnce() {
     if (g_picture != -1) return;
