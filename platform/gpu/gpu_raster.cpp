@@ -742,7 +742,7 @@ void ChooseMask(const GpuRasterState* state, Setup* setup) {
 // computes exactly what the chunk stages compute, pixel by pixel in one
 // pass.
 void ChooseQuick(const GpuRasterState* state, Setup* setup) {
-    setup->quick = 0;
+    setup->quick = setup->linear = setup->vector = 0;
     ChooseMask(state, setup);
     if (state->stageCount != 1 || setup->gouraud || setup->perspective || setup->needSpecular ||
         (state->depth != nullptr && state->zEnable) || state->colorWriteEnable != 0xF ||
