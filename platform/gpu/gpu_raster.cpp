@@ -312,12 +312,22 @@ uint32_t Bilinear(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32
     return result;
 }
 
+// lrintf without the library call: the same conversion in the current
+// rounding mode, to 64 bits, as the C library makes it on x86-64.
+inline long RoundToLong(float value) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    return _mm_cvtss_si64(_mm_set_ss(value));
+#else
+    return lrintf(value);
+#endif
+}
+
 // Splits a linear-filter coordinate into the first texel and the weight
 // (0..255, in 1/256) of the second; a weight that rounds to a whole texel
 // moves to that texel, so texel centres read exactly.
 inline void LinearSplit(float position, int* first, uint32_t* weight) {
     float base = floorf(position);
-    int w = (int)lrintf((position - base) * 256.0f);
+    int w = (int)RoundToLong((position - base) * 256.0f);
     *first = ToIndex(base);
     if (w == 256) {
         *first += 1;
