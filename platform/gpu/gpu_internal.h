@@ -146,6 +146,9 @@ enum { GPU_SPAN_GENERAL, GPU_SPAN_QUICK, GPU_SPAN_VECTOR, GPU_SPAN_LINEAR, GPU_S
 uint64_t GpuSpanTriangles(int kind);
 // 0 keeps the quick span from its vector form, 1 (the default) allows it.
 void GpuSetVectorSpans(int on);
+// Spans of the vector form that read their texels straight along a row
+// (sprites drawn at their size), since the program started.
+uint64_t GpuStraightSpans(void);
 
 // ---- Objects ----
 enum { GPU_MAX_LEVELS = 16, GPU_SHADER_CONSTANTS = 256 };

@@ -28,6 +28,7 @@ enum { CHUNK = 256 };
 // Off, the quick span never takes its vector form (tests compare both).
 int g_vectorSpans = 1;
 std::atomic<uint64_t> g_spanTriangles[GPU_SPAN_KIND_COUNT];
+uint64_t g_straightSpans;
 constexpr int64_t SUBPIXEL = 256;   // vertex positions snap to 1/256 pixel
 // Coordinates beyond this many pixels are refused: the edge products must
 // stay inside 64 bits.
@@ -795,6 +796,27 @@ inline uint32_t ModulateColor(uint32_t texel, uint32_t diffuse) {
            Div255((texel >> 8 & 0xFF) * (diffuse >> 8 & 0xFF)) << 8 | Div255((texel & 0xFF) * (diffuse & 0xFF));
 }
 
+#if defined(__SSE2__)
+// Bilinear's sums in SSE2 lanes: the first in 16 bits (at most 255 * 256),
+// the second in 32.
+inline uint32_t BilinearLanes(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t wx, uint32_t wy) {
+    __m128i zero = _mm_setzero_si128();
+    __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)c00), _mm_cvtsi32_si128((int)c10)), zero);
+    __m128i bottom =
+        _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)c01), _mm_cvtsi32_si128((int)c11)), zero);
+    __m128i across = _mm_unpacklo_epi64(_mm_set1_epi16((short)(256 - wx)), _mm_set1_epi16((short)wx));
+    top = _mm_mullo_epi16(top, across);
+    bottom = _mm_mullo_epi16(bottom, across);
+    __m128i rows = _mm_add_epi16(_mm_unpacklo_epi64(top, bottom), _mm_unpackhi_epi64(top, bottom));
+    __m128i down = _mm_unpacklo_epi64(_mm_set1_epi16((short)(256 - wy)), _mm_set1_epi16((short)wy));
+    __m128i low = _mm_mullo_epi16(rows, down), high = _mm_mulhi_epu16(rows, down);
+    __m128i sum = _mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high));
+    sum = _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(32768)), 16);
+    sum = _mm_packs_epi32(sum, sum);
+    return (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
+}
+#endif
+
 // The general stages' bilinear sample of a clamped 32-bit texture at
 // texel position (x, y), centres at halves.
 uint32_t LinearTexel(const GpuImage* image, float x, float y) {
@@ -808,8 +830,13 @@ uint32_t LinearTexel(const GpuImage* image, float x, float y) {
     const uint32_t* top = (const uint32_t*)(image->pixels + (intptr_t)y0 * image->pitch);
     const uint32_t* bottom = (const uint32_t*)(image->pixels + (intptr_t)y1 * image->pitch);
     uint32_t format = image->format;
+#if defined(__SSE2__)
+    return BilinearLanes(GpuUnpackColor(format, top[x0]), GpuUnpackColor(format, top[x1]),
+                         GpuUnpackColor(format, bottom[x0]), GpuUnpackColor(format, bottom[x1]), wx, wy);
+#else
     return Bilinear(GpuUnpackColor(format, top[x0]), GpuUnpackColor(format, top[x1]),
                     GpuUnpackColor(format, bottom[x0]), GpuUnpackColor(format, bottom[x1]), wx, wy);
+#endif
 }
 
 template <typename PIXEL, int COLOR, int ALPHA, bool LINEAR>
@@ -960,6 +987,20 @@ inline void ShadeFour(__m128i texels, uint32_t* out, int n, __m128i factor, __m1
     StorePixels(out, n, _mm_or_si128(pixels, fill));
 }
 
+// Whether a span's point-sampled columns run first, first + 1, ... inside
+// the texture, so that its texels can be read straight along: one texel per
+// pixel to within an eighth over the whole span, and every sample at least
+// an eighth of a texel from a texel edge (float rounding moves a sample by
+// far less than that).
+bool StraightColumns(double u0, double step, int width, int count, int* first) {
+    double start = u0 * width, drift = std::fabs(step * width - 1.0) * count;
+    if (!(drift < 0.125) || !(start >= 0.0 && start < (double)(width - count + 1))) return false;
+    double base = std::floor(start), fraction = start - base;
+    if (fraction < 0.25 || fraction > 0.75) return false;
+    *first = (int)base;
+    return true;
+}
+
 template <int BLEND>
 void VectorSpan(const Setup& setup, int y, int first, int count) {
     const GpuRasterState* state = setup.state;
@@ -991,6 +1032,16 @@ void VectorSpan(const Setup& setup, int y, int first, int count) {
     alignas(16) int row[4] = {}, column[4];
     if (sameRow) _mm_store_si128((__m128i*)row, NextIndices(&rows));
     const uint32_t* texels = (const uint32_t*)(pixels + row[0] * pitch);
+    int straight;
+    if (sameRow && StraightColumns(u0, pu.dx, image->width, count, &straight)) {
+        ++g_straightSpans;
+        for (int i = 0; i < count; i += 4) {
+            int n = std::min(4, count - i);
+            __m128i four = _mm_or_si128(LoadPixels(texels + straight + i, n), _mm_set1_epi32((int)texelOr));
+            ShadeFour<BLEND>(four, out + i, n, factor, fill);
+        }
+        return;
+    }
     for (int i = 0; i < count; i += 4) {
         _mm_store_si128((__m128i*)column, NextIndices(&columns));
         uint32_t t[4];
@@ -1218,6 +1269,8 @@ int SpanKind(const Setup& setup) {
 uint64_t GpuSpanTriangles(int kind) { return g_spanTriangles[kind].load(std::memory_order_relaxed); }
 
 void GpuSetVectorSpans(int on) { g_vectorSpans = on; }
+
+uint64_t GpuStraightSpans(void) { return g_straightSpans; }
 
 void GpuRasterTriangle(const GpuRasterState* state, const GpuRasterVertex* v0, const GpuRasterVertex* v1,
                        const GpuRasterVertex* v2) {

@@ -11,6 +11,10 @@
 
 namespace {
 
+struct TextureSize {
+    int width, height;
+};
+
 struct Look {
     const char* name;
     uint32_t colorOp, alphaOp;
@@ -40,10 +44,11 @@ protected:
     }
     float Between(float low, float high) { return low + (high - low) * (float)(Next() % 10001) / 10000.0f; }
 
-    GpuTexture* RandomTexture(int width, int height, uint32_t format) {
+    void RandomTexture(int width, int height, uint32_t format) {
         std::vector<uint32_t> texels((size_t)(width * height));
         for (uint32_t& texel : texels) texel = Next() | Next() << 24;
-        return Texture(width, height, texels, format);
+        Texture(width, height, texels, format);
+        sizes_.push_back({width, height});
     }
 
     // Opaque untextured boxes of random colors under the sprites.
@@ -59,13 +64,22 @@ protected:
     }
 
     // One random quad: a parallelogram turned, stretched or mirrored, with
-    // texture coordinates reaching a little past the texture's edges.
-    void RandomQuad() {
+    // texture coordinates reaching a little past the texture's edges; or,
+    // as sprites mostly are, the whole texture at its size, upright, on
+    // whole pixels or a little beside them.
+    void RandomQuad(TextureSize size) {
         float cx = Between(-10, 330), cy = Between(-5, 53), angle = Between(-3.2f, 3.2f);
         float w = Between(1, 300) * (Next() % 4 == 0 ? -1.0f : 1.0f), h = Between(1, 60);
-        if (Next() % 3 == 0) angle = 0;   // upright, as sprites mostly are
-        float c = std::cos(angle), s = std::sin(angle);
         float u0 = Between(-0.2f, 0.3f), v0 = Between(-0.2f, 0.3f), u1 = Between(0.7f, 1.2f), v1 = Between(0.7f, 1.2f);
+        if (Next() % 2 == 0) {
+            const float offsets[] = {0.0f, 0.0f, 0.25f, 0.5f, 0.125f};
+            angle = u0 = v0 = 0;
+            u1 = v1 = 1;
+            w = (float)size.width, h = (float)size.height;
+            cx = (float)(int)cx - 0.5f + w / 2 + offsets[Next() % 5];
+            cy = (float)(int)cy - 0.5f + h / 2 + offsets[Next() % 5];
+        }
+        float c = std::cos(angle), s = std::sin(angle);
         float dx[4] = {-w / 2, w / 2, -w / 2, w / 2}, dy[4] = {-h / 2, -h / 2, h / 2, h / 2};
         float us[4] = {u0, u1, u0, u1}, vs[4] = {v0, v0, v1, v1};
         uint32_t diffuse = Next() | Next() << 24;
@@ -100,11 +114,14 @@ protected:
         GpuDeviceSetFVF(device_, FVF_TEXTURED);
         uint64_t before[GPU_SPAN_KIND_COUNT];
         for (int k = 0; k < GPU_SPAN_KIND_COUNT; ++k) before[k] = GpuSpanTriangles(k);
+        uint64_t straightBefore = GpuStraightSpans();
         for (int i = 0; i < 40; ++i) {
-            GpuDeviceSetTexture(device_, 0, textures_[Next() % textures_.size()]);
-            RandomQuad();
+            size_t texture = Next() % textures_.size();
+            GpuDeviceSetTexture(device_, 0, textures_[texture]);
+            RandomQuad(sizes_[texture]);
         }
         for (int k = 0; k < GPU_SPAN_KIND_COUNT; ++k) drawn_[k] = GpuSpanTriangles(k) - before[k];
+        straight_ = GpuStraightSpans() - straightBefore;
         return Pixels();
     }
 
@@ -121,6 +138,8 @@ protected:
                 std::vector<uint32_t> fast = Scene(seed, look, 0);
                 EXPECT_GT(drawn_[kind], 40u) << look.name;
                 EXPECT_EQ(drawn_[kind], drawn_[GPU_SPAN_GENERAL] + drawn_[kind]) << look.name;
+                // Sprites at their size read their texels straight along.
+                EXPECT_EQ(straight_ > 0, kind == GPU_SPAN_VECTOR) << look.name;
                 std::vector<uint32_t> general = Scene(seed, look, 1);
                 EXPECT_GT(drawn_[GPU_SPAN_GENERAL], 40u) << look.name;
                 EXPECT_EQ(drawn_[kind], 0u) << look.name;
@@ -131,6 +150,8 @@ protected:
     }
 
     uint32_t seed_ = 0;
+    std::vector<TextureSize> sizes_;                // of the textures, in order
+    uint64_t straight_ = 0;                      // straight spans in the last scene
     uint64_t drawn_[GPU_SPAN_KIND_COUNT] = {};   // triangles of each span kind in the last scene
 };
 
