@@ -818,8 +818,9 @@ inline uint32_t BilinearLanes(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t
 #endif
 
 // The general stages' bilinear sample of a clamped 32-bit texture at
-// texel position (x, y), centres at halves.
-uint32_t LinearTexel(const GpuImage* image, float x, float y) {
+// texel position (x, y), centres at halves. texelOr reads X8R8G8B8 texels
+// as opaque (0xFF000000 there, else 0).
+uint32_t LinearTexel(const GpuImage* image, uint32_t texelOr, float x, float y) {
     int x0, y0;
     uint32_t wx, wy;
     LinearSplit(x, &x0, &wx);
@@ -829,13 +830,10 @@ uint32_t LinearTexel(const GpuImage* image, float x, float y) {
     y0 = std::clamp(y0, 0, image->height - 1);
     const uint32_t* top = (const uint32_t*)(image->pixels + (intptr_t)y0 * image->pitch);
     const uint32_t* bottom = (const uint32_t*)(image->pixels + (intptr_t)y1 * image->pitch);
-    uint32_t format = image->format;
 #if defined(__SSE2__)
-    return BilinearLanes(GpuUnpackColor(format, top[x0]), GpuUnpackColor(format, top[x1]),
-                         GpuUnpackColor(format, bottom[x0]), GpuUnpackColor(format, bottom[x1]), wx, wy);
+    return BilinearLanes(top[x0] | texelOr, top[x1] | texelOr, bottom[x0] | texelOr, bottom[x1] | texelOr, wx, wy);
 #else
-    return Bilinear(GpuUnpackColor(format, top[x0]), GpuUnpackColor(format, top[x1]),
-                    GpuUnpackColor(format, bottom[x0]), GpuUnpackColor(format, bottom[x1]), wx, wy);
+    return Bilinear(top[x0] | texelOr, top[x1] | texelOr, bottom[x0] | texelOr, bottom[x1] | texelOr, wx, wy);
 #endif
 }
 
@@ -852,6 +850,7 @@ void QuickSpan(const Setup& setup, int y, int first, int count) {
     double v0 = pv.a0 + pv.dx * (first - setup.x0) + pv.dy * (y - setup.y0);
     float width = image != nullptr ? (float)image->width : 0, height = image != nullptr ? (float)image->height : 0;
     uint32_t diffuse = setup.flatDiffuse, texel = 0xFFFFFFFFu;
+    uint32_t linearOr = LINEAR && image->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
     int usual = UsualBlend(state);
     float reference = (float)(state->alphaRef & 0xFF);
     GpuImage* target = state->target;
@@ -865,7 +864,8 @@ void QuickSpan(const Setup& setup, int y, int first, int count) {
     }
     for (int i = 0; i < count; ++i) {
         if (LINEAR) {
-            texel = LinearTexel(image, (float)(u0 + pu.dx * i) * width - 0.5f, (float)(v0 + pv.dx * i) * height - 0.5f);
+            texel = LinearTexel(image, linearOr, (float)(u0 + pu.dx * i) * width - 0.5f,
+                                (float)(v0 + pv.dx * i) * height - 0.5f);
         } else if (image != nullptr) {
             const PIXEL* texels = row;
             if (texels == nullptr) {
