@@ -142,12 +142,12 @@ void GpuRasterTriangle(const GpuRasterState* state, const GpuRasterVertex* v0, c
 // stage; vector: the same in SSE2 lanes; linear: one bilinear stage; mask:
 // drawing through a mask texture).
 enum { GPU_SPAN_GENERAL, GPU_SPAN_QUICK, GPU_SPAN_VECTOR, GPU_SPAN_LINEAR, GPU_SPAN_MASK, GPU_SPAN_KIND_COUNT };
-// Triangles drawn by each kind since the program started.
+// Triangles the calling thread has drawn by each kind.
 uint64_t GpuSpanTriangles(int kind);
 // 0 keeps the quick span from its vector form, 1 (the default) allows it.
 void GpuSetVectorSpans(int on);
-// Spans of the vector form that read their texels straight along a row
-// (sprites drawn at their size), since the program started.
+// Spans of the vector form that the calling thread has drawn reading their
+// texels straight along a row (sprites drawn at their size).
 uint64_t GpuStraightSpans(void);
 
 // ---- Objects ----

@@ -7,12 +7,14 @@
 // per-pixel loops. The common case of 2D drawing (one point-sampled,
 // clamped texture stage, flat color, no depth) takes a one-pass span that
 // computes the same values; on x86 it runs four pixels at a time in SSE2
-// lanes when the texels are 32-bit and the blend is the usual one or none.
+// lanes when the texels are 32-bit and the blend is the usual one, additive
+// or none, reading the texels straight along when a sprite is drawn at its
+// size. One bilinear-filtered stage of a 32-bit texture takes the same
+// one-pass span with the general stages' filter.
 // Drawing through a mask texture (a factor added to the mask's alpha, the
 // picture's color, the alphas multiplied, point-sampled and clamped) takes
 // a one-pass span of its own.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
@@ -27,8 +29,10 @@ enum { CHUNK = 256 };
 
 // Off, the quick span never takes its vector form (tests compare both).
 int g_vectorSpans = 1;
-std::atomic<uint64_t> g_spanTriangles[GPU_SPAN_KIND_COUNT];
-uint64_t g_straightSpans;
+// Counted per thread, so that threads that draw never share a counter.
+thread_local uint64_t g_spanTriangles[GPU_SPAN_KIND_COUNT];
+thread_local uint64_t g_straightSpans;
+
 constexpr int64_t SUBPIXEL = 256;   // vertex positions snap to 1/256 pixel
 // Coordinates beyond this many pixels are refused: the edge products must
 // stay inside 64 bits.
@@ -652,10 +656,10 @@ void ChooseVector(const GpuRasterState* state, Setup* setup) {
 #if defined(__SSE2__)
     const GpuImage* image = state->stages[0].texture.image;
     int sampled = setup->quickColor != QUICK_DIFFUSE || setup->quickAlpha != QUICK_DIFFUSE;
+    int usual = UsualBlend(state);
     int additive = state->alphaBlendEnable && state->srcBlend == D3DBLEND_SRCALPHA &&
                    state->destBlend == D3DBLEND_ONE && state->blendOp == D3DBLENDOP_ADD;
-    setup->vectorBlend = !state->alphaBlendEnable ? VECTOR_OPAQUE : UsualBlend(state) ? VECTOR_USUAL : VECTOR_ADD;
-    if (state->alphaTestEnable || (state->alphaBlendEnable && !UsualBlend(state) && !additive)) return;
+    if (state->alphaTestEnable || (state->alphaBlendEnable && !usual && !additive)) return;
     if (sampled && image->format != D3DFMT_A8R8G8B8 && image->format != D3DFMT_X8R8G8B8) return;
     uint32_t texelOr = sampled && image->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
     uint32_t factor = setup->flatDiffuse;
@@ -665,6 +669,7 @@ void ChooseVector(const GpuRasterState* state, Setup* setup) {
     if (setup->quickAlpha == QUICK_DIFFUSE) texelOr |= 0xFF000000u;
     setup->texelOr = texelOr;
     setup->factor = factor;
+    setup->vectorBlend = !state->alphaBlendEnable ? VECTOR_OPAQUE : usual ? VECTOR_USUAL : VECTOR_ADD;
     setup->vector = 1;
 #else
     (void)state;
@@ -1266,7 +1271,7 @@ int SpanKind(const Setup& setup) {
 
 }  // namespace
 
-uint64_t GpuSpanTriangles(int kind) { return g_spanTriangles[kind].load(std::memory_order_relaxed); }
+uint64_t GpuSpanTriangles(int kind) { return g_spanTriangles[kind]; }
 
 void GpuSetVectorSpans(int on) { g_vectorSpans = on; }
 
@@ -1295,7 +1300,7 @@ void GpuRasterTriangle(const GpuRasterState* state, const GpuRasterVertex* v0, c
     GpuResolveRows(state->target, (int)minY, (int)maxY + 1);
     static thread_local Setup setup;
     MakeSetup(state, v, fx, fy, &setup);
-    g_spanTriangles[SpanKind(setup)].fetch_add(1, std::memory_order_relaxed);
+    ++g_spanTriangles[SpanKind(setup)];
     int order[3] = {0, 1, 2};
     if (area < 0) std::swap(order[1], order[2]);   // coverage wants clockwise; colors keep vertex 0
     for (int e = 0; e < 3; ++e) {
