@@ -3,32 +3,16 @@
 // size (a hard wipe: argument 0; a soft one, alpha-blended at 200:
 // argument 1), and PresentScreen without the vertical-blank wait. Beside
 // it the same frame drawing the picture plainly, and the memory floor of a
-// frame (memset + memcpy of one 640 x 480 32-bit picture).
+// frame (memset + memcpy of one 640 x 480 32-bit picture), all in the
+// process's processor time.
 #include "bench/frame_floor.h"
+#include "bench/graphic_texels.h"
 #include "framework/graphics/device_state.h"
 #include "framework/graphics/graphic_draw.h"
-#include "framework/graphics/graphic_handles.h"
-#include "platform/gpu/gpu.h"
 
 namespace {
 
 int g_picture = -1, g_source = -1;
-
-// Writes argb(x, y) into every texel of the graphic's 32-bit tiles.
-template <typename F>
-void FillTexels(int handle, F argb) {
-    GraphicImage* image = LookupGraphic(handle)->image;
-    for (int t = 0; t < image->tileCount; ++t) {
-        TextureTile* tile = &image->tiles[t];
-        GpuLockedRect locked;
-        if (GpuTextureLockRect(tile->texture, 0, &locked, nullptr, 0) != D3D_OK) abort();
-        for (int y = 0; y < tile->usedHeight; ++y) {
-            uint32_t* row = (uint32_t*)((uint8_t*)locked.pBits + (size_t)y * locked.Pitch);
-            for (int x = 0; x < tile->usedWidth; ++x) row[x] = argb(tile->x + x, tile->y + y);
-        }
-        GpuTextureUnlockRect(tile->texture, 0);
-    }
-}
 
 void StartOnce() {
     if (g_picture != -1) return;
@@ -46,12 +30,11 @@ void StartOnce() {
 
 void BM_PlainFrame(benchmark::State& state) {
     StartOnce();
-    for (auto _ : state) {
+    MeasureAgainstFloor(state, [] {
         ClearDrawTarget();
         DrawGraphicAt(0, 0, g_picture, 0);
         PresentScreen();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * 640 * 480 * 4);
+    });
 }
 
 void BM_BlendSourceFrame(benchmark::State& state) {
@@ -59,22 +42,19 @@ void BM_BlendSourceFrame(benchmark::State& state) {
     int soft = (int)state.range(0);
     SetBlendMode(soft ? 1 : 0, 200);
     int step = 0;
-    for (auto _ : state) {
+    MeasureAgainstFloor(state, [&] {
         ClearDrawTarget();
         SetBlendSourceGraphic(g_source, step++ % 256, soft ? 0 : 127);
         DrawGraphicAt(0, 0, g_picture, soft);
         PresentScreen();
-    }
+    });
     SetBlendSourceGraphic(-1, 0, 0);
     SetBlendMode(0, 0);
     state.SetLabel(soft ? "soft wipe" : "hard wipe");
-    state.SetBytesProcessed(int64_t(state.iterations()) * 640 * 480 * 4);
 }
 
-BENCHMARK(BM_MemoryFloor);
-BENCHMARK(BM_PlainFrame);
-BENCHMARK(BM_BlendSourceFrame)->Arg(0)->Arg(1);
-BENCHMARK(BM_MemoryFloor);
+BENCHMARK(BM_PlainFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlendSourceFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -7,15 +7,11 @@
 // memset + memcpy of one 640 x 480 32-bit frame. frame_vs_floor is the
 // frame's time over the floor's (the goal is at most 1.2). The display is
 // the offscreen one unless SDL_VIDEODRIVER says otherwise. Times are the
-// thread's processor time, so that other processes on a shared machine
-// weigh less in the ratio.
-#include <benchmark/benchmark.h>
-
+// process's processor time (frame_floor.h says why).
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <vector>
 
+#include "bench/frame_floor.h"
 #include "platform/gpu/gpu.h"
 #include "platform/window/def_window_proc.h"
 #include "platform/window/module_facts.h"
@@ -42,12 +38,6 @@ struct Scene {
     GpuTexture* texture = nullptr;
     std::vector<Vertex> quads;
 };
-
-double Seconds() {
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 void AddQuad(std::vector<Vertex>* out, float x, float y) {
     float l = x - 0.5f, t = y - 0.5f, r = l + 16, b = t + 16;
@@ -125,12 +115,6 @@ void Frame(Scene* s) {
     GpuDevicePresent(d, &whole, &whole, nullptr, nullptr);
 }
 
-void Floor(std::vector<uint32_t>* a, std::vector<uint32_t>* b) {
-    memset(a->data(), 0, a->size() * 4);
-    memcpy(b->data(), a->data(), a->size() * 4);
-    benchmark::ClobberMemory();
-}
-
 void BM_FrameAgainstMemoryFloor(benchmark::State& state) {
     static Scene scene;
     static bool ready = Prepare(&scene);
@@ -139,21 +123,7 @@ void BM_FrameAgainstMemoryFloor(benchmark::State& state) {
         return;
     }
     SetLook(&scene, (int)state.range(0));
-    std::vector<uint32_t> a(kWidth * kHeight), b(kWidth * kHeight);
-    double frameSeconds = 0, floorSeconds = 0;
-    for (auto _ : state) {
-        double start = Seconds();
-        Frame(&scene);
-        double frame = Seconds() - start;
-        start = Seconds();
-        Floor(&a, &b);
-        double floor = Seconds() - start;
-        state.SetIterationTime(frame);
-        frameSeconds += frame;
-        floorSeconds += floor;
-    }
-    state.counters["frame_vs_floor"] = floorSeconds > 0 ? frameSeconds / floorSeconds : 0;
-    state.counters["floor_us"] = 1e6 * floorSeconds / double(state.iterations());
+    MeasureAgainstFloor(state, [] { Frame(&scene); });
     state.SetLabel(state.range(0) ? "tinted, alpha-blended quads" : "plain quads");
 }
 

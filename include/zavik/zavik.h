@@ -34,7 +34,10 @@ int IsKeyDown(int keyCode);
 // Screen. Draw targets: -2 back screen, -4 front screen, or a graphic.
 int ChangeScreenMode(int width, int height, int colorBits, int forceFlag, int refreshRate);
 int QueryVirtualScreenState(int* width, int* height, int* colorBits);   // each pointer may be null
-int SetPresentWait(int flag);         // 1 (default): presenting waits for the vertical blank
+// 1 (default): presenting waits for the vertical blank. The device takes it
+// when it is created: call it before InitLibrary (called later, it changes
+// nothing until a screen mode change creates the device again).
+int SetPresentWait(int flag);
 int GetPresentWait(void);
 int SetDrawTarget(int target);
 int SetDrawRegion(int left, int top, int right, int bottom);   // clips all drawing

@@ -137,6 +137,19 @@ struct GpuRasterVertex {
 void GpuRasterTriangle(const GpuRasterState* state, const GpuRasterVertex* v0, const GpuRasterVertex* v1,
                        const GpuRasterVertex* v2);
 
+// How a triangle's spans are filled: the general stages, or one of the
+// one-pass spans that compute the same pixels (quick: one point-sampled
+// stage; vector: the same in SSE2 lanes; linear: one bilinear stage; mask:
+// drawing through a mask texture).
+enum { GPU_SPAN_GENERAL, GPU_SPAN_QUICK, GPU_SPAN_VECTOR, GPU_SPAN_LINEAR, GPU_SPAN_MASK, GPU_SPAN_KIND_COUNT };
+// Triangles the calling thread has drawn by each kind.
+uint64_t GpuSpanTriangles(int kind);
+// 0 keeps the quick span from its vector form, 1 (the default) allows it.
+void GpuSetVectorSpans(int on);
+// Spans of the vector form that the calling thread has drawn reading their
+// texels straight along a row (sprites drawn at their size).
+uint64_t GpuStraightSpans(void);
+
 // ---- Objects ----
 enum { GPU_MAX_LEVELS = 16, GPU_SHADER_CONSTANTS = 256 };
 

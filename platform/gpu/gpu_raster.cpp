@@ -7,7 +7,10 @@
 // per-pixel loops. The common case of 2D drawing (one point-sampled,
 // clamped texture stage, flat color, no depth) takes a one-pass span that
 // computes the same values; on x86 it runs four pixels at a time in SSE2
-// lanes when the texels are 32-bit and the blend is the usual one or none.
+// lanes when the texels are 32-bit and the blend is the usual one, additive
+// or none, reading the texels straight along when a sprite is drawn at its
+// size. One bilinear-filtered stage of a 32-bit texture takes the same
+// one-pass span with the general stages' filter.
 // Drawing through a mask texture (a factor added to the mask's alpha, the
 // picture's color, the alphas multiplied, point-sampled and clamped) takes
 // a one-pass span of its own.
@@ -23,6 +26,13 @@
 namespace {
 
 enum { CHUNK = 256 };
+
+// Off, the quick span never takes its vector form (tests compare both).
+int g_vectorSpans = 1;
+// Counted per thread, so that threads that draw never share a counter.
+thread_local uint64_t g_spanTriangles[GPU_SPAN_KIND_COUNT];
+thread_local uint64_t g_straightSpans;
+
 constexpr int64_t SUBPIXEL = 256;   // vertex positions snap to 1/256 pixel
 // Coordinates beyond this many pixels are refused: the edge products must
 // stay inside 64 bits.
@@ -56,11 +66,14 @@ struct Setup {
     uint32_t flatDiffuse, flatSpecular;
     uint32_t filters[GPU_STAGE_COUNT];
     int quick;                          // the quick span serves this triangle
+    int linear;                         // and filters its 32-bit texture bilinearly
     int quickColor, quickAlpha;         // QUICK_* of stage 0
     // The vector span (x86) serves a quick span without alpha test whose
-    // 32-bit texels blend as usual or not at all: stage 0 is then
-    // (texel | texelOr) times factor, channel by channel, divided by 255.
+    // 32-bit texels blend as usual, additively (source alpha, one, add) or
+    // not at all: stage 0 is then (texel | texelOr) times factor, channel
+    // by channel, divided by 255.
     int vector;
+    int vectorBlend;                    // VECTOR_*
     uint32_t texelOr, factor;
     // The mask span serves the stages of a draw through a mask texture:
     // stage 0 adds the factor's alpha to the mask's, stage 1 takes the
@@ -75,6 +88,8 @@ struct Setup {
 
 // What stage 0 makes of texture and diffuse on the quick span.
 enum { QUICK_TEXTURE, QUICK_DIFFUSE, QUICK_MODULATE };
+// The blends of the vector span.
+enum { VECTOR_OPAQUE, VECTOR_USUAL, VECTOR_ADD };
 
 struct Chunk {
     int n, x, y;
@@ -302,12 +317,22 @@ uint32_t Bilinear(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32
     return result;
 }
 
+// lrintf without the library call: the same conversion in the current
+// rounding mode, to 64 bits, as the C library makes it on x86-64.
+inline long RoundToLong(float value) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    return _mm_cvtss_si64(_mm_set_ss(value));
+#else
+    return lrintf(value);
+#endif
+}
+
 // Splits a linear-filter coordinate into the first texel and the weight
 // (0..255, in 1/256) of the second; a weight that rounds to a whole texel
 // moves to that texel, so texel centres read exactly.
 inline void LinearSplit(float position, int* first, uint32_t* weight) {
     float base = floorf(position);
-    int w = (int)lrintf((position - base) * 256.0f);
+    int w = (int)RoundToLong((position - base) * 256.0f);
     *first = ToIndex(base);
     if (w == 256) {
         *first += 1;
@@ -632,7 +657,9 @@ void ChooseVector(const GpuRasterState* state, Setup* setup) {
     const GpuImage* image = state->stages[0].texture.image;
     int sampled = setup->quickColor != QUICK_DIFFUSE || setup->quickAlpha != QUICK_DIFFUSE;
     int usual = UsualBlend(state);
-    if (state->alphaTestEnable || (state->alphaBlendEnable && !usual)) return;
+    int additive = state->alphaBlendEnable && state->srcBlend == D3DBLEND_SRCALPHA &&
+                   state->destBlend == D3DBLEND_ONE && state->blendOp == D3DBLENDOP_ADD;
+    if (state->alphaTestEnable || (state->alphaBlendEnable && !usual && !additive)) return;
     if (sampled && image->format != D3DFMT_A8R8G8B8 && image->format != D3DFMT_X8R8G8B8) return;
     uint32_t texelOr = sampled && image->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
     uint32_t factor = setup->flatDiffuse;
@@ -642,6 +669,7 @@ void ChooseVector(const GpuRasterState* state, Setup* setup) {
     if (setup->quickAlpha == QUICK_DIFFUSE) texelOr |= 0xFF000000u;
     setup->texelOr = texelOr;
     setup->factor = factor;
+    setup->vectorBlend = !state->alphaBlendEnable ? VECTOR_OPAQUE : usual ? VECTOR_USUAL : VECTOR_ADD;
     setup->vector = 1;
 #else
     (void)state;
@@ -730,7 +758,7 @@ void ChooseMask(const GpuRasterState* state, Setup* setup) {
 // computes exactly what the chunk stages compute, pixel by pixel in one
 // pass.
 void ChooseQuick(const GpuRasterState* state, Setup* setup) {
-    setup->quick = 0;
+    setup->quick = setup->linear = setup->vector = 0;
     ChooseMask(state, setup);
     if (state->stageCount != 1 || setup->gouraud || setup->perspective || setup->needSpecular ||
         (state->depth != nullptr && state->zEnable) || state->colorWriteEnable != 0xF ||
@@ -743,13 +771,17 @@ void ChooseQuick(const GpuRasterState* state, Setup* setup) {
     if (setup->quickColor < 0 || setup->quickAlpha < 0) return;
     const GpuRasterTexture& texture = stage.texture;
     int sampled = setup->quickColor != QUICK_DIFFUSE || setup->quickAlpha != QUICK_DIFFUSE;
-    if (sampled && (texture.image == nullptr || setup->filters[0] != D3DTEXF_POINT ||
-                    texture.addressU != D3DTADDRESS_CLAMP || texture.addressV != D3DTADDRESS_CLAMP ||
-                    GpuBytesPerPixel(texture.image->format) == 0)) {
+    if (sampled && (texture.image == nullptr || texture.addressU != D3DTADDRESS_CLAMP ||
+                    texture.addressV != D3DTADDRESS_CLAMP || GpuBytesPerPixel(texture.image->format) == 0)) {
+        return;
+    }
+    setup->linear = sampled && setup->filters[0] == D3DTEXF_LINEAR;
+    if (sampled && setup->filters[0] != D3DTEXF_POINT &&
+        !(setup->linear && GpuBytesPerPixel(texture.image->format) == 4)) {
         return;
     }
     setup->quick = 1;
-    ChooseVector(state, setup);
+    if (!setup->linear && g_vectorSpans) ChooseVector(state, setup);
 }
 
 // Alpha blending of two pixels with red and blue (and green and alpha)
@@ -769,7 +801,48 @@ inline uint32_t ModulateColor(uint32_t texel, uint32_t diffuse) {
            Div255((texel >> 8 & 0xFF) * (diffuse >> 8 & 0xFF)) << 8 | Div255((texel & 0xFF) * (diffuse & 0xFF));
 }
 
-template <typename PIXEL, int COLOR, int ALPHA>
+#if defined(__SSE2__)
+// Bilinear's sums in SSE2 lanes: the first in 16 bits (at most 255 * 256),
+// the second in 32.
+inline uint32_t BilinearLanes(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t wx, uint32_t wy) {
+    __m128i zero = _mm_setzero_si128();
+    __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)c00), _mm_cvtsi32_si128((int)c10)), zero);
+    __m128i bottom =
+        _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)c01), _mm_cvtsi32_si128((int)c11)), zero);
+    __m128i across = _mm_unpacklo_epi64(_mm_set1_epi16((short)(256 - wx)), _mm_set1_epi16((short)wx));
+    top = _mm_mullo_epi16(top, across);
+    bottom = _mm_mullo_epi16(bottom, across);
+    __m128i rows = _mm_add_epi16(_mm_unpacklo_epi64(top, bottom), _mm_unpackhi_epi64(top, bottom));
+    __m128i down = _mm_unpacklo_epi64(_mm_set1_epi16((short)(256 - wy)), _mm_set1_epi16((short)wy));
+    __m128i low = _mm_mullo_epi16(rows, down), high = _mm_mulhi_epu16(rows, down);
+    __m128i sum = _mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high));
+    sum = _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(32768)), 16);
+    sum = _mm_packs_epi32(sum, sum);
+    return (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
+}
+#endif
+
+// The general stages' bilinear sample of a clamped 32-bit texture at
+// texel position (x, y), centres at halves. texelOr reads X8R8G8B8 texels
+// as opaque (0xFF000000 there, else 0).
+uint32_t LinearTexel(const GpuImage* image, uint32_t texelOr, float x, float y) {
+    int x0, y0;
+    uint32_t wx, wy;
+    LinearSplit(x, &x0, &wx);
+    LinearSplit(y, &y0, &wy);
+    int x1 = std::clamp(x0 + 1, 0, image->width - 1), y1 = std::clamp(y0 + 1, 0, image->height - 1);
+    x0 = std::clamp(x0, 0, image->width - 1);
+    y0 = std::clamp(y0, 0, image->height - 1);
+    const uint32_t* top = (const uint32_t*)(image->pixels + (intptr_t)y0 * image->pitch);
+    const uint32_t* bottom = (const uint32_t*)(image->pixels + (intptr_t)y1 * image->pitch);
+#if defined(__SSE2__)
+    return BilinearLanes(top[x0] | texelOr, top[x1] | texelOr, bottom[x0] | texelOr, bottom[x1] | texelOr, wx, wy);
+#else
+    return Bilinear(top[x0] | texelOr, top[x1] | texelOr, bottom[x0] | texelOr, bottom[x1] | texelOr, wx, wy);
+#endif
+}
+
+template <typename PIXEL, int COLOR, int ALPHA, bool LINEAR>
 void QuickSpan(const Setup& setup, int y, int first, int count) {
     const GpuRasterState* state = setup.state;
     const GpuRasterStage& stage = state->stages[0];
@@ -782,6 +855,7 @@ void QuickSpan(const Setup& setup, int y, int first, int count) {
     double v0 = pv.a0 + pv.dx * (first - setup.x0) + pv.dy * (y - setup.y0);
     float width = image != nullptr ? (float)image->width : 0, height = image != nullptr ? (float)image->height : 0;
     uint32_t diffuse = setup.flatDiffuse, texel = 0xFFFFFFFFu;
+    uint32_t linearOr = LINEAR && image->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
     int usual = UsualBlend(state);
     float reference = (float)(state->alphaRef & 0xFF);
     GpuImage* target = state->target;
@@ -789,12 +863,15 @@ void QuickSpan(const Setup& setup, int y, int first, int count) {
     uint32_t fill = target->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
     // A texture row that stays the same along the span is found once.
     const PIXEL* row = nullptr;
-    if (image != nullptr && pv.dx == 0) {
+    if (image != nullptr && pv.dx == 0 && !LINEAR) {
         int ty = std::clamp(ToIndex((float)v0 * height), 0, image->height - 1);
         row = (const PIXEL*)(image->pixels + (intptr_t)ty * image->pitch);
     }
     for (int i = 0; i < count; ++i) {
-        if (image != nullptr) {
+        if (LINEAR) {
+            texel = LinearTexel(image, linearOr, (float)(u0 + pu.dx * i) * width - 0.5f,
+                                (float)(v0 + pv.dx * i) * height - 0.5f);
+        } else if (image != nullptr) {
             const PIXEL* texels = row;
             if (texels == nullptr) {
                 int ty = std::clamp(ToIndex((float)(v0 + pv.dx * i) * height), 0, image->height - 1);
@@ -820,21 +897,21 @@ void QuickSpan(const Setup& setup, int y, int first, int count) {
     }
 }
 
-template <typename PIXEL, int COLOR>
+template <typename PIXEL, int COLOR, bool LINEAR>
 void QuickSpanOfAlpha(const Setup& setup, int y, int first, int count) {
     switch (setup.quickAlpha) {
-    case QUICK_TEXTURE: QuickSpan<PIXEL, COLOR, QUICK_TEXTURE>(setup, y, first, count); break;
-    case QUICK_DIFFUSE: QuickSpan<PIXEL, COLOR, QUICK_DIFFUSE>(setup, y, first, count); break;
-    default: QuickSpan<PIXEL, COLOR, QUICK_MODULATE>(setup, y, first, count); break;
+    case QUICK_TEXTURE: QuickSpan<PIXEL, COLOR, QUICK_TEXTURE, LINEAR>(setup, y, first, count); break;
+    case QUICK_DIFFUSE: QuickSpan<PIXEL, COLOR, QUICK_DIFFUSE, LINEAR>(setup, y, first, count); break;
+    default: QuickSpan<PIXEL, COLOR, QUICK_MODULATE, LINEAR>(setup, y, first, count); break;
     }
 }
 
-template <typename PIXEL>
+template <typename PIXEL, bool LINEAR = false>
 void QuickSpanOfColor(const Setup& setup, int y, int first, int count) {
     switch (setup.quickColor) {
-    case QUICK_TEXTURE: QuickSpanOfAlpha<PIXEL, QUICK_TEXTURE>(setup, y, first, count); break;
-    case QUICK_DIFFUSE: QuickSpanOfAlpha<PIXEL, QUICK_DIFFUSE>(setup, y, first, count); break;
-    default: QuickSpanOfAlpha<PIXEL, QUICK_MODULATE>(setup, y, first, count); break;
+    case QUICK_TEXTURE: QuickSpanOfAlpha<PIXEL, QUICK_TEXTURE, LINEAR>(setup, y, first, count); break;
+    case QUICK_DIFFUSE: QuickSpanOfAlpha<PIXEL, QUICK_DIFFUSE, LINEAR>(setup, y, first, count); break;
+    default: QuickSpanOfAlpha<PIXEL, QUICK_MODULATE, LINEAR>(setup, y, first, count); break;
     }
 }
 
@@ -869,12 +946,14 @@ inline __m128i Div255Lanes(__m128i v) {
     return _mm_mulhi_epu16(_mm_add_epi16(v, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
-// Two pixels in 16-bit lanes: stage 0's product, then the usual blend.
+// Two pixels in 16-bit lanes: stage 0's product, then the usual blend, or
+// the source's share of an additive one (the destination is added after).
 template <int BLEND>
 inline __m128i ShadeTwo(__m128i texels, __m128i factor, __m128i destination) {
     __m128i color = Div255Lanes(_mm_mullo_epi16(texels, factor));
-    if (!BLEND) return color;
+    if (BLEND == VECTOR_OPAQUE) return color;
     __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(color, 0xFF), 0xFF);
+    if (BLEND == VECTOR_ADD) return Div255Lanes(_mm_mullo_epi16(color, alpha));
     __m128i rest = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
     return Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(color, alpha), _mm_mullo_epi16(destination, rest)));
 }
@@ -900,13 +979,31 @@ inline void StorePixels(uint32_t* out, int n, __m128i pixels) {
 }
 
 // Up to four pixels: texels (already or-ed) into the first n of out.
+// An additive blend's sum min(Div255(s * a + d * 255), 255) is
+// min(d + Div255(s * a), 255) for every s * a and d: a saturating add.
 template <int BLEND>
 inline void ShadeFour(__m128i texels, uint32_t* out, int n, __m128i factor, __m128i fill) {
     __m128i zero = _mm_setzero_si128();
-    __m128i d = BLEND ? _mm_or_si128(LoadPixels(out, n), fill) : zero;
+    __m128i d = BLEND != VECTOR_OPAQUE ? _mm_or_si128(LoadPixels(out, n), fill) : zero;
     __m128i low = ShadeTwo<BLEND>(_mm_unpacklo_epi8(texels, zero), factor, _mm_unpacklo_epi8(d, zero));
     __m128i high = ShadeTwo<BLEND>(_mm_unpackhi_epi8(texels, zero), factor, _mm_unpackhi_epi8(d, zero));
-    StorePixels(out, n, _mm_or_si128(_mm_packus_epi16(low, high), fill));
+    __m128i pixels = _mm_packus_epi16(low, high);
+    if (BLEND == VECTOR_ADD) pixels = _mm_adds_epu8(pixels, d);
+    StorePixels(out, n, _mm_or_si128(pixels, fill));
+}
+
+// Whether a span's point-sampled columns run first, first + 1, ... inside
+// the texture, so that its texels can be read straight along: one texel per
+// pixel to within an eighth over the whole span, and every sample at least
+// an eighth of a texel from a texel edge (float rounding moves a sample by
+// far less than that).
+bool StraightColumns(double u0, double step, int width, int count, int* first) {
+    double start = u0 * width, drift = std::fabs(step * width - 1.0) * count;
+    if (!(drift < 0.125) || !(start >= 0.0 && start < (double)(width - count + 1))) return false;
+    double base = std::floor(start), fraction = start - base;
+    if (fraction < 0.25 || fraction > 0.75) return false;
+    *first = (int)base;
+    return true;
 }
 
 template <int BLEND>
@@ -940,6 +1037,16 @@ void VectorSpan(const Setup& setup, int y, int first, int count) {
     alignas(16) int row[4] = {}, column[4];
     if (sameRow) _mm_store_si128((__m128i*)row, NextIndices(&rows));
     const uint32_t* texels = (const uint32_t*)(pixels + row[0] * pitch);
+    int straight;
+    if (sameRow && StraightColumns(u0, pu.dx, image->width, count, &straight)) {
+        ++g_straightSpans;
+        for (int i = 0; i < count; i += 4) {
+            int n = std::min(4, count - i);
+            __m128i four = _mm_or_si128(LoadPixels(texels + straight + i, n), _mm_set1_epi32((int)texelOr));
+            ShadeFour<BLEND>(four, out + i, n, factor, fill);
+        }
+        return;
+    }
     for (int i = 0; i < count; i += 4) {
         _mm_store_si128((__m128i*)column, NextIndices(&columns));
         uint32_t t[4];
@@ -1072,22 +1179,32 @@ void MaskSpan(const Setup& setup, int y, int first, int count) {
     }
 }
 
-void RunQuickSpan(const Setup& setup, int y, int first, int count) {
+void RunQuickPiece(const Setup& setup, int y, int first, int count) {
 #if defined(__SSE2__)
     if (setup.vector) {
-        if (setup.state->alphaBlendEnable) {
-            VectorSpan<1>(setup, y, first, count);
-        } else {
-            VectorSpan<0>(setup, y, first, count);
+        switch (setup.vectorBlend) {
+        case VECTOR_USUAL: VectorSpan<VECTOR_USUAL>(setup, y, first, count); break;
+        case VECTOR_ADD: VectorSpan<VECTOR_ADD>(setup, y, first, count); break;
+        default: VectorSpan<VECTOR_OPAQUE>(setup, y, first, count); break;
         }
         return;
     }
 #endif
     const GpuImage* image = setup.state->stages[0].texture.image;   // picks the texel size only
-    if (image != nullptr && GpuBytesPerPixel(image->format) == 2) {
+    if (setup.linear) {
+        QuickSpanOfColor<uint32_t, true>(setup, y, first, count);
+    } else if (image != nullptr && GpuBytesPerPixel(image->format) == 2) {
         QuickSpanOfColor<uint16_t>(setup, y, first, count);
     } else {
         QuickSpanOfColor<uint32_t>(setup, y, first, count);
+    }
+}
+
+// The general stages start their coordinates afresh every CHUNK pixels;
+// the quick span does the same, so that both round alike on long spans.
+void RunQuickSpan(const Setup& setup, int y, int first, int count) {
+    for (int done = 0; done < count; done += CHUNK) {
+        RunQuickPiece(setup, y, first + done, std::min((int)CHUNK, count - done));
     }
 }
 
@@ -1146,7 +1263,19 @@ void MakeSetup(const GpuRasterState* state, const GpuRasterVertex* const* v, con
     ChooseQuick(state, setup);
 }
 
+int SpanKind(const Setup& setup) {
+    if (setup.mask) return GPU_SPAN_MASK;
+    if (!setup.quick) return GPU_SPAN_GENERAL;
+    return setup.vector ? GPU_SPAN_VECTOR : setup.linear ? GPU_SPAN_LINEAR : GPU_SPAN_QUICK;
+}
+
 }  // namespace
+
+uint64_t GpuSpanTriangles(int kind) { return g_spanTriangles[kind]; }
+
+void GpuSetVectorSpans(int on) { g_vectorSpans = on; }
+
+uint64_t GpuStraightSpans(void) { return g_straightSpans; }
 
 void GpuRasterTriangle(const GpuRasterState* state, const GpuRasterVertex* v0, const GpuRasterVertex* v1,
                        const GpuRasterVertex* v2) {
@@ -1171,6 +1300,7 @@ void GpuRasterTriangle(const GpuRasterState* state, const GpuRasterVertex* v0, c
     GpuResolveRows(state->target, (int)minY, (int)maxY + 1);
     static thread_local Setup setup;
     MakeSetup(state, v, fx, fy, &setup);
+    ++g_spanTriangles[SpanKind(setup)];
     int order[3] = {0, 1, 2};
     if (area < 0) std::swap(order[1], order[2]);   // coverage wants clockwise; colors keep vertex 0
     for (int e = 0; e < 3; ++e) {

@@ -1,0 +1,162 @@
+// The one-pass spans of 2D drawing against the general stages, on random
+// scenes: turned, stretched and mirrored quads with spans longer than the
+// general stages' chunks, over a varied background. A second stage that
+// passes the current color on sends the same draw down the general way; the
+// pictures must be the same, and each run must have taken the span it is
+// meant to test.
+#include <cmath>
+
+#include "gpu_fixture.h"
+#include "platform/gpu/gpu_internal.h"
+
+namespace {
+
+struct TextureSize {
+    int width, height;
+};
+
+struct Look {
+    const char* name;
+    uint32_t colorOp, alphaOp;
+    int blend;              // 0 none, 1 source alpha over, 2 additive
+    int alphaTest;
+    uint32_t filter;
+    int kind;               // the span the look takes (GPU_SPAN_*)
+};
+
+const Look kLooks[] = {
+    {"alpha", D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, 1, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR},
+    {"alpha, tinted", D3DTOP_MODULATE, D3DTOP_MODULATE, 1, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR},
+    {"additive", D3DTOP_SELECTARG1, D3DTOP_MODULATE, 2, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR},
+    {"additive, tinted", D3DTOP_MODULATE, D3DTOP_SELECTARG2, 2, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR},
+    {"opaque", D3DTOP_SELECTARG1, D3DTOP_SELECTARG2, 0, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR},
+    {"alpha tested", D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, 0, 1, D3DTEXF_POINT, GPU_SPAN_QUICK},
+    {"bilinear alpha", D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, 1, 0, D3DTEXF_LINEAR, GPU_SPAN_LINEAR},
+    {"bilinear tinted, additive", D3DTOP_MODULATE, D3DTOP_MODULATE, 2, 0, D3DTEXF_LINEAR, GPU_SPAN_LINEAR},
+    {"bilinear alpha tested", D3DTOP_MODULATE, D3DTOP_SELECTARG1, 1, 1, D3DTEXF_LINEAR, GPU_SPAN_LINEAR},
+};
+
+class SpanPathTest : public DeviceTest {
+protected:
+    uint32_t Next() {
+        seed_ = seed_ * 1664525u + 1013904223u;
+        return seed_ >> 8;
+    }
+    float Between(float low, float high) { return low + (high - low) * (float)(Next() % 10001) / 10000.0f; }
+
+    void RandomTexture(int width, int height, uint32_t format) {
+        std::vector<uint32_t> texels((size_t)(width * height));
+        for (uint32_t& texel : texels) texel = Next() | Next() << 24;
+        Texture(width, height, texels, format);
+        sizes_.push_back({width, height});
+    }
+
+    // Opaque untextured boxes of random colors under the sprites.
+    void Background() {
+        GpuDeviceSetRenderState(device_, D3DRS_ALPHABLENDENABLE, 0);
+        GpuDeviceSetRenderState(device_, D3DRS_ALPHATESTENABLE, 0);
+        Stage0(D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+        GpuDeviceSetTextureStageState(device_, 1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        for (int i = 0; i < 12; ++i) {
+            float x = Between(-20, 300), y = Between(-10, 40);
+            FillQuad(x, y, x + Between(4, 200), y + Between(4, 40), Next() | Next() << 24);
+        }
+    }
+
+    // One random quad: a parallelogram turned, stretched or mirrored, with
+    // texture coordinates reaching a little past the texture's edges; or,
+    // as sprites mostly are, the whole texture at its size, upright, on
+    // whole pixels or a little beside them.
+    void RandomQuad(TextureSize size) {
+        float cx = Between(-10, 330), cy = Between(-5, 53), angle = Between(-3.2f, 3.2f);
+        float w = Between(1, 300) * (Next() % 4 == 0 ? -1.0f : 1.0f), h = Between(1, 60);
+        float u0 = Between(-0.2f, 0.3f), v0 = Between(-0.2f, 0.3f), u1 = Between(0.7f, 1.2f), v1 = Between(0.7f, 1.2f);
+        if (Next() % 2 == 0) {
+            const float offsets[] = {0.0f, 0.0f, 0.25f, 0.5f, 0.125f};
+            angle = u0 = v0 = 0;
+            u1 = v1 = 1;
+            w = (float)size.width, h = (float)size.height;
+            cx = (float)(int)cx - 0.5f + w / 2 + offsets[Next() % 5];
+            cy = (float)(int)cy - 0.5f + h / 2 + offsets[Next() % 5];
+        }
+        float c = std::cos(angle), s = std::sin(angle);
+        float dx[4] = {-w / 2, w / 2, -w / 2, w / 2}, dy[4] = {-h / 2, -h / 2, h / 2, h / 2};
+        float us[4] = {u0, u1, u0, u1}, vs[4] = {v0, v0, v1, v1};
+        uint32_t diffuse = Next() | Next() << 24;
+        TexturedVertex corners[4];
+        for (int k = 0; k < 4; ++k) {
+            corners[k] = {cx + dx[k] * c - dy[k] * s, cy + dx[k] * s + dy[k] * c, 0, 1, diffuse, us[k], vs[k]};
+        }
+        TexturedVertex v[6] = {corners[0], corners[1], corners[2], corners[3], corners[2], corners[1]};
+        ASSERT_EQ(GpuDeviceDrawPrimitiveUP(device_, D3DPT_TRIANGLELIST, 2, v, sizeof(TexturedVertex)), D3D_OK);
+    }
+
+    // The scene of the seed in the look, through the general stages or not.
+    std::vector<uint32_t> Scene(uint32_t seed, const Look& look, int general) {
+        seed_ = seed;
+        GpuDeviceClear(device_, 0, nullptr, D3DCLEAR_TARGET, 0xFF000000u | Next(), 1.0f, 0);
+        Background();
+        Stage0(look.colorOp, D3DTA_TEXTURE, D3DTA_DIFFUSE, look.alphaOp, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+        GpuDeviceSetTextureStageState(device_, 1, D3DTSS_COLOROP, general ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE);
+        GpuDeviceSetTextureStageState(device_, 1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+        GpuDeviceSetTextureStageState(device_, 1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        GpuDeviceSetTextureStageState(device_, 1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+        GpuDeviceSetRenderState(device_, D3DRS_ALPHABLENDENABLE, look.blend != 0);
+        GpuDeviceSetRenderState(device_, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        GpuDeviceSetRenderState(device_, D3DRS_DESTBLEND, look.blend == 2 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+        GpuDeviceSetRenderState(device_, D3DRS_ALPHATESTENABLE, look.alphaTest);
+        GpuDeviceSetRenderState(device_, D3DRS_ALPHAREF, 0x70);
+        GpuDeviceSetRenderState(device_, D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+        GpuDeviceSetSamplerState(device_, 0, D3DSAMP_MAGFILTER, look.filter);
+        GpuDeviceSetSamplerState(device_, 0, D3DSAMP_MINFILTER, look.filter);
+        GpuDeviceSetSamplerState(device_, 0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        GpuDeviceSetSamplerState(device_, 0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+        GpuDeviceSetFVF(device_, FVF_TEXTURED);
+        uint64_t before[GPU_SPAN_KIND_COUNT];
+        for (int k = 0; k < GPU_SPAN_KIND_COUNT; ++k) before[k] = GpuSpanTriangles(k);
+        uint64_t straightBefore = GpuStraightSpans();
+        for (int i = 0; i < 40; ++i) {
+            size_t texture = Next() % textures_.size();
+            GpuDeviceSetTexture(device_, 0, textures_[texture]);
+            RandomQuad(sizes_[texture]);
+        }
+        for (int k = 0; k < GPU_SPAN_KIND_COUNT; ++k) drawn_[k] = GpuSpanTriangles(k) - before[k];
+        straight_ = GpuStraightSpans() - straightBefore;
+        return Pixels();
+    }
+
+    // Every look on a few seeds, the fast way against the general one.
+    void CompareLooks(int vector) {
+        Make(320, 48);
+        RandomTexture(13, 7, D3DFMT_A8R8G8B8);
+        RandomTexture(32, 32, D3DFMT_A8R8G8B8);
+        RandomTexture(5, 9, D3DFMT_X8R8G8B8);
+        GpuSetVectorSpans(vector);
+        for (const Look& look : kLooks) {
+            int kind = look.kind == GPU_SPAN_VECTOR && !vector ? GPU_SPAN_QUICK : look.kind;
+            for (uint32_t seed : {1u, 2u, 3u}) {
+                std::vector<uint32_t> fast = Scene(seed, look, 0);
+                EXPECT_GT(drawn_[kind], 40u) << look.name;
+                EXPECT_EQ(drawn_[kind], drawn_[GPU_SPAN_GENERAL] + drawn_[kind]) << look.name;
+                // Sprites at their size read their texels straight along.
+                EXPECT_EQ(straight_ > 0, kind == GPU_SPAN_VECTOR) << look.name;
+                std::vector<uint32_t> general = Scene(seed, look, 1);
+                EXPECT_GT(drawn_[GPU_SPAN_GENERAL], 40u) << look.name;
+                EXPECT_EQ(drawn_[kind], 0u) << look.name;
+                EXPECT_EQ(fast, general) << look.name << ", seed " << seed;
+            }
+        }
+        GpuSetVectorSpans(1);
+    }
+
+    uint32_t seed_ = 0;
+    std::vector<TextureSize> sizes_;                // of the textures, in order
+    uint64_t straight_ = 0;                      // straight spans in the last scene
+    uint64_t drawn_[GPU_SPAN_KIND_COUNT] = {};   // triangles of each span kind in the last scene
+};
+
+TEST_F(SpanPathTest, VectorSpansDrawWhatTheGeneralStagesDraw) { CompareLooks(1); }
+
+TEST_F(SpanPathTest, PlainSpansDrawWhatTheGeneralStagesDraw) { CompareLooks(0); }
+
+}  // namespace
