@@ -9,6 +9,7 @@
 #include "framework/graphics/graphics_device.h"
 #include "framework/window/cursor_visibility.h"
 #include "framework/window/message_pump.h"
+#include "framework/window/timer_probe.h"
 #include "framework/window/window_mode.h"
 #include "framework/window/window_style_table.h"
 #include "platform/os/clock.h"

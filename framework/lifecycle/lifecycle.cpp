@@ -1,15 +1,16 @@
-#include "framework/core/lifecycle.h"
+#include "framework/lifecycle/lifecycle.h"
 
 #include "framework/core/framework_lock.h"
-#include "framework/core/stream.h"
-#include "framework/core/system_report.h"
 #include "framework/core/system_state.h"
-#include "framework/core/ycbcr_tables.h"
+#include "framework/diag/fatal_exit.h"
 #include "framework/diag/log.h"
+#include "framework/diag/system_report.h"
 #include "framework/diag/tracked_memory.h"
 #include "framework/file/file_access.h"
+#include "framework/file/stream.h"
 #include "framework/graphics/graphic_handles.h"
 #include "framework/graphics/graphics_device.h"
+#include "framework/image/ycbcr_tables.h"
 #include "framework/input/input_devices.h"
 #include "framework/minor/minor_subsystems.h"
 #include "framework/sound/sound_device.h"
@@ -67,6 +68,7 @@ static int FailStartup(void) {
 
 static int InitLibraryBody(void) {
     if (g_System.started == 1) return 0;
+    SetFatalExitShutdown(RunShutdownSequence);
     g_System.starting = 1;
 
     FallBackToWindowIfNoMode();
