@@ -11,6 +11,7 @@
 #include "framework/graphics/graphics_state.h"
 #include "framework/graphics/screen_control.h"
 #include "framework/graphics/software_screen.h"
+#include "framework/image/color_format.h"
 #include "framework/text/font_handles.h"
 #include "framework/window/window_mode.h"
 #include "platform/window/display_modes.h"
@@ -70,10 +71,12 @@ int CreateGraphicsDevices(void) {
     if (!g_Screen.direct3DDisabled && CreateDirect3DObject() == 0 && CreateDirect3DDevice() == 0 &&
         CreateDepthBuffer() == 0) {
         g_Screen.direct3DInUse = 1;
+        TellImageScreenFormat();
         SetupProgrammableShaders();
         return 0;
     }
     ReleaseDirect3DObjects();
+    TellImageScreenFormat();
     if (g_System.settings.windowed) return 0;
     return ChangeToFullScreenMode();
 }
@@ -150,6 +153,8 @@ int QueryScreenSize(int* width, int* height) {
 }
 
 int QueryColorBitDepth(void) { return g_Screen.colorBits != 0 ? g_Screen.colorBits : 16; }
+
+void TellImageScreenFormat(void) { SetImageScreenFormat(QueryColorBitDepth(), g_Screen.direct3DInUse); }
 
 int SetPresentWait(int flag) {
     g_Screen.noVerticalBlankWait = flag ? 0 : 1;

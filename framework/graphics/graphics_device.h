@@ -15,6 +15,9 @@ int AllowDirect3D9(int allow);
 int IsDirect3D9Allowed(void);
 int QueryScreenSize(int* width, int* height);
 int QueryColorBitDepth(void);
+// Tells the image layer the screen depth and device path in force; called
+// after every change of either.
+void TellImageScreenFormat(void);
 int CountDisplayModes(void);
 // Fills out with mode index (all fields -1 when out of range) and returns it.
 DisplayModeRecord* GetDisplayModeEntry(DisplayModeRecord* out, int index);

@@ -35,6 +35,7 @@ static void StoreScreenMode(const ScreenModeValues* values) {
     g_Screen.height = values->height;
     g_Screen.colorBits = values->colorBits;
     g_Screen.refreshRate = values->refreshRate;
+    TellImageScreenFormat();
 }
 
 // The values a change asks for, with -1 keeping the current one.
