@@ -11,7 +11,9 @@
 #include "framework/graphics/graphic_handles.h"
 #include "framework/graphics/graphics_device.h"
 #include "framework/image/ycbcr_tables.h"
+#include "framework/input/input_activation.h"
 #include "framework/input/input_devices.h"
+#include "framework/lifecycle/main_window_proc.h"
 #include "framework/minor/minor_subsystems.h"
 #include "framework/sound/sound_device.h"
 #include "framework/window/main_window.h"
@@ -69,6 +71,7 @@ static int FailStartup(void) {
 static int InitLibraryBody(void) {
     if (g_System.started == 1) return 0;
     SetFatalExitShutdown(RunShutdownSequence);
+    SetPumpService(UpdateJoypadVibration);
     g_System.starting = 1;
 
     FallBackToWindowIfNoMode();
@@ -95,7 +98,7 @@ static int InitLibraryBody(void) {
     SetGraphicsRestoreCallback(nullptr);
     InitCom();
 
-    if (CreateMainWindow() == -1) return FailStartup();
+    if (CreateMainWindow(MainWindowProc) == -1) return FailStartup();
     if (!g_System.settings.noInput && InitInput() == -1) return FailStartup();
     // Without sound the program still runs, silently.
     if (!g_System.settings.noSound) StartSoundDevice();
