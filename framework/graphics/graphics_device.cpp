@@ -12,10 +12,17 @@
 #include "framework/graphics/screen_control.h"
 #include "framework/graphics/software_screen.h"
 #include "framework/image/color_format.h"
-#include "framework/text/font_handles.h"
 #include "framework/window/window_mode.h"
 #include "platform/window/display_modes.h"
 #include "platform/window/window_timer.h"
+
+static GraphicsDeviceListeners g_listeners;
+
+void SetGraphicsDeviceListeners(const GraphicsDeviceListeners* listeners) {
+    g_listeners = listeners != nullptr ? *listeners : GraphicsDeviceListeners{};
+}
+
+const GraphicsDeviceListeners* GetGraphicsDeviceListeners(void) { return &g_listeners; }
 
 ScreenSettings g_Screen;
 GraphicsDevices g_Devices;
@@ -118,7 +125,7 @@ int InitGraphics(void) {
         CreatePrimarySoftImage();
     }
     ResetDrawSettings();
-    InitFonts();
+    if (g_listeners.startFonts) g_listeners.startFonts();
     return 0;
 }
 
@@ -128,7 +135,7 @@ int EndGraphics(void) {
         ReleaseGraphicsDevices();
         return 0;
     }
-    EndFonts();
+    if (g_listeners.endFonts) g_listeners.endFonts();
     DeleteAllGraphics();
     ReleaseGraphicsDevices();
     ReleasePrimarySoftImage();

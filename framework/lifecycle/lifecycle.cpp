@@ -2,7 +2,6 @@
 
 #include "framework/core/framework_lock.h"
 #include "framework/core/system_state.h"
-#include "framework/diag/fatal_exit.h"
 #include "framework/diag/log.h"
 #include "framework/diag/system_report.h"
 #include "framework/diag/tracked_memory.h"
@@ -11,8 +10,8 @@
 #include "framework/graphics/graphic_handles.h"
 #include "framework/graphics/graphics_device.h"
 #include "framework/image/ycbcr_tables.h"
-#include "framework/input/input_activation.h"
 #include "framework/input/input_devices.h"
+#include "framework/lifecycle/layer_wiring.h"
 #include "framework/lifecycle/main_window_proc.h"
 #include "framework/minor/minor_subsystems.h"
 #include "framework/sound/sound_device.h"
@@ -70,8 +69,7 @@ static int FailStartup(void) {
 
 static int InitLibraryBody(void) {
     if (g_System.started == 1) return 0;
-    SetFatalExitShutdown(RunShutdownSequence);
-    SetPumpService(UpdateJoypadVibration);
+    ConnectLayers();
     g_System.starting = 1;
 
     FallBackToWindowIfNoMode();

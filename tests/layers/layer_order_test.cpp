@@ -25,9 +25,6 @@ const std::map<std::string, int> kRank = {
 // shrinks: a new upward include fails the test, and so does an entry that no
 // longer occurs.
 const std::set<std::string> kStillUpward = {
-    "graphics/graphics_device.cpp -> text/font_handles.h",
-    "graphics/screen_mode.cpp -> input/input_devices.h",
-    "graphics/screen_mode.cpp -> text/font_handles.h",
     "window/main_window.cpp -> graphics/graphics_device.h",
     "window/window_fit.cpp -> graphics/graphics_device.h",
     "window/window_fit.cpp -> graphics/window_redraw.h",
