@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/stream.h"
 #include "framework/diag/tracked_memory.h"
+#include "framework/file/stream.h"
 #include "framework/sound/sound_converter.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/core/stream.h"
 #include "framework/diag/tracked_memory.h"
+#include "framework/file/stream.h"
 #include "framework/sound/sound_converter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -142,3 +142,9 @@ struct SystemState {
 
 // The one system record. Plain data: zero at process start, no constructor.
 extern SystemState g_System;
+
+// 1 from the start of InitLibrary until EndLibrary has taken everything
+// down. Outside that time the public entries of the subsystems return at
+// once (-1, or 0 for "no"): there is nothing for them to work on, and no log
+// to tell.
+int IsLibraryRunning(void);

@@ -3,7 +3,6 @@
 #include "framework/core/system_state.h"
 #include "platform/os/clock.h"
 #include "platform/os/local_time.h"
-#include "platform/os/sleep.h"
 #include "zavik/zavik.h"
 
 int GetMillisecondCount(void) {
@@ -31,18 +30,6 @@ int64_t GetMicrosecondCount(int useProcessorCounter) {
 
 int ElapsedMilliseconds(int start, int now) {
     return static_cast<int>((static_cast<uint32_t>(now) - static_cast<uint32_t>(start)) & 0x7FFFFFFFu);
-}
-
-int WaitMilliseconds(int milliseconds) {
-    int start = GetMillisecondCount();
-    if (PumpMessages() != 0) return 0;
-    // Measured as time passed since the start, so a wait across the wrap of
-    // the 31-bit counter ends on time instead of waiting for the next wrap.
-    while (ElapsedMilliseconds(start, GetMillisecondCount()) < milliseconds) {
-        OsSleep(1);
-        if (PumpMessages() != 0) return 0;
-    }
-    return 0;
 }
 
 static void CopyDate(const OsLocalTime& local, FileDate* out) {

@@ -11,10 +11,6 @@ int64_t GetMicrosecondCount(int useProcessorCounter);
 int GetLocalDateTime(FileDate* out);
 // The local calendar date of a time given in seconds since 1970 (UTC).
 void FileDateFromUnixSeconds(int64_t seconds, FileDate* out);
-// Raises the timer resolution and decides between the performance counter
-// and the millisecond timer with a message-pumping probe of up to a second.
-// Called by main-window creation.
-int ProbeTimerPrecision(void);
 
 // counter x 1,000,000 / countsPerSecond, exact for every 64-bit counter.
 int64_t ScaleCounterToMicroseconds(uint64_t counter, uint64_t countsPerSecond);

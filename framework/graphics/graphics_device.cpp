@@ -11,10 +11,18 @@
 #include "framework/graphics/graphics_state.h"
 #include "framework/graphics/screen_control.h"
 #include "framework/graphics/software_screen.h"
-#include "framework/text/font_handles.h"
+#include "framework/image/color_format.h"
 #include "framework/window/window_mode.h"
 #include "platform/window/display_modes.h"
 #include "platform/window/window_timer.h"
+
+static GraphicsDeviceListeners g_listeners;
+
+void SetGraphicsDeviceListeners(const GraphicsDeviceListeners* listeners) {
+    g_listeners = listeners != nullptr ? *listeners : GraphicsDeviceListeners{};
+}
+
+const GraphicsDeviceListeners* GetGraphicsDeviceListeners(void) { return &g_listeners; }
 
 ScreenSettings g_Screen;
 GraphicsDevices g_Devices;
@@ -70,10 +78,12 @@ int CreateGraphicsDevices(void) {
     if (!g_Screen.direct3DDisabled && CreateDirect3DObject() == 0 && CreateDirect3DDevice() == 0 &&
         CreateDepthBuffer() == 0) {
         g_Screen.direct3DInUse = 1;
+        TellImageScreenFormat();
         SetupProgrammableShaders();
         return 0;
     }
     ReleaseDirect3DObjects();
+    TellImageScreenFormat();
     if (g_System.settings.windowed) return 0;
     return ChangeToFullScreenMode();
 }
@@ -115,13 +125,13 @@ int InitGraphics(void) {
         CreatePrimarySoftImage();
     }
     ResetDrawSettings();
-    InitFonts();
+    if (g_listeners.startFonts) g_listeners.startFonts();
     return 0;
 }
 
 int EndGraphics(void) {
     // The fonts end first in every case, also when graphics never started.
-    EndFonts();
+    if (g_listeners.endFonts) g_listeners.endFonts();
     if (!g_Screen.started) {
         // A failed start leaves device objects behind.
         ReleaseGraphicsDevices();
@@ -151,6 +161,8 @@ int QueryScreenSize(int* width, int* height) {
 }
 
 int QueryColorBitDepth(void) { return g_Screen.colorBits != 0 ? g_Screen.colorBits : 16; }
+
+void TellImageScreenFormat(void) { SetImageScreenFormat(QueryColorBitDepth(), g_Screen.direct3DInUse); }
 
 int SetPresentWait(int flag) {
     g_Screen.noVerticalBlankWait = flag ? 0 : 1;

@@ -8,8 +8,6 @@
 #include "framework/graphics/graphics_state.h"
 #include "framework/graphics/screen_control.h"
 #include "framework/graphics/software_screen.h"
-#include "framework/input/input_devices.h"
-#include "framework/text/font_handles.h"
 #include "framework/window/message_pump.h"
 #include "framework/window/window_mode.h"
 
@@ -35,6 +33,7 @@ static void StoreScreenMode(const ScreenModeValues* values) {
     g_Screen.height = values->height;
     g_Screen.colorBits = values->colorBits;
     g_Screen.refreshRate = values->refreshRate;
+    TellImageScreenFormat();
 }
 
 // The values a change asks for, with -1 keeping the current one.
@@ -103,10 +102,11 @@ int ChangeScreenMode(int width, int height, int colorBits, int forceFlag, int re
     // The default font's face, size and thickness outlive the restart.
     char face[256] = "";
     int fontSize = -1, fontThickness = -1;
-    GetFontInfo(face, &fontSize, &fontThickness, GetDefaultFontHandle());
+    const GraphicsDeviceListeners* above = GetGraphicsDeviceListeners();
+    if (above->getDefaultFont) above->getDefaultFont(face, &fontSize, &fontThickness);
     EndGraphics();
     StartWithFallbacks(&values, &previous);
-    SetDefaultFontSize(face, fontSize, fontThickness);
+    if (above->setDefaultFont) above->setDefaultFont(face, fontSize, fontThickness);
     if (g_System.settings.windowed) ApplyWindowModeStyle();
     LogOutdent();
     WriteLog("画面モード変更処理は正常に終了しました\n");
@@ -139,7 +139,8 @@ int RestoreGraphicsDevice(void) {
     if (wasDirect3D) ReleaseAllGraphicTextures();
     // Released on both paths, so the new objects never sit beside old ones.
     ReleaseGraphicsDevices();
-    EndInput();
+    const GraphicsDeviceListeners* above = GetGraphicsDeviceListeners();
+    if (above->endInput) above->endInput();
     if (CreateGraphicsDevices() != 0) return 0;
     if (g_Screen.direct3DInUse) {
         RecreateAllGraphicTextures();
@@ -157,7 +158,7 @@ int RestoreGraphicsDevice(void) {
     } else if (!IsPrimarySoftImageValid()) {
         CreatePrimarySoftImage();
     }
-    RecreateAllFonts();
+    if (above->recreateFonts) above->recreateFonts();
     RunGraphicsRestoreCallback();
     ReapplyDeviceState();
     return 0;

@@ -57,8 +57,14 @@ int SplitColorByFormat(const ColorFormat* format, uint32_t value, int* red, int*
 // from the Direct3D catalogue while the Direct3D device draws and from the
 // software image formats otherwise.
 const ColorFormat* ScreenColorFormatFor(int colorBits, int direct3DInUse);
-// The same for the screen depth and device path in force now.
+// The same for the screen depth and device path in force now, as graphics
+// last told them (16 bits, software path until told otherwise).
 const ColorFormat* ScreenColorFormat(void);
+// Graphics tells the image layer the screen depth and device path each time
+// either changes; a depth of 0 reads as 16.
+void SetImageScreenFormat(int colorBits, int direct3DInUse);
+// The screen depth last told: 16 or 32.
+int ImageScreenColorBits(void);
 uint32_t MakeColor(int red, int green, int blue);
 int SplitColor(uint32_t value, int* red, int* green, int* blue);
 

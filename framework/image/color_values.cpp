@@ -1,7 +1,5 @@
 // Color values: encoding 8-bit channels into pixel values of a ColorFormat,
 // decoding them back, and the screen format's colors for the application.
-#include "framework/graphics/graphics_device.h"
-#include "framework/graphics/screen_mode.h"
 #include "framework/image/color_format.h"
 #include "framework/image/color_format_internal.h"
 
@@ -84,7 +82,21 @@ const ColorFormat* ScreenColorFormatFor(int colorBits, int direct3DInUse) {
     return SoftImageColorFormat(colorBits == 16 ? 0 : 1, 0, 0);
 }
 
-const ColorFormat* ScreenColorFormat(void) { return ScreenColorFormatFor(QueryColorBitDepth(), IsDirect3D9InUse()); }
+// What graphics last told of the screen: zero until it does.
+static struct {
+    int colorBits, direct3DInUse;
+} g_ImageScreen;
+
+void SetImageScreenFormat(int colorBits, int direct3DInUse) {
+    g_ImageScreen.colorBits = colorBits;
+    g_ImageScreen.direct3DInUse = direct3DInUse;
+}
+
+int ImageScreenColorBits(void) { return g_ImageScreen.colorBits != 0 ? g_ImageScreen.colorBits : 16; }
+
+const ColorFormat* ScreenColorFormat(void) {
+    return ScreenColorFormatFor(ImageScreenColorBits(), g_ImageScreen.direct3DInUse);
+}
 
 uint32_t MakeColor(int red, int green, int blue) {
     const ColorFormat* f = ScreenColorFormat();

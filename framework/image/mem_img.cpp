@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "framework/diag/tracked_memory.h"
-#include "framework/graphics/graphics_device.h"
+#include "framework/image/color_format.h"
 #include "framework/image/color_format_internal.h"
 
 namespace {
@@ -124,7 +124,7 @@ int CreateMemImg(MemImgHeader* header, int width, int height, int pitch, uint32_
 int CreateScreenMemImg(MemImgHeader* header, int width, int height, int kind) {
     if (IsLive(header)) return -1;
     memset(header, 0, sizeof(*header));
-    if (kind == -1) kind = QueryColorBitDepth() == 16 ? MEMIMG_R5G6B5 : MEMIMG_X8R8G8B8;
+    if (kind == -1) kind = ImageScreenColorBits() == 16 ? MEMIMG_R5G6B5 : MEMIMG_X8R8G8B8;
     return CreateMemImg(header, width, height, -1, 0, kind, 0, 0, 0, nullptr);
 }
 

@@ -5,8 +5,8 @@
 
 #include "framework/diag/log.h"
 #include "framework/diag/tracked_memory.h"
+#include "framework/file/file_image.h"
 #include "framework/imagefile/image_file_internal.h"
-#include "framework/sound/sound_file_loading.h"
 #include "platform/imagefile/imagefile.h"
 
 int ImageFileError(const char* fileName, const char* reason) {

@@ -4,7 +4,6 @@
 // is not used, from the window system's keyboard state.
 #include <cstring>
 
-#include "framework/core/lifecycle.h"
 #include "framework/core/system_state.h"
 #include "framework/input/input_devices.h"
 #include "framework/window/message_pump.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "framework/core/stream.h"
+#include "framework/file/stream.h"
 #include "platform/codec/codec.h"
 
 enum { SOUND_KIND_PCM = 0, SOUND_KIND_ACM = 1, SOUND_KIND_VORBIS = 2 };

@@ -2,10 +2,10 @@
 // PCM, and handed to a new sound handle whose buffers it fills.
 #include "framework/sound/sound_file_loading.h"
 
-#include "framework/core/stream.h"
 #include "framework/diag/log.h"
 #include "framework/diag/tracked_memory.h"
-#include "framework/file/file_access.h"
+#include "framework/file/file_image.h"
+#include "framework/file/stream.h"
 #include "framework/sound/sound_converter.h"
 #include "framework/sound/sound_handles.h"
 #include "zavik/zavik.h"
@@ -20,30 +20,6 @@ int LoadSoundFile(const char* name, int bufferCount, int) {
     TrackedFree(image);
     if (handle == -1) return WriteLogFormat("右記の音声ファイルのロードに失敗しました_2：%s", name);
     return handle;
-}
-
-int LoadFileImage(const char* name, void** image, int* size) {
-    int file = FileOpen(name, 0, 1, 0);
-    if (file == 0) return WriteLogFormat("右記のファイルのオープンに失敗しました：%s", name);
-    FileSeek(file, 0, 2);
-    int length = FileTell(file);
-    FileSeek(file, 0, 0);
-    void* block = length >= 0 ? TrackedAlloc(length > 0 ? length : 1, "", 0) : nullptr;
-    if (block == nullptr) {
-        FileClose(file);
-        return WriteLogFormat("右記のファイルのロードに必要なメモリの確保に失敗しました：%s", name);
-    }
-    // A disk file counts the one element read, an archive member the bytes.
-    // A read that fails leaves no image rather than one of stale bytes.
-    int read = length > 0 ? FileRead(block, length, 1, file) : 1;
-    FileClose(file);
-    if (read != 1 && read != length) {
-        TrackedFree(block);
-        return -1;
-    }
-    *image = block;
-    *size = length;
-    return 0;
 }
 
 // What a failed load undoes: the PCM block unless the record owns it, the

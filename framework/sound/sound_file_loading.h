@@ -4,6 +4,4 @@
 
 #include "zavik/zavik.h"
 
-// Reads a whole file through the file access table into a tracked block.
-int LoadFileImage(const char* name, void** image, int* size);
 // LoadSoundFile and LoadSoundFromMemory are public (zavik/zavik.h).

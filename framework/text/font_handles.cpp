@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "framework/core/lifecycle.h"
 #include "framework/core/system_state.h"
 #include "framework/diag/log.h"
 #include "framework/diag/tracked_memory.h"

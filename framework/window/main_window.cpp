@@ -9,6 +9,7 @@
 #include "framework/graphics/graphics_device.h"
 #include "framework/window/cursor_visibility.h"
 #include "framework/window/message_pump.h"
+#include "framework/window/timer_probe.h"
 #include "framework/window/window_mode.h"
 #include "framework/window/window_style_table.h"
 #include "platform/os/clock.h"
@@ -66,9 +67,9 @@ static int IsAnotherInstanceRunning(void) {
     return 0;
 }
 
-static int RegisterMainWindowClass(void) {
+static int RegisterMainWindowClass(OsWindowProc procedure) {
     WriteLog("ウインドウクラスを登録します... ");
-    OsWindowClass windowClass = {CS_HREDRAW | CS_VREDRAW, MainWindowProc, g_System.window.instance, IDC_ARROW,
+    OsWindowClass windowClass = {CS_HREDRAW | CS_VREDRAW, procedure, g_System.window.instance, IDC_ARROW,
                                  NULL_BRUSH, g_System.settings.className};
     if (OsRegisterClass(&windowClass) == 0) {
         WriteLog("ウインドウクラスの登録に失敗しました\n");
@@ -110,7 +111,7 @@ static int FailCreation(void) {
     return -1;
 }
 
-int CreateMainWindow(void) {
+int CreateMainWindow(OsWindowProc procedure) {
     ResetSystemState();
     StartupSettings* settings = &g_System.settings;
     if (settings->className[0] == '\0') {
@@ -136,7 +137,7 @@ int CreateMainWindow(void) {
     if (IsAnotherInstanceRunning()) return FailCreation();
 
     g_System.window.creating = 1;
-    if (RegisterMainWindowClass() != 0) return FailCreation();
+    if (RegisterMainWindowClass(procedure) != 0) return FailCreation();
     g_System.window.classRegistered = 1;
 
     if (settings->title[0] == '\0') snprintf(settings->title, sizeof settings->title, "%s", "Zavik");

@@ -4,7 +4,9 @@
 
 #include "platform/window/window_types.h"
 
-int CreateMainWindow(void);
+// The window's messages go to procedure, which the caller above the window
+// layer provides.
+int CreateMainWindow(OsWindowProc procedure);
 int DestroyMainWindow(void);
 void ForceForegroundWindow(OsWindow* window, int topmost);
 

@@ -2,7 +2,6 @@
 
 #include "framework/core/framework_lock.h"
 #include "framework/core/system_state.h"
-#include "framework/input/input_activation.h"
 #include "platform/os/sleep.h"
 #include "platform/os/thread.h"
 #include "platform/window/message_queue.h"
@@ -11,6 +10,10 @@
 #include "zavik/zavik.h"
 
 enum { MESSAGES_PER_CALL = 5 };
+
+static void (*g_pumpService)(void);
+
+void SetPumpService(void (*service)(void)) { g_pumpService = service; }
 
 // Messages of every window of the thread first; then the thread's own
 // messages (WM_QUIT); then the main window's.
@@ -61,7 +64,7 @@ int PumpMessagesBody(void) {
         previousPassDone = passDone;
     }
 
-    UpdateJoypadVibration();
+    if (g_pumpService) g_pumpService();
     return window->quit ? -1 : 0;
 }
 

@@ -11,16 +11,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "framework/core/stream.h"
 #include "framework/core/system_state.h"
-#include "framework/core/ycbcr_tables.h"
 #include "framework/diag/log.h"
+#include "framework/file/stream.h"
+#include "framework/image/ycbcr_tables.h"
 #include "platform/os/clock.h"
 #include "platform/window/def_window_proc.h"
 #include "platform/window/system_parameters.h"
-#include "platform/window/window_constants.h"
 #include "platform/window/window.h"
 #include "platform/window/window_class.h"
+#include "platform/window/window_constants.h"
 #include "test_support.h"
 #include "zavik/zavik.h"
 

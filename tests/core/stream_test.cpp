@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/stream.h"
 #include "framework/core/system_state.h"
+#include "framework/file/stream.h"
 
 namespace {
 

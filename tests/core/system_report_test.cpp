@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core_fixture.h"
-#include "framework/core/system_report.h"
 #include "framework/core/system_state.h"
+#include "framework/diag/system_report.h"
 #include "platform/os/cpuid.h"
 #include "platform/os/os_version.h"
 

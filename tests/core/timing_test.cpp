@@ -5,6 +5,7 @@
 #include "core_fixture.h"
 #include "framework/core/system_state.h"
 #include "framework/core/timing.h"
+#include "framework/window/timer_probe.h"
 #include "platform/os/clock.h"
 #include "zavik/zavik.h"
 

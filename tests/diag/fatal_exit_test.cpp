@@ -11,6 +11,7 @@
 #include "framework/core/framework_lock.h"
 #include "framework/diag/fatal_exit.h"
 #include "framework/diag/tracked_memory.h"
+#include "framework/lifecycle/lifecycle.h"
 
 using diagtest::LogFixture;
 
@@ -42,6 +43,8 @@ TEST_F(LogFixture, FatalExitLogsShutsDownAndExitsWithMinusOne) {
         {"held lock is destroyed", [] { AcquireFrameworkLock(); g_System.starting = 1; },
          [] { FatalExit("x"); }, std::string("T:x\r\n") + kDumpTail},
     };
+    // The shutdown start-up hands to the exit.
+    SetFatalExitShutdown(RunShutdownSequence);
     for (const FatalCase& c : cases) {
         SCOPED_TRACE(c.name);
         OpenLog();
@@ -59,6 +62,7 @@ TEST_F(LogFixture, FatalExitLogsShutsDownAndExitsWithMinusOne) {
 // Ends like the OS exit: no exit handler or static destructor runs, even
 // while another thread is busy, and the log is complete.
 TEST_F(LogFixture, FatalExitRunsNoExitHandlersWhileOtherThreadsRun) {
+    SetFatalExitShutdown(RunShutdownSequence);
     OpenLog();
     EXPECT_EXIT(
         {

@@ -3,6 +3,7 @@
 
 #include "framework/core/system_state.h"
 #include "framework/diag/log.h"
+#include "framework/lifecycle/main_window_proc.h"
 #include "framework/window/main_window.h"
 #include "platform/os/clock.h"
 #include "platform/window/cursor.h"
@@ -149,7 +150,7 @@ TEST(MainWindow, FullScreenWindowHidesTheCursor) {
     zt::ScopedTempDir dir;
     OpenLogHere();
     g_System.settings.windowed = 0;
-    ASSERT_EQ(CreateMainWindow(), 0);
+    ASSERT_EQ(CreateMainWindow(MainWindowProc), 0);
     OsWindow* window = g_System.window.mainWindow;
     OsRect rect;
     OsGetWindowRect(window, &rect);

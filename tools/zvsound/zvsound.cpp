@@ -9,8 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "framework/core/stream.h"
 #include "framework/diag/tracked_memory.h"
+#include "framework/file/file_image.h"
+#include "framework/file/stream.h"
 #include "framework/sound/sound_converter.h"
 #include "framework/sound/sound_device.h"
 #include "framework/sound/sound_file_loading.h"

@@ -1,24 +1,24 @@
-#include "framework/core/lifecycle.h"
+#include "framework/lifecycle/lifecycle.h"
 
 #include "framework/core/framework_lock.h"
-#include "framework/core/stream.h"
-#include "framework/core/system_report.h"
 #include "framework/core/system_state.h"
-#include "framework/core/ycbcr_tables.h"
 #include "framework/diag/log.h"
+#include "framework/diag/system_report.h"
 #include "framework/diag/tracked_memory.h"
 #include "framework/file/file_access.h"
+#include "framework/file/stream.h"
 #include "framework/graphics/graphic_handles.h"
 #include "framework/graphics/graphics_device.h"
+#include "framework/image/ycbcr_tables.h"
 #include "framework/input/input_devices.h"
+#include "framework/lifecycle/layer_wiring.h"
+#include "framework/lifecycle/main_window_proc.h"
 #include "framework/minor/minor_subsystems.h"
 #include "framework/sound/sound_device.h"
 #include "framework/window/main_window.h"
 #include "framework/window/message_pump.h"
 #include "platform/os/clock.h"
 #include "zavik/zavik.h"
-
-int IsLibraryRunning(void) { return g_System.started || g_System.starting; }
 
 int InitCom(void) {
     if (g_System.comStarted == 1) return -1;
@@ -69,6 +69,7 @@ static int FailStartup(void) {
 
 static int InitLibraryBody(void) {
     if (g_System.started == 1) return 0;
+    ConnectLayers();
     g_System.starting = 1;
 
     FallBackToWindowIfNoMode();
@@ -95,7 +96,7 @@ static int InitLibraryBody(void) {
     SetGraphicsRestoreCallback(nullptr);
     InitCom();
 
-    if (CreateMainWindow() == -1) return FailStartup();
+    if (CreateMainWindow(MainWindowProc) == -1) return FailStartup();
     if (!g_System.settings.noInput && InitInput() == -1) return FailStartup();
     // Without sound the program still runs, silently.
     if (!g_System.settings.noSound) StartSoundDevice();

@@ -1,3 +1,5 @@
+#include "framework/lifecycle/main_window_proc.h"
+
 #include "framework/core/system_state.h"
 #include "framework/diag/log.h"
 #include "framework/graphics/graphics_device.h"

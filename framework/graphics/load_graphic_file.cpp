@@ -1,6 +1,6 @@
 // LoadGraphicFile: a picture file becomes a graphic that remembers its file,
 // so that the default restore function reads it again after a rebuild.
-#include "framework/core/lifecycle.h"
+#include "framework/core/system_state.h"
 #include "framework/diag/log.h"
 #include "framework/graphics/graphic_handles.h"
 #include "framework/imagefile/image_file.h"

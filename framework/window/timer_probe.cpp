@@ -1,4 +1,6 @@
 #include "framework/core/system_state.h"
+#include "framework/window/timer_probe.h"
+
 #include "framework/core/timing.h"
 #include "framework/diag/log.h"
 #include "framework/window/message_pump.h"

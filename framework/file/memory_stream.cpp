@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "framework/core/stream.h"
 #include "framework/diag/tracked_memory.h"
+#include "framework/file/stream.h"
 
 static MemoryStream* AsMemoryStream(intptr_t stream) { return reinterpret_cast<MemoryStream*>(stream); }
 

@@ -1,4 +1,4 @@
-#include "framework/core/stream.h"
+#include "framework/file/stream.h"
 
 StreamFunctionTable g_FileStreamFunctions;
 StreamFunctionTable g_MemoryStreamFunctions;

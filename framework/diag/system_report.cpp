@@ -1,4 +1,4 @@
-#include "framework/core/system_report.h"
+#include "framework/diag/system_report.h"
 
 #include <cstdio>
 #include <cstring>

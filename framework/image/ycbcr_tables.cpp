@@ -1,4 +1,4 @@
-#include "framework/core/ycbcr_tables.h"
+#include "framework/image/ycbcr_tables.h"
 
 YCbCrTables g_YCbCrTables;
 

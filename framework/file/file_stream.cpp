@@ -1,4 +1,4 @@
-#include "framework/core/stream.h"
+#include "framework/file/stream.h"
 #include "framework/file/file_access.h"
 
 // The stream is a handle of the file access table.

@@ -1,0 +1,21 @@
+#include "framework/lifecycle/layer_wiring.h"
+
+#include "framework/diag/fatal_exit.h"
+#include "framework/graphics/graphics_device.h"
+#include "framework/input/input_activation.h"
+#include "framework/input/input_devices.h"
+#include "framework/lifecycle/lifecycle.h"
+#include "framework/text/font_handles.h"
+#include "framework/window/message_pump.h"
+
+static int GetDefaultFont(char* face, int* size, int* thickness) {
+    return GetFontInfo(face, size, thickness, GetDefaultFontHandle());
+}
+
+void ConnectLayers(void) {
+    SetFatalExitShutdown(RunShutdownSequence);
+    SetPumpService(UpdateJoypadVibration);
+    static const GraphicsDeviceListeners graphics = {InitFonts,      EndFonts,           RecreateAllFonts,
+                                                     GetDefaultFont, SetDefaultFontSize, EndInput};
+    SetGraphicsDeviceListeners(&graphics);
+}
