@@ -6,6 +6,7 @@
 #include "framework/diag/log.h"
 #include "framework/diag/tracked_memory.h"
 #include "framework/graphics/graphics_state.h"
+#include "framework/graphics/software_screen.h"
 #include "framework/graphics/vertex_batch.h"
 #include "framework/image/mem_img.h"
 #include "framework/imagefile/image_file.h"
@@ -433,6 +434,7 @@ int DeleteGraphic(int handle) {
     if (record == nullptr) return -1;
     // Queued vertices may still use the textures.
     FlushVertexBatch();
+    ForgetSoftwareDrawImage(&record->view);
     if (IsMemImgValid(&record->view)) ReleaseMemImg(&record->view);
     ReleaseImage(record->image);
     ReleaseSourceFile(record);
