@@ -6,6 +6,7 @@
 #include "zavik/zavik.h"
 
 int LoadGraphicFile(const char* fileName) {
+    if (fileName == nullptr) return WriteLog("画像ファイル名が指定されていません\n");
     ImageData image;
     if (ReadImageFile(fileName, &image) != 0) return -1;
     // A picture with transparency keeps it even when new graphics are
