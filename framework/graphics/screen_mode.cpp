@@ -150,7 +150,11 @@ int RestoreGraphicsDevice(void) {
         if (wasDirect3D) {
             RestoreDeviceCache(&saved, &savedScreen);
         } else {
+            // A device met for the first time starts from its own values,
+            // but the program's drawing settings stay as it set them.
+            const DrawSettings settings = g_DrawSettings;
             InitDeviceState();
+            g_DrawSettings = settings;
         }
         SetDrawTarget(g_ScreenControl.drawTarget);
         ReapplyDeviceState();

@@ -318,6 +318,23 @@ TEST(ScreenControl, RestoreKeepsTheDrawAreaAndTheDrawingSettings) {
     EXPECT_EQ(CountPixelsNot(100, 100, 200, 150, 0xFFFFFF), 0);
 }
 
+TEST(ScreenControl, ARestoreThatReachesTheDeviceKeepsTheDrawingSettings) {
+    GpuTestSettings refuse = {};
+    refuse.refuseDevice = 1;
+    GpuSetTestSettings(&refuse);
+    StartedGraphics graphics;
+    ASSERT_EQ(graphics.initResult, 0);
+    ASSERT_EQ(g_Screen.direct3DInUse, 0);
+    SetDrawTarget(-2);
+    SetBlendMode(1, 100);
+    SetDrawTint(10, 20, 30);
+    GpuSetTestSettings(nullptr);
+    EXPECT_EQ(RestoreGraphicsDevice(), 0);
+    ASSERT_EQ(g_Screen.direct3DInUse, 1);
+    EXPECT_EQ(g_DrawSettings.blendMode, 1);
+    EXPECT_EQ(g_DrawSettings.diffuse, 0x640A141Eu);
+}
+
 TEST(ScreenControl, ChangeScreenModeRebuildsAndLogs) {
     StartedGraphics graphics;
     ASSERT_EQ(graphics.initResult, 0);
