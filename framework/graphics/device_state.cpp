@@ -146,12 +146,15 @@ void ReapplyDeviceState(void) {
     SetTextureCached(0, cache->texture[0]);
     SetTextureCached(1, cache->texture[1]);
     if (cache->fvfKnown) SetFvfCached(cache->fvf);
-    if (g_ScreenControl.renderTarget != nullptr) SetRenderTargetSurface(g_ScreenControl.renderTarget);
-    if (g_ScreenControl.viewportKnown) {
-        const GpuViewport* v = &g_ScreenControl.viewport;
+    // Binding the target resets the viewport and scissor to the whole of
+    // it, so the draw area's values are taken before and given after.
+    const ScreenControl area = g_ScreenControl;
+    if (area.renderTarget != nullptr) SetRenderTargetSurface(area.renderTarget);
+    if (area.viewportKnown) {
+        const GpuViewport* v = &area.viewport;
         SetViewportCached((int)v->X, (int)v->Y, (int)v->Width, (int)v->Height, v->MinZ, v->MaxZ);
     }
-    if (g_ScreenControl.scissorKnown) SetScissorCached(&g_ScreenControl.scissor);
+    if (area.scissorKnown) SetScissorCached(&area.scissor);
     cache->forcing = 0;
     MarkDrawStatesDirty();
 }

@@ -226,7 +226,7 @@ static void RestoreDrawArea(const ScreenControl* saved) {
 int DrawGraphicPart(int x, int y, int sourceX, int sourceY, int width, int height, int handle, int transparent,
                     int mirror) {
     const GraphicRecord* graphic = LookupGraphic(handle);
-    if (graphic == nullptr) return -1;
+    if (graphic == nullptr || width < 0 || height < 0) return -1;
     if (g_ScreenControl.drawAreaEmpty) return 0;
     ScreenControl saved;
     if (!NarrowDrawArea(x, y, x + width, y + height, &saved)) return 0;
@@ -252,8 +252,8 @@ static int EdgeOf(double position) {
 int DrawGraphicPartStretched(int left, int top, int right, int bottom, int sourceX, int sourceY, int width,
                              int height, int handle, int transparent) {
     const GraphicRecord* graphic = LookupGraphic(handle);
-    if (graphic == nullptr) return -1;
-    if (g_ScreenControl.drawAreaEmpty || width <= 0 || height <= 0) return 0;
+    if (graphic == nullptr || width < 0 || height < 0) return -1;
+    if (g_ScreenControl.drawAreaEmpty || width == 0 || height == 0) return 0;
     ScreenControl saved;
     if (!NarrowDrawArea(std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom),
                         &saved)) {

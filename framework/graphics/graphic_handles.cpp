@@ -6,6 +6,7 @@
 #include "framework/diag/log.h"
 #include "framework/diag/tracked_memory.h"
 #include "framework/graphics/graphics_state.h"
+#include "framework/graphics/software_screen.h"
 #include "framework/graphics/vertex_batch.h"
 #include "framework/image/mem_img.h"
 #include "framework/imagefile/image_file.h"
@@ -29,8 +30,6 @@ struct GraphicCreateSettings {
 static GraphicTable g_graphics;
 static GraphicCreateSettings g_createSettings;
 static GraphicsRestoreFunction g_restoreFunction;
-
-enum { MAX_TEXTURE_SPLITS = 16 };
 
 GraphicRecord* LookupGraphic(int handle) {
     if (handle < 0 || (handle & 0x78000000) != GRAPHIC_HANDLE_KIND) return nullptr;
@@ -105,9 +104,10 @@ int SplitTextureSize(int size, int* list, int keepWhole) {
     }
     int count = 0;
     for (;;) {
+        if (count == TEXTURE_SPLIT_CAPACITY) return -1;
         list[count++] = e;
         size -= e;
-        if (size <= 0 || count == MAX_TEXTURE_SPLITS) break;
+        if (size <= 0) break;
         if (size > e * 3 / 4 && e < maxSize) {
             list[count - 1] = 2 * e;
             break;
@@ -323,12 +323,16 @@ static int CreateSoftwareImage(GraphicImage* image) {
 static GraphicImage* CreateGraphicImage(int width, int height, int alphaChannel) {
     GraphicFormat format = {};
     SetupFormat(&format, alphaChannel);
-    int widths[MAX_TEXTURE_SPLITS], heights[MAX_TEXTURE_SPLITS];
+    int widths[TEXTURE_SPLIT_CAPACITY], heights[TEXTURE_SPLIT_CAPACITY];
     int columns = 0, rows = 0, tileCount = 0;
     int squareOnly = (g_Devices.caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) != 0;
     if (format.useTexture) {
         columns = SplitTextureSize(width, widths, format.drawable);
         rows = SplitTextureSize(height, heights, format.drawable);
+        if (columns < 0 || rows < 0) {
+            WriteLog("テクスチャの最大サイズに対してグラフィックが大きすぎます\n");
+            return nullptr;
+        }
         tileCount = LayTiles(nullptr, width, height, widths, columns, heights, rows, squareOnly);
     }
     size_t size = sizeof(GraphicImage) + sizeof(TextureTile) * (tileCount > 1 ? tileCount - 1 : 0);
@@ -370,8 +374,18 @@ static int CanCreateGraphics(void) {
     return g_Screen.started && (!g_Screen.direct3DInUse || g_Devices.device != nullptr);
 }
 
+// Graphics keep to the sizes of the pictures image files may hold.
+static int GraphicSizeFits(int width, int height) {
+    if (width > 0 && height > 0 && width <= IMAGE_FILE_MAX_SIDE && height <= IMAGE_FILE_MAX_SIDE &&
+        (int64_t)width * height <= IMAGE_FILE_MAX_PIXELS) {
+        return 1;
+    }
+    WriteLogFormat("作成できない大きさのグラフィックです（%d x %d）", width, height);
+    return 0;
+}
+
 int CreateGraphicWithAlpha(int width, int height, int alphaChannel) {
-    if (width <= 0 || height <= 0 || !CanCreateGraphics()) return -1;
+    if (!CanCreateGraphics() || !GraphicSizeFits(width, height)) return -1;
     WaitWhileInactive();
     int handle = AllocGraphicHandle((int)sizeof(GraphicRecord));
     GraphicRecord* record = LookupGraphic(handle);
@@ -433,6 +447,7 @@ int DeleteGraphic(int handle) {
     if (record == nullptr) return -1;
     // Queued vertices may still use the textures.
     FlushVertexBatch();
+    ForgetSoftwareDrawImage(&record->view);
     if (IsMemImgValid(&record->view)) ReleaseMemImg(&record->view);
     ReleaseImage(record->image);
     ReleaseSourceFile(record);

@@ -128,6 +128,10 @@ int RecreateAllGraphicTextures(void);
 int SetGraphicsRestoreCallback(GraphicsRestoreFunction function);
 void RunGraphicsRestoreCallback(void);
 
-// The textures a graphic of this size is cut into, one dimension at a time.
-// Returns the number of entries written (at most 16).
+// Room for the textures of the widest graphic on a device whose textures
+// reach 256 pixels (tighter devices refuse the widest graphics).
+enum { TEXTURE_SPLIT_CAPACITY = 72 };
+// The textures a graphic of this size is cut into, one dimension at a time;
+// list holds TEXTURE_SPLIT_CAPACITY entries. Returns the number of entries
+// written, or -1 when they would not fit.
 int SplitTextureSize(int size, int* list, int keepWhole);

@@ -8,6 +8,7 @@
 
 int LoadGraphicFile(const char* fileName) {
     if (!IsLibraryRunning()) return -1;
+    if (fileName == nullptr) return WriteLog("画像ファイル名が指定されていません\n");
     ImageData image;
     if (ReadImageFile(fileName, &image) != 0) return -1;
     // A picture with transparency keeps it even when new graphics are

@@ -59,6 +59,7 @@ int SetDrawTarget(int target) {
     if (graphic != nullptr && !graphic->image->format.drawable) return -1;
     if (graphic == nullptr && (target > -2 || target < -5)) return -1;
 
+    if (!g_Screen.direct3DInUse) SelectSoftwareDrawImage(graphic != nullptr ? &graphic->view : nullptr);
     if (g_Screen.direct3DInUse && g_Devices.device != nullptr) {
         FlushVertexBatch();
         EndSceneIfBegun();
@@ -87,7 +88,7 @@ int ClearDrawTarget(void) {
     ScreenControl* s = &g_ScreenControl;
     if (!g_Screen.started) return 0;
     if (!g_Screen.direct3DInUse) {
-        ClearPrimarySoftImage();
+        ClearSoftwareDrawImage();
         return 0;
     }
     if (g_Devices.device == nullptr) return 0;

@@ -84,6 +84,10 @@ static void StartWithFallbacks(const ScreenModeValues* wanted, const ScreenModeV
 
 int ChangeScreenMode(int width, int height, int colorBits, int forceFlag, int refreshRate) {
     ScreenSettings* s = &g_Screen;
+    // -1 keeps a value; nothing else below 0 is a screen.
+    if (width < -1 || height < -1 || colorBits < -1 || refreshRate < -1) {
+        return WriteLogFormat("画面モードの値が不正です（%d x %d  %d bit  %d Hz）", width, height, colorBits, refreshRate);
+    }
     ScreenModeValues values = RequestedValues(width, height, colorBits, forceFlag, refreshRate);
     if (values.width == s->width && values.height == s->height && values.colorBits == s->colorBits &&
         values.refreshRate == s->refreshRate && forceFlag == 0) {
@@ -147,7 +151,11 @@ int RestoreGraphicsDevice(void) {
         if (wasDirect3D) {
             RestoreDeviceCache(&saved, &savedScreen);
         } else {
+            // A device met for the first time starts from its own values,
+            // but the program's drawing settings stay as it set them.
+            const DrawSettings settings = g_DrawSettings;
             InitDeviceState();
+            g_DrawSettings = settings;
         }
         SetDrawTarget(g_ScreenControl.drawTarget);
         ReapplyDeviceState();

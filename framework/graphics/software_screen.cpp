@@ -20,7 +20,7 @@ void CreatePrimarySoftImage(void) {
     CreateMemImg(&screen->plainTemplate, width, height, -1, 0, kind, 0, 0, 0, nullptr);
     CreateMemImg(&screen->alphaTemplate, width, height, -1, 0, kind, 0, 1, 0, nullptr);
     screen->drawImage = &screen->primary;
-    ClearPrimarySoftImage();
+    ClearSoftwareDrawImage();
 }
 
 void ReleasePrimarySoftImage(void) {
@@ -33,7 +33,15 @@ void ReleasePrimarySoftImage(void) {
 
 int IsPrimarySoftImageValid(void) { return IsMemImgValid(&g_SoftwareScreen.primary); }
 
-void ClearPrimarySoftImage(void) {
+void SelectSoftwareDrawImage(MemImgHeader* graphicImage) {
+    g_SoftwareScreen.drawImage = graphicImage != nullptr ? graphicImage : &g_SoftwareScreen.primary;
+}
+
+void ForgetSoftwareDrawImage(const MemImgHeader* graphicImage) {
+    if (g_SoftwareScreen.drawImage == graphicImage) g_SoftwareScreen.drawImage = nullptr;
+}
+
+void ClearSoftwareDrawImage(void) {
     MemImgHeader* image = g_SoftwareScreen.drawImage;
     if (image == nullptr || !IsMemImgValid(image)) return;
     const ScreenControl* s = &g_ScreenControl;

@@ -9,7 +9,7 @@ struct SoftwareScreen {
     MemImgHeader primary;
     MemImgHeader plainTemplate;
     MemImgHeader alphaTemplate;
-    MemImgHeader* drawImage;    // where software drawing goes
+    MemImgHeader* drawImage;    // where software drawing goes; null: nowhere
 };
 
 extern SoftwareScreen g_SoftwareScreen;
@@ -19,7 +19,11 @@ void CreatePrimarySoftImage(void);
 void ReleasePrimarySoftImage(void);
 int IsPrimarySoftImageValid(void);
 // Fills the whole draw image with the clear color.
-void ClearPrimarySoftImage(void);
+void ClearSoftwareDrawImage(void);
+// Drawing goes into the graphic's image, or the screen's for null.
+void SelectSoftwareDrawImage(MemImgHeader* graphicImage);
+// A graphic's image that goes away no longer takes drawing.
+void ForgetSoftwareDrawImage(const MemImgHeader* graphicImage);
 void WaitVerticalBlankSoft(void);
 // Copies the picture to the window: the screen's source rectangle onto
 // (0, 0, destination width, destination height) of the client area.

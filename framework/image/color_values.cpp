@@ -105,5 +105,6 @@ uint32_t MakeColor(int red, int green, int blue) {
 }
 
 int SplitColor(uint32_t value, int* red, int* green, int* blue) {
+    if (red == nullptr || green == nullptr || blue == nullptr) return -1;
     return SplitColorByFormat(ScreenColorFormat(), value, red, green, blue, nullptr);
 }

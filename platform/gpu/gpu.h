@@ -538,7 +538,9 @@ GpuResult GpuDeviceDrawIndexedPrimitiveUP(GpuDevice* device, uint32_t primitiveT
 // destinationRect (null: the whole client area) of the window's client area.
 // With D3DPRESENT_INTERVAL_ONE the call first waits for the next vertical
 // blank of GpuVerticalBlankClock; D3DPRESENT_INTERVAL_IMMEDIATE does not wait.
-// The back buffer keeps its contents (D3DSWAPEFFECT_COPY).
+// The back buffer keeps its contents (D3DSWAPEFFECT_COPY). A full-screen
+// device takes the rectangles only with D3DSWAPEFFECT_COPY; with another
+// swap effect it shows the whole back buffer on the whole screen.
 GpuResult GpuDevicePresent(GpuDevice* device, const OsRect* sourceRect, const OsRect* destinationRect,
                            OsWindow* overrideWindow, const void* dirtyRegion);
 

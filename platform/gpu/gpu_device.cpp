@@ -686,8 +686,12 @@ GpuResult GpuSwapChainPresent(GpuSwapChain* swapChain, const OsRect* sourceRect,
     OsWindow* window = overrideWindow != nullptr ? overrideWindow : device->window;
     if (device->inScene || window == nullptr) return D3DERR_INVALIDCALL;
     const GpuImage& image = device->backBuffer->image;
-    // Full screen shows the whole back buffer on the whole screen.
-    if (!device->parameters.Windowed) sourceRect = destinationRect = nullptr;
+    // A full screen takes rectangles only from a copying swap chain (the
+    // half-size picture is enlarged that way); otherwise it shows the whole
+    // back buffer on the whole screen.
+    if (!device->parameters.Windowed && device->parameters.SwapEffect != D3DSWAPEFFECT_COPY) {
+        sourceRect = destinationRect = nullptr;
+    }
     OsRect from = WholeOr(image, sourceRect);
     if (!Inside(image, from)) return D3DERR_INVALIDCALL;
     if (device->parameters.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE) {

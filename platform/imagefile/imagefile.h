@@ -20,8 +20,9 @@ struct ImageFileInfo {
 int LooksLikePng(const void* data, size_t size);
 int LooksLikeJpeg(const void* data, size_t size);
 
-// Width, height and alpha of the picture; -1 when it cannot be read or is
-// larger than IMAGEFILE_MAX_SIDE on a side.
+// Width, height and alpha of the picture; -1 when it cannot be read, is
+// larger than IMAGEFILE_MAX_SIDE on a side, or claims more pixels than its
+// bytes can hold (so that no memory is taken for a header alone).
 int ReadPngInfo(const void* data, size_t size, ImageFileInfo* info);
 int ReadJpegInfo(const void* data, size_t size, ImageFileInfo* info);
 

@@ -1,6 +1,7 @@
 // What the PNG and JPEG halves share.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/imagefile/imagefile.h"
@@ -19,4 +20,11 @@ inline int ImageFileSizeFits(ImageFileInfo* info) {
         return ImageFileFail(info, "picture too large");
     }
     return 0;
+}
+
+// A picture whose size asks for more than its compressed bytes can ever
+// unpack to is refused before anything is allocated for it: needed and
+// most in the same unit (bytes of raw rows, or pixels).
+inline int ImageFileDataHolds(ImageFileInfo* info, uint64_t needed, uint64_t most) {
+    return needed > most ? ImageFileFail(info, "picture larger than its data") : 0;
 }

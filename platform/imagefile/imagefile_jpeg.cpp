@@ -33,6 +33,10 @@ void OnMessage(j_common_ptr common, int level) {
 
 void OnOutput(j_common_ptr) {}
 
+// Every scan codes each 8 x 8 block of its components in one bit at the
+// least, and a block of the widest component covers at most 8 x 32 pixels.
+enum { MOST_PIXELS_PER_BYTE = 8 * 256 };
+
 int ReadJpeg(const void* data, size_t size, ImageFileInfo* info, uint32_t* pixels, int pitch) {
     if (!LooksLikeJpeg(data, size)) return ImageFileFail(info, "not a JPEG file");
     jpeg_decompress_struct decoder;
@@ -52,7 +56,9 @@ int ReadJpeg(const void* data, size_t size, ImageFileInfo* info, uint32_t* pixel
     if (pixels == nullptr) {
         info->width = (int)decoder.image_width, info->height = (int)decoder.image_height, info->hasAlpha = 0;
         jpeg_destroy_decompress(&decoder);
-        return ImageFileSizeFits(info);
+        if (ImageFileSizeFits(info) != 0) return -1;
+        return ImageFileDataHolds(info, (uint64_t)info->width * (uint64_t)info->height,
+                                  (uint64_t)size * MOST_PIXELS_PER_BYTE);
     }
     if ((int)decoder.image_width != info->width || (int)decoder.image_height != info->height) {
         ImageFileFail(info, "picture changed size");

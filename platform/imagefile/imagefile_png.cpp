@@ -30,6 +30,10 @@ void OnError(png_structp png, png_const_charp message) {
 
 void OnWarning(png_structp, png_const_charp) {}
 
+// Deflate makes at most 1032 bytes out of each byte it is given (a 258-byte
+// match coded in two bits).
+enum { MOST_INFLATED_PER_BYTE = 1032 };
+
 // Reads the header, and the rows too when pixels is not null.
 int ReadPng(const void* data, size_t size, ImageFileInfo* info, uint32_t* pixels, int pitch) {
     if (!LooksLikePng(data, size)) return ImageFileFail(info, "not a PNG file");
@@ -53,8 +57,11 @@ int ReadPng(const void* data, size_t size, ImageFileInfo* info, uint32_t* pixels
     int hasAlpha = (type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, header, PNG_INFO_tRNS) != 0;
     if (pixels == nullptr) {
         info->width = width, info->height = height, info->hasAlpha = hasAlpha;
+        uint64_t bits = (uint64_t)png_get_bit_depth(png, header) * png_get_channels(png, header);
+        uint64_t rowBytes = ((uint64_t)width * bits + 7) / 8;
         png_destroy_read_struct(&png, &header, nullptr);
-        return ImageFileSizeFits(info);
+        if (ImageFileSizeFits(info) != 0) return -1;
+        return ImageFileDataHolds(info, rowBytes * (uint64_t)height, (uint64_t)size * MOST_INFLATED_PER_BYTE);
     }
     if (width != info->width || height != info->height) png_error(png, "picture changed size");
     // Every kind becomes 8-bit B, G, R, A bytes: a little-endian 0xAARRGGBB.

@@ -4,7 +4,9 @@
 // device rebuild, and the software path's graphics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "framework/graphics/graphic_draw.h"
@@ -16,6 +18,7 @@
 #include "framework/graphics/vertex_batch.h"
 #include "framework/image/color_format.h"
 #include "framework/image/mem_img.h"
+#include "framework/imagefile/image_file.h"
 #include "framework/text/font_handles.h"
 #include "platform/gpu/gpu.h"
 #include "test_support.h"
@@ -172,9 +175,75 @@ TEST_F(GraphicHandles, TextureSizesFollowTheSplittingRules) {
     };
     for (const Case& c : cases) {
         g_Devices.maxTextureSize = c.maxSize;
-        int list[16] = {};
+        int list[TEXTURE_SPLIT_CAPACITY] = {};
         int count = SplitTextureSize(c.size, list, c.keepWhole);
         EXPECT_EQ(std::vector<int>(list, list + count), c.expected) << c.size << " on " << c.maxSize;
+    }
+}
+
+TEST_F(GraphicHandles, TexturesCoverEverySizeTheLimitsAllow) {
+    Start();
+    for (int maxSize : {256, 1024, 2048, 4096}) {
+        g_Devices.maxTextureSize = maxSize;
+        for (int size = 1; size <= IMAGE_FILE_MAX_SIDE; ++size) {
+            int list[TEXTURE_SPLIT_CAPACITY] = {};
+            int count = SplitTextureSize(size, list, 0);
+            ASSERT_GT(count, 0) << size << " on " << maxSize;
+            int covered = 0;
+            for (int i = 0; i < count; ++i) covered += list[i];
+            ASSERT_GE(covered, size) << size << " on " << maxSize;
+            ASSERT_LE(list[count - 1], std::max(maxSize, 8)) << size << " on " << maxSize;
+        }
+    }
+    // A device whose textures are tiny cannot hold the widest graphic.
+    g_Devices.maxTextureSize = 64;
+    int list[TEXTURE_SPLIT_CAPACITY] = {};
+    EXPECT_EQ(SplitTextureSize(IMAGE_FILE_MAX_SIDE, list, 0), -1);
+}
+
+TEST_F(GraphicHandles, AVeryWideGraphicIsDrawnToItsLastColumn) {
+    Start(1, 32, 256);
+    const int width = 5000;
+    ImageData pattern = PatternImage(width, 8);
+    int handle = CreateGraphicFromImage(&pattern, nullptr, 0);
+    ASSERT_NE(handle, -1);
+    const GraphicImage* image = LookupGraphic(handle)->image;
+    EXPECT_EQ(ImageTexel(image, width - 1, 7) & 0xFFFFFF, PatternPixel(width - 1, 7) & 0xFFFFFF);
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+    ASSERT_EQ(ClearDrawTarget(), 0);
+    // The graphic's right end lands on the screen's right edge.
+    ASSERT_EQ(DrawGraphicAt(640 - width, 0, handle, 0), 0);
+    FlushVertexBatch();
+    GpuLockedRect locked;
+    ASSERT_EQ(GpuSurfaceLockRect(g_Devices.backBuffer, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    int wrong = 0;
+    for (int y = 0; y < 8; ++y) {
+        const uint32_t* row = (const uint32_t*)((const unsigned char*)locked.pBits + (size_t)y * locked.Pitch);
+        for (int x = 0; x < 640; ++x) wrong += (row[x] & 0xFFFFFF) != (PatternPixel(width - 640 + x, y) & 0xFFFFFF);
+    }
+    GpuSurfaceUnlockRect(g_Devices.backBuffer);
+    EXPECT_EQ(wrong, 0);
+    ReleaseImageData(&pattern);
+}
+
+TEST_F(GraphicHandles, BlankGraphicsKeepToThePictureLimits) {
+    Start();
+    struct Case {
+        int width, height, made;
+    };
+    const Case cases[] = {
+        {100000, 100000, 0}, {IMAGE_FILE_MAX_SIDE + 1, 1, 0}, {1, IMAGE_FILE_MAX_SIDE + 1, 0},
+        {IMAGE_FILE_MAX_SIDE, IMAGE_FILE_MAX_PIXELS / IMAGE_FILE_MAX_SIDE + 1, 0},
+        {0, 10, 0}, {10, -1, 0}, {-5, -5, 0},
+        {IMAGE_FILE_MAX_SIDE, 1, 1}, {1, IMAGE_FILE_MAX_SIDE, 1},
+    };
+    for (const Case& c : cases) {
+        int handle = CreateBlankGraphic(c.width, c.height, 0);
+        EXPECT_EQ(handle != -1, c.made != 0) << c.width << " x " << c.height;
+        if (handle != -1) DeleteGraphic(handle);
+        std::string line = "作成できない大きさのグラフィックです（" + std::to_string(c.width) + " x " +
+                           std::to_string(c.height) + "）";
+        EXPECT_EQ(FindLogLine(line), c.made ? 0 : 1) << line;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "framework/core/system_state.h"
 #include "framework/graphics/device_state.h"
@@ -159,6 +160,52 @@ TEST(ScreenControl, SoftwarePathClearsItsPictureAndLeavesDrawingOut) {
     EXPECT_EQ(PresentScreen(), 0);
 }
 
+// White pixels of a software image.
+int CountWhite(const MemImgHeader* image) {
+    int count = 0;
+    for (int y = 0; y < image->height; ++y) {
+        const uint8_t* row = image->pixels + (size_t)y * image->base->pitch;
+        for (int x = 0; x < image->width; ++x) {
+            uint32_t raw = image->base->kind == MEMIMG_X8R8G8B8 ? ((const uint32_t*)row)[x] : ((const uint16_t*)row)[x];
+            int r, g, b;
+            SplitColorByFormat(image->base->format, raw, &r, &g, &b, nullptr);
+            count += r == 255 && g == 255 && b == 255;
+        }
+    }
+    return count;
+}
+
+TEST(ScreenControl, SoftwarePathClearsAndWritesIntoAGraphicTarget) {
+    StartedGraphics graphics(0);
+    ASSERT_EQ(graphics.initResult, 0);
+    const MemImgHeader* screen = &g_SoftwareScreen.primary;
+    SetDrawTarget(-2);
+    ClearDrawTarget();
+    ASSERT_EQ(DrawFormattedText(0, 0, MakeColor(255, 255, 255), "待機中"), 0);
+    const int onScreen = CountWhite(screen);
+    ASSERT_GT(onScreen, 0);
+
+    int graphic = CreateBlankGraphic(64, 32, 0);
+    ASSERT_NE(graphic, -1);
+    ASSERT_EQ(SetDrawTarget(graphic), 0);
+    const MemImgHeader* picture = &LookupGraphic(graphic)->view;
+    EXPECT_EQ(DrawFormattedText(0, 0, MakeColor(255, 255, 255), "再生"), 0);
+    EXPECT_GT(CountWhite(picture), 0);
+    EXPECT_EQ(CountWhite(screen), onScreen) << "the text went to the screen";
+    EXPECT_EQ(ClearDrawTarget(), 0);
+    EXPECT_EQ(CountWhite(picture), 0);
+    EXPECT_EQ(CountWhite(screen), onScreen) << "the clear went to the screen";
+
+    // A target that is deleted takes nothing more, and the screen neither.
+    ASSERT_EQ(DeleteGraphic(graphic), 0);
+    EXPECT_EQ(DrawFormattedText(0, 0, MakeColor(255, 255, 255), "再生"), 0);
+    EXPECT_EQ(ClearDrawTarget(), 0);
+    EXPECT_EQ(CountWhite(screen), onScreen);
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+    EXPECT_EQ(ClearDrawTarget(), 0);
+    EXPECT_EQ(CountWhite(screen), 0);
+}
+
 TEST(ScreenControl, FrontScreenIsPresentedByItsTimerUntilTheBackScreenIsChosen) {
     StartedGraphics graphics;
     ASSERT_EQ(graphics.initResult, 0);
@@ -233,6 +280,59 @@ TEST(ScreenControl, RestoreRebuildsTheDeviceWithItsStates) {
     EXPECT_EQ(g_ScreenControl.drawTarget, -2);
     EXPECT_EQ(DrawGraphicAt(0, 0, graphic, 0), 0);
     EXPECT_EQ(PresentScreen(), 0);
+}
+
+TEST(ScreenControl, RestoreKeepsTheDrawAreaAndTheDrawingSettings) {
+    StartedGraphics graphics;
+    ASSERT_EQ(graphics.initResult, 0);
+    SetDrawTarget(-2);
+    SetCreateGraphicColorKey(0);
+    int graphic = CreateBlankGraphic(16, 16, 0);
+    ASSERT_NE(graphic, -1);
+    SetDrawRegion(100, 100, 200, 150);
+    SetBlendMode(2, 200);
+    SetDrawTint(10, 20, 30);
+    SetTextureFilterMode(1);
+    EXPECT_EQ(RestoreGraphicsDevice(), 0);
+
+    GpuViewport viewport = {};
+    ASSERT_EQ(GpuDeviceGetViewport(g_Devices.device, &viewport), D3D_OK);
+    EXPECT_EQ((std::vector<uint32_t>{viewport.X, viewport.Y, viewport.Width, viewport.Height}),
+              (std::vector<uint32_t>{100, 100, 100, 50}));
+    const ScreenControl* s = &g_ScreenControl;
+    EXPECT_EQ((std::vector<int>{s->areaLeft, s->areaTop, s->areaRight, s->areaBottom}),
+              (std::vector<int>{100, 100, 200, 150}));
+    EXPECT_EQ(g_DrawSettings.blendMode, 2);
+    EXPECT_EQ(g_DrawSettings.blendParam, 200);
+    EXPECT_EQ(g_DrawSettings.diffuse, 0xC80A141Eu);
+    EXPECT_EQ(g_DrawSettings.filterMode, 1);
+    EXPECT_EQ(s->drawTarget, -2);
+
+    // A quad over the whole screen is cut by the viewport alone.
+    SetBlendMode(0, 0);
+    SetDrawTint(255, 255, 255);
+    FillGraphicTexture(graphic, 0xFFFFFFFF);
+    EXPECT_EQ(DrawGraphicQuad(0, 0, 640, 0, 0, 480, 640, 480, graphic, 0), 0);
+    FlushVertexBatch();
+    EXPECT_EQ(CountPixelsNot(0, 0, 640, 480, 0), 100 * 50);
+    EXPECT_EQ(CountPixelsNot(100, 100, 200, 150, 0xFFFFFF), 0);
+}
+
+TEST(ScreenControl, ARestoreThatReachesTheDeviceKeepsTheDrawingSettings) {
+    GpuTestSettings refuse = {};
+    refuse.refuseDevice = 1;
+    GpuSetTestSettings(&refuse);
+    StartedGraphics graphics;
+    ASSERT_EQ(graphics.initResult, 0);
+    ASSERT_EQ(g_Screen.direct3DInUse, 0);
+    SetDrawTarget(-2);
+    SetBlendMode(1, 100);
+    SetDrawTint(10, 20, 30);
+    GpuSetTestSettings(nullptr);
+    EXPECT_EQ(RestoreGraphicsDevice(), 0);
+    ASSERT_EQ(g_Screen.direct3DInUse, 1);
+    EXPECT_EQ(g_DrawSettings.blendMode, 1);
+    EXPECT_EQ(g_DrawSettings.diffuse, 0x640A141Eu);
 }
 
 TEST(ScreenControl, ChangeScreenModeRebuildsAndLogs) {

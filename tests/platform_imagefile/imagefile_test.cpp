@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -61,6 +62,53 @@ TEST(PlatformImageFile, RefusalsCarryTheLibrarysMessage) {
     info = {};
     EXPECT_EQ(ReadPngInfo(jpeg.data(), jpeg.size(), &info), -1);
     EXPECT_EQ(ReadJpegInfo("BM", 2, &info), -1);
+}
+
+// The PNG with its IHDR claiming width x height (CRC made to match),
+// cut to its first length bytes.
+std::string PngClaiming(int width, int height, size_t length) {
+    std::string png = imagefixtures::MakePng(8, 8, PNG_COLOR_TYPE_GRAY, std::vector<uint32_t>(64, 0));
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = char(width >> (24 - 8 * i));
+        png[20 + i] = char(height >> (24 - 8 * i));
+    }
+    uint32_t crc = (uint32_t)crc32(0, (const Bytef*)png.data() + 12, 17);
+    for (int i = 0; i < 4; ++i) png[29 + i] = char(crc >> (24 - 8 * i));
+    png.resize(length);
+    return png;
+}
+
+// The JPEG with its frame header claiming width x height.
+std::string JpegClaiming(int width, int height) {
+    std::string jpeg = imagefixtures::MakeJpeg(8, 8, 1, std::vector<uint32_t>(64, 0));
+    for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
+        if (uint8_t(jpeg[i]) == 0xFF && uint8_t(jpeg[i + 1]) == 0xC0) {
+            jpeg[i + 5] = char(height >> 8), jpeg[i + 6] = char(height);
+            jpeg[i + 7] = char(width >> 8), jpeg[i + 8] = char(width);
+            break;
+        }
+    }
+    return jpeg;
+}
+
+TEST(PlatformImageFile, AHeaderAloneCannotClaimMorePixelsThanItsBytesHold) {
+    ImageFileInfo info = {};
+    std::string png = PngClaiming(8192, 8192, 109);
+    EXPECT_EQ(ReadPngInfo(png.data(), png.size(), &info), -1);
+    EXPECT_EQ(std::string(info.error), "picture larger than its data");
+    std::string jpeg = JpegClaiming(8192, 8192);
+    info = {};
+    EXPECT_EQ(ReadJpegInfo(jpeg.data(), jpeg.size(), &info), -1);
+    EXPECT_EQ(std::string(info.error), "picture larger than its data");
+    // Pictures whose bytes do hold them keep their size.
+    std::string flat = imagefixtures::MakePng(2048, 2048, PNG_COLOR_TYPE_GRAY, std::vector<uint32_t>(2048 * 2048, 0));
+    info = {};
+    EXPECT_EQ(ReadPngInfo(flat.data(), flat.size(), &info), 0) << info.error;
+    EXPECT_EQ(info.width, 2048);
+    std::string photo = imagefixtures::MakeJpeg(1024, 1024, 1, std::vector<uint32_t>(1024 * 1024, 0x808080));
+    info = {};
+    EXPECT_EQ(ReadJpegInfo(photo.data(), photo.size(), &info), 0) << info.error;
+    EXPECT_EQ(info.height, 1024);
 }
 
 }  // namespace

@@ -14,7 +14,8 @@
 
 class XvfbServer {
 public:
-    XvfbServer() {
+    // screen is Xvfb's WIDTHxHEIGHTxDEPTH of its one screen.
+    explicit XvfbServer(const char* screen = "1280x1024x24") {
         int fds[2];
         if (pipe(fds) != 0) return;
         pid_ = fork();
@@ -24,7 +25,7 @@ public:
             dup2(null, 1);
             dup2(null, 2);
             std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                    (char*)nullptr);
             _exit(127);
         }
