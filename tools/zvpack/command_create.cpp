@@ -2,6 +2,8 @@
 // and written to a temporary file beside the output, which takes the output's
 // name only when the whole archive is written.
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -77,12 +80,18 @@ int CreateCommand(int argc, char** argv) {
         return 1;
     }
     std::string temporary = output + ".partXXXXXX";
+    // A stop between making the file and naming it for removal would leave it.
+    sigset_t stops, previous;
+    sigemptyset(&stops);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+    pthread_sigmask(SIG_BLOCK, &stops, &previous);
     int fd = mkstemp(temporary.data());
+    if (fd >= 0) SetPartialFile(temporary.c_str());
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (fd < 0) {
         std::fprintf(stderr, "zvpack: cannot write beside %s: %s\n", Printable(output).c_str(), std::strerror(errno));
         return 1;
     }
-    SetPartialFile(temporary.c_str());
     auto sink = [fd](uint64_t offset, const unsigned char* bytes, size_t count, std::string* message) {
         return WriteAll(fd, offset, bytes, count, message);
     };
