@@ -192,6 +192,10 @@ TEST(BlockEncode, RoundTripsThroughTheDecoder) {
             if (name == "long run" || name == "overlapping period of 3" || name == "text") {
                 EXPECT_LT(stream.size(), c.input.size() / 10);
             }
+            // Random data is stored as it comes, but a repeat of it is still found.
+            if (name == "repeat 170000 bytes back" && level == BLOCK_ENCODE_BEST) {
+                EXPECT_LT(stream.size(), c.input.size() - 2000);
+            }
         }
     }
 }

@@ -10,16 +10,10 @@
 
 #include "archive_fixture.h"
 #include "raw_archive.h"
+#include "zvpack_run.h"
 
 namespace archivetest {
 namespace {
-
-int Zvpack(const std::string& arguments, std::string* output = nullptr) {
-    std::string command = zt::BuildDir() + "/tools/zvpack/zvpack " + arguments + " > out.txt 2>&1";
-    int status = std::system(command.c_str());
-    if (output != nullptr) *output = zt::ReadFileBytes("out.txt");
-    return WEXITSTATUS(status);
-}
 
 TEST(ZvpackCommand, PacksListsVerifiesAndExtractsATree) {
     zt::ScopedTempDir dir;
@@ -95,13 +89,7 @@ TEST(ZvpackCommand, RefusesNamesThatDifferOnlyInCase) {
 TEST(ZvpackCommand, HelpSucceedsAndWrongArgumentsSayWhat) {
     zt::ScopedTempDir dir;
     std::filesystem::create_directories("game");
-    auto run = [](const std::string& arguments, std::string* out, std::string* err) {
-        std::string command = zt::BuildDir() + "/tools/zvpack/zvpack " + arguments + " > out.txt 2> err.txt";
-        int status = std::system(command.c_str());
-        *out = zt::ReadFileBytes("out.txt");
-        *err = zt::ReadFileBytes("err.txt");
-        return WEXITSTATUS(status);
-    };
+    auto run = ZvpackApart;
     std::string out, err;
     for (const char* help : {"--help", "-h"}) {
         SCOPED_TRACE(help);
@@ -114,6 +102,11 @@ TEST(ZvpackCommand, HelpSucceedsAndWrongArgumentsSayWhat) {
         {"pack game G.ZVA", "zvpack: unknown command \"pack\"\n"},
         {"create -x game G.ZVA", "zvpack: unknown option or missing value: -x\n"},
         {"create game", ""},
+        {"create -v abc game G.ZVA", "zvpack: -v takes a number from 0 to 3, not \"abc\"\n"},
+        {"create -v 4 game G.ZVA", "zvpack: -v takes a number from 0 to 3, not \"4\"\n"},
+        {"create -j 0 game G.ZVA", "zvpack: -j takes a number from 1 to 256, not \"0\"\n"},
+        {"create -j -5 game G.ZVA", "zvpack: -j takes a number from 1 to 256, not \"-5\"\n"},
+        {"create -j 2x game G.ZVA", "zvpack: -j takes a number from 1 to 256, not \"2x\"\n"},
     };
     for (const auto& [arguments, first] : cases) {
         SCOPED_TRACE(arguments);

@@ -1,19 +1,20 @@
 #include "archive_writer.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "block_encoder.h"
+#include "disk_tree.h"
 #include "framework/file/archive_key.h"
 #include "framework/file/archive_name.h"
 
@@ -121,33 +122,113 @@ int CheckSearchNames(const Node* directory, const std::string& path, std::string
 
 size_t Align4(size_t n) { return (n + 3) & ~size_t(3); }
 
-// The coded form of every member, made on several threads at once (each takes
-// the next member not yet taken); the archive's bytes do not depend on the
-// number of threads.
-std::map<const PackEntry*, std::vector<unsigned char>> EncodeMembers(const std::vector<PackEntry>& entries,
-                                                                     const PackOptions& options) {
-    std::map<const PackEntry*, std::vector<unsigned char>> coded;
-    std::vector<std::pair<const PackEntry*, std::vector<unsigned char>*>> work;
-    if (options.version < 2 || !options.compress) return coded;
-    for (const PackEntry& entry : entries)
-        if (!entry.directory && !entry.data.empty() && entry.data.size() <= size_t(INT_MAX))
-            work.emplace_back(&entry, &coded[&entry]);
-    // Largest first, so that one big member does not start last.
-    std::sort(work.begin(), work.end(),
-              [](const auto& a, const auto& b) { return a.first->data.size() > b.first->data.size(); });
-    std::atomic<size_t> next{0};
-    auto worker = [&] {
-        for (size_t k; (k = next.fetch_add(1)) < work.size();)
-            BlockEncodeLevel(work[k].first->data.data(), work[k].first->data.size(), options.level, work[k].second);
-    };
+// One member's bytes as they go into the archive.
+struct StoredMember {
+    std::vector<unsigned char> bytes;
+    uint32_t dataSize = 0;
+    uint32_t compressedSize = PLAIN;
+    std::string error;
+};
+
+// A file's whole contents, refused when larger than a member may be.
+int ReadSource(const std::string& path, std::vector<unsigned char>* data, std::string* error) {
+    int fd = OpenRegularFile(path);
+    if (fd < 0) {
+        *error = "cannot read " + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    struct stat info;
+    if (fstat(fd, &info) == 0 && info.st_size > 0 && info.st_size <= off_t(INT_MAX)) data->reserve(size_t(info.st_size));
+    unsigned char buffer[1 << 16];
+    int result = 0;
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *error = "cannot read " + path + ": " + std::strerror(errno);
+            result = -1;
+            break;
+        }
+        if (n == 0) break;
+        if (data->size() + size_t(n) > size_t(INT_MAX)) {
+            *error = "larger than 2 GiB - 1 bytes: " + path;
+            result = -1;
+            break;
+        }
+        data->insert(data->end(), buffer, buffer + n);
+    }
+    close(fd);
+    return result;
+}
+
+// The member loaded (from memory or its source) and coded when that makes it
+// smaller.
+void StoreMember(const PackEntry& entry, const PackOptions& options, StoredMember* stored) {
+    std::vector<unsigned char> loaded;
+    if (!entry.source.empty() && ReadSource(entry.source, &loaded, &stored->error) != 0) return;
+    const std::vector<unsigned char>& data = entry.source.empty() ? entry.data : loaded;
+    if (data.size() > size_t(INT_MAX)) {
+        stored->error = "larger than 2 GiB - 1 bytes: " + entry.path;
+        return;
+    }
+    stored->dataSize = uint32_t(data.size());
+    if (options.version >= 2 && options.compress && !data.empty() &&
+        BlockEncodeLevel(data.data(), data.size(), options.level, &stored->bytes) == 0 &&
+        stored->bytes.size() < data.size()) {
+        stored->compressedSize = uint32_t(stored->bytes.size());
+        return;
+    }
+    stored->bytes.clear();
+    if (entry.source.empty()) stored->bytes = data;
+    else stored->bytes.swap(loaded);
+}
+
+// Codes the members on several threads and hands each to write in the
+// order given. A thread takes the next member not yet taken, but never runs
+// more than one member per thread ahead of the writer, so memory holds at
+// most that many members; the bytes do not depend on the number of threads.
+int StoreMembers(const std::vector<const PackEntry*>& files, const PackOptions& options,
+                 const std::function<int(size_t k, StoredMember& stored)>& write) {
     unsigned threads = options.threads > 0 ? unsigned(options.threads) : std::thread::hardware_concurrency();
     if (threads == 0) threads = 1;
-    if (threads > work.size()) threads = unsigned(work.size());
+    if (threads > files.size()) threads = unsigned(files.size());
+    std::vector<std::unique_ptr<StoredMember>> done(files.size());
+    std::mutex lock;
+    std::condition_variable changed;
+    size_t next = 0, written = 0;
+    int stop = 0;
+    auto worker = [&] {
+        std::unique_lock<std::mutex> held(lock);
+        for (;;) {
+            changed.wait(held, [&] { return stop || next >= files.size() || next < written + threads; });
+            if (stop || next >= files.size()) return;
+            size_t k = next++;
+            held.unlock();
+            auto stored = std::make_unique<StoredMember>();
+            StoreMember(*files[k], options, stored.get());
+            held.lock();
+            done[k] = std::move(stored);
+            changed.notify_all();
+        }
+    };
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; t++) pool.emplace_back(worker);
-    worker();
+    for (unsigned t = 0; t < threads; t++) pool.emplace_back(worker);
+    int result = 0;
+    for (size_t k = 0; k < files.size() && result == 0; k++) {
+        std::unique_ptr<StoredMember> stored;
+        {
+            std::unique_lock<std::mutex> held(lock);
+            changed.wait(held, [&] { return done[k] != nullptr; });
+            stored = std::move(done[k]);
+        }
+        result = write(k, *stored);
+        std::lock_guard<std::mutex> held(lock);
+        written = k + 1;
+        if (result != 0) stop = 1;
+        changed.notify_all();
+    }
     for (std::thread& thread : pool) thread.join();
-    return coded;
+    return result;
 }
 
 }  // namespace
@@ -167,8 +248,8 @@ uint64_t UnixTimeToFileTime(int64_t seconds, int64_t nanoseconds) {
     return uint64_t(seconds + 11644473600LL) * 10000000ull + uint64_t(nanoseconds / 100);
 }
 
-int BuildArchive(const std::vector<PackEntry>& entries, const PackOptions& options,
-                 std::vector<unsigned char>* image, std::string* error) {
+int WriteArchive(const std::vector<PackEntry>& entries, const PackOptions& options, const ArchiveSink& sink,
+                 std::string* error) {
     if (options.version < 0 || options.version > 3) {
         *error = "version must be 0 to 3";
         return -1;
@@ -178,7 +259,6 @@ int BuildArchive(const std::vector<PackEntry>& entries, const PackOptions& optio
     for (const PackEntry& entry : entries)
         if (AddPath(&root, entry, error) != 0) return -1;
     if (CheckSearchNames(&root, "", error) != 0) return -1;
-    std::map<const PackEntry*, std::vector<unsigned char>> coded = EncodeMembers(entries, options);
 
     // Directories in breadth-first order: each one's records are contiguous.
     std::vector<Node*> directories{&root};
@@ -189,11 +269,14 @@ int BuildArchive(const std::vector<PackEntry>& entries, const PackOptions& optio
                 directories.push_back(child.get());
             }
 
+    // The table first, with each file's data offset and sizes left for
+    // when the member has been stored.
     const size_t recordSize = options.version >= 2 ? 44 : 40;
     std::vector<unsigned char> names;
     std::vector<unsigned char> records;
     std::vector<unsigned char> directoryRecords(directories.size() * 16);
-    std::vector<unsigned char> data;
+    std::vector<const PackEntry*> files;
+    std::vector<size_t> fileRecords;
     std::vector<uint32_t> parents(directories.size(), NO_PARENT);
     for (size_t d = 0; d < directories.size(); d++) {
         Node* directory = directories[d];
@@ -228,21 +311,8 @@ int BuildArchive(const std::vector<PackEntry>& entries, const PackOptions& optio
                 if (recordSize == 44) PutLe32(records, r + 40, PLAIN);
                 continue;
             }
-            const std::vector<unsigned char>& bytes = entry->data;
-            if (bytes.size() > size_t(INT_MAX) || data.size() > size_t(INT_MAX)) {
-                *error = "archive too large";
-                return -1;
-            }
-            uint32_t compressedSize = PLAIN;
-            auto found = coded.find(entry);
-            static const std::vector<unsigned char> none;
-            const std::vector<unsigned char>& encoded = found != coded.end() ? found->second : none;
-            if (!encoded.empty() && encoded.size() < bytes.size()) compressedSize = uint32_t(encoded.size());
-            PutLe32(records, r + 32, uint32_t(data.size()));
-            PutLe32(records, r + 36, uint32_t(bytes.size()));
-            if (recordSize == 44) PutLe32(records, r + 40, compressedSize);
-            if (compressedSize != PLAIN) data.insert(data.end(), encoded.begin(), encoded.end());
-            else data.insert(data.end(), bytes.begin(), bytes.end());
+            files.push_back(entry);
+            fileRecords.push_back(r);
         }
     }
 
@@ -251,66 +321,59 @@ int BuildArchive(const std::vector<PackEntry>& entries, const PackOptions& optio
     size_t directoryRecordOffset = fileRecordOffset + records.size();
     size_t tableSize = directoryRecordOffset + directoryRecords.size();
     size_t dataStart = headerSize + tableSize;
-    if (dataStart + data.size() > size_t(INT_MAX)) {
+    if (dataStart > size_t(INT_MAX)) {
         *error = "archive too large";
         return -1;
     }
-    image->assign(dataStart, 0);
-    (*image)[0] = 'Z';
-    (*image)[1] = 'V';
-    PutLe16(*image, 2, uint32_t(options.version));
-    PutLe32(*image, 4, uint32_t(tableSize));
-    PutLe32(*image, 8, uint32_t(dataStart));
-    PutLe32(*image, 12, uint32_t(headerSize));
-    PutLe32(*image, 16, uint32_t(fileRecordOffset));
-    PutLe32(*image, 20, uint32_t(directoryRecordOffset));
-    std::copy(names.begin(), names.end(), image->begin() + ptrdiff_t(headerSize));
-    std::copy(records.begin(), records.end(), image->begin() + ptrdiff_t(headerSize + fileRecordOffset));
-    std::copy(directoryRecords.begin(), directoryRecords.end(), image->begin() + ptrdiff_t(headerSize + directoryRecordOffset));
-    image->insert(image->end(), data.begin(), data.end());
-
     ArchiveKey key;
     if (options.key == PACK_FALLBACK_KEY) MakeFallbackArchiveKey(&key);
     else MakeArchiveKey(&key, options.keyText);
-    ScrambleArchiveBytes(image->data(), int(image->size()), 0, &key);
-    return 0;
-}
 
-int CollectDirectory(const std::string& root, std::vector<PackEntry>* entries, std::string* error) {
-    namespace fs = std::filesystem;
-    std::error_code code;
-    if (!fs::is_directory(root, code)) {
-        *error = "not a directory: " + root;
-        return -1;
-    }
-    fs::recursive_directory_iterator it(root, code), end;
-    for (; !code && it != end; it.increment(code)) {
-        const fs::path& path = it->path();
-        struct stat info;
-        if (stat(path.c_str(), &info) != 0) {
-            *error = "cannot read " + path.string();
+    size_t dataSize = 0;
+    auto writeMember = [&](size_t k, StoredMember& stored) {
+        if (!stored.error.empty()) {
+            *error = stored.error;
             return -1;
         }
-        PackEntry entry;
-        entry.path = fs::relative(path, root).generic_string();
-        entry.directory = S_ISDIR(info.st_mode) ? 1 : 0;
-        // Linux keeps no creation time in stat; the last write stands in.
-        entry.writeTime = UnixTimeToFileTime(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
-        entry.creationTime = entry.writeTime;
-        entry.accessTime = UnixTimeToFileTime(info.st_atim.tv_sec, info.st_atim.tv_nsec);
-        if (!entry.directory) {
-            std::ifstream in(path, std::ios::binary);
-            if (!in) {
-                *error = "cannot read " + path.string();
-                return -1;
-            }
-            entry.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (dataStart + dataSize + stored.bytes.size() > size_t(INT_MAX)) {
+            *error = "archive too large";
+            return -1;
         }
-        entries->push_back(std::move(entry));
-    }
-    if (code) {
-        *error = "cannot list " + root + ": " + code.message();
-        return -1;
-    }
-    return 0;
+        size_t r = fileRecords[k];
+        PutLe32(records, r + 32, uint32_t(dataSize));
+        PutLe32(records, r + 36, stored.dataSize);
+        if (recordSize == 44) PutLe32(records, r + 40, stored.compressedSize);
+        size_t at = dataStart + dataSize;
+        dataSize += stored.bytes.size();
+        if (stored.bytes.empty()) return 0;
+        ScrambleArchiveBytes(stored.bytes.data(), int(stored.bytes.size()), uint32_t(at), &key);
+        return sink(at, stored.bytes.data(), stored.bytes.size(), error);
+    };
+    if (StoreMembers(files, options, writeMember) != 0) return -1;
+
+    std::vector<unsigned char> head(dataStart, 0);
+    head[0] = 'Z';
+    head[1] = 'V';
+    PutLe16(head, 2, uint32_t(options.version));
+    PutLe32(head, 4, uint32_t(tableSize));
+    PutLe32(head, 8, uint32_t(dataStart));
+    PutLe32(head, 12, uint32_t(headerSize));
+    PutLe32(head, 16, uint32_t(fileRecordOffset));
+    PutLe32(head, 20, uint32_t(directoryRecordOffset));
+    std::copy(names.begin(), names.end(), head.begin() + ptrdiff_t(headerSize));
+    std::copy(records.begin(), records.end(), head.begin() + ptrdiff_t(headerSize + fileRecordOffset));
+    std::copy(directoryRecords.begin(), directoryRecords.end(), head.begin() + ptrdiff_t(headerSize + directoryRecordOffset));
+    ScrambleArchiveBytes(head.data(), int(head.size()), 0, &key);
+    return sink(0, head.data(), head.size(), error);
+}
+
+int BuildArchive(const std::vector<PackEntry>& entries, const PackOptions& options,
+                 std::vector<unsigned char>* image, std::string* error) {
+    image->clear();
+    auto keep = [image](uint64_t offset, const unsigned char* bytes, size_t count, std::string*) {
+        if (image->size() < offset + count) image->resize(size_t(offset + count));
+        std::copy(bytes, bytes + count, image->begin() + ptrdiff_t(offset));
+        return 0;
+    };
+    return WriteArchive(entries, options, keep, error);
 }

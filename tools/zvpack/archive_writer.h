@@ -1,8 +1,10 @@
 // Writing archives: a list of entries (from a directory tree or made up by a
-// test) becomes a scrambled archive image that the framework's reader opens.
+// test) becomes a scrambled archive, in memory or written out piece by piece,
+// that the framework's reader opens.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@ struct PackEntry {
     uint64_t creationTime;            // Windows file times (100 ns since 1601)
     uint64_t accessTime;
     uint64_t writeTime;
+    std::string source = {};          // when set, the file the contents are read from at packing time
 };
 
 enum PackKey { PACK_DEFAULT_KEY = 0, PACK_FALLBACK_KEY = 1 };
@@ -36,7 +39,16 @@ PackOptions DefaultPackOptions(void);
 int BuildArchive(const std::vector<PackEntry>& entries, const PackOptions& options,
                  std::vector<unsigned char>* image, std::string* error);
 
-// Every file and directory below root (root itself excluded), with times.
-int CollectDirectory(const std::string& root, std::vector<PackEntry>* entries, std::string* error);
+// Receives count scrambled bytes that belong at offset of the archive; 0, or
+// -1 (with a message in error) to stop.
+typedef std::function<int(uint64_t offset, const unsigned char* bytes, size_t count, std::string* error)>
+    ArchiveSink;
+
+// The same, handing the archive to sink as it is made: the members' data in
+// order, then the header and the table at offset 0. Only the members being
+// coded (one per thread) are held in memory at once, read from their source
+// when they have one.
+int WriteArchive(const std::vector<PackEntry>& entries, const PackOptions& options, const ArchiveSink& sink,
+                 std::string* error);
 
 uint64_t UnixTimeToFileTime(int64_t seconds, int64_t nanoseconds);

@@ -18,6 +18,10 @@ const int NICE_MATCH = 128;
 const int MAX_CANDIDATES = 24;
 // Positions parsed together before the best path is written out.
 const int WINDOW = 1 << 16;
+// Windows shorter than this are always searched fully.
+const int FLAT_WINDOW_MIN = 4096;
+// In windows of evenly spread bytes, one position in this many is looked up.
+const uint32_t ANCHOR_SPACING = 4;
 
 struct Match {
     int length;
@@ -136,6 +140,53 @@ void EmitPath(Encoder* e, std::vector<Step>& steps, size_t base, size_t end) {
     }
 }
 
+// Whether the count bytes at from look like data that is already compressed
+// (PNG, Ogg, JPEG, random bytes): byte values spread almost evenly. Text,
+// code and tables give sums of squared counts many times larger.
+int LooksIncompressible(const Encoder* e, size_t from, size_t count) {
+    if (count < size_t(FLAT_WINDOW_MIN)) return 0;
+    uint32_t counts[256] = {};
+    for (size_t i = from; i < from + count; i++) counts[e->data[i]]++;
+    uint64_t squares = 0;
+    for (uint32_t c : counts) squares += uint64_t(c) * c;
+    // Evenly spread bytes give about count^2 / 256 + count.
+    return squares * 256 <= uint64_t(count) * count * 11 / 10 + uint64_t(count) * 512;
+}
+
+// A window of such data, parsed greedily with one candidate per position
+// and only at anchors (positions whose hash has its low bits clear, about one
+// in ANCHOR_SPACING): a search there would find next to nothing and take most
+// of the time. Anchors depend on the bytes, not their place, so a repeat of
+// earlier bytes (the same asset twice) meets them at the same points and is
+// still taken. Returns the position reached (a match may end past the window).
+size_t ParseFlatWindow(Encoder* e, size_t from, size_t end) {
+    InsertUpTo(e, from);
+    size_t last = e->size >= MIN_MATCH ? e->size - MIN_MATCH + 1 : 0;
+    size_t i = from;
+    while (i < end) {
+        uint32_t h = i < last ? Hash4(e->data + i, e->hashBits) : 1;
+        if (h % ANCHOR_SPACING == 0) {
+            int32_t candidate = e->head[h];
+            e->previous[i] = candidate;
+            e->head[h] = int32_t(i);
+            size_t distance = i - size_t(candidate);
+            if (candidate >= 0 && distance <= MAX_DISTANCE) {
+                size_t limit = e->size - i < size_t(MAX_MATCH) ? e->size - i : size_t(MAX_MATCH);
+                int length = int(CommonLength(e->data + i, e->data + candidate, limit));
+                if (length >= MIN_MATCH && MatchCost(length, uint32_t(distance)) < length) {
+                    PutMatch(e, length, uint32_t(distance));
+                    i += size_t(length);
+                    continue;
+                }
+            }
+        }
+        PutLiteral(e, e->data[i++]);
+    }
+    // The positions between anchors stay out of the chains.
+    if (i > e->inserted) e->inserted = i;
+    return i;
+}
+
 void Parse(Encoder* e) {
     std::vector<Step> steps(size_t(WINDOW) + MAX_MATCH + 1);
     Match matches[MAX_CANDIDATES];
@@ -143,6 +194,10 @@ void Parse(Encoder* e) {
     while (base < e->size) {
         size_t span = e->size - base;
         size_t stop = span < size_t(WINDOW) ? span : size_t(WINDOW);
+        if (LooksIncompressible(e, base, stop)) {
+            base = ParseFlatWindow(e, base, base + stop);
+            continue;
+        }
         size_t reach = span < size_t(WINDOW) + MAX_MATCH ? span : size_t(WINDOW) + MAX_MATCH;
         for (size_t k = 1; k <= reach; k++) steps[k].price = UINT32_MAX;
         steps[0].price = 0;

@@ -1,0 +1,63 @@
+// zvpack create on trees with links and special files: only regular files
+// and directories inside the tree are packed, each under its own name, and
+// whatever is skipped is named on standard error.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "archive_fixture.h"
+#include "zvpack_run.h"
+
+namespace archivetest {
+namespace {
+
+TEST(ZvpackTree, PacksLinksInsideTheTreeUnderTheirOwnNamesAndSkipsTheRest) {
+    zt::ScopedTempDir dir;
+    namespace fs = std::filesystem;
+    fs::create_directories("game/sub");
+    fs::create_directories("outside");
+    zt::WriteFileBytes("game/real.txt", "real");
+    zt::WriteFileBytes("game/sub/inner.txt", "inner");
+    zt::WriteFileBytes("outside/secret.txt", "secret");
+    fs::create_symlink("real.txt", "game/tofile");
+    fs::create_directory_symlink("sub", "game/todir");
+    fs::create_directory_symlink("..", "game/sub/up");
+    fs::create_directory_symlink("../outside", "game/out");
+    fs::create_directory_symlink("/etc", "game/etc");
+    fs::create_symlink("/dev/zero", "game/zero");
+    fs::create_symlink("nowhere", "game/dangling");
+    ASSERT_EQ(mkfifo("game/fifo", 0644), 0);
+
+    std::string out, err;
+    // A FIFO once made create wait for a writer for ever.
+    ASSERT_EQ(ZvpackApart("create game GAME.ZVA", &out, &err), 0) << err;
+    const std::pair<const char*, const char*> skipped[] = {
+        {"dangling", "link leads nowhere"},
+        {"etc", "link leads outside the tree"},
+        {"fifo", "neither a file nor a directory"},
+        {"out", "link leads outside the tree"},
+        {"sub/up", "link leads back into a directory that holds it"},
+        {"todir/up", "link leads back into a directory that holds it"},
+        {"zero", "link leads outside the tree"},
+    };
+    for (const auto& [name, why] : skipped)
+        EXPECT_NE(err.find(std::string("zvpack: skipped \"") + name + "\": " + why + "\n"), std::string::npos)
+            << name << "\n" << err;
+
+    ASSERT_EQ(ZvpackApart("list GAME.ZVA", &out, &err), 0) << err;
+    EXPECT_EQ(out,
+              "           4  real.txt\n"
+              "       <dir>  sub/\n"
+              "           5  sub/inner.txt\n"
+              "       <dir>  todir/\n"
+              "           5  todir/inner.txt\n"
+              "           4  tofile\n");
+    ASSERT_EQ(Zvpack("extract GAME.ZVA copy"), 0);
+    EXPECT_EQ(zt::ReadFileBytes("copy/tofile"), "real");
+    EXPECT_FALSE(fs::is_symlink("copy/tofile"));
+}
+
+}  // namespace
+}  // namespace archivetest

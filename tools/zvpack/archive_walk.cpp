@@ -1,0 +1,168 @@
+#include "archive_walk.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "archive_check.h"
+#include "framework/file/archive_name.h"
+#include "framework/file/archive_tables.h"
+
+namespace {
+
+// Why a member's name cannot become a name in a directory (of the disk or of
+// a path through the reader), or null when it can. A "\" is allowed only as
+// the second byte of a two-byte character; "/" never, since the disk would
+// take it as a separator whatever came before it.
+const char* RefusedName(const char* name) {
+    if (name[0] == 0) return "empty name";
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return "name is a directory step";
+    if (std::strchr(name, '/') != nullptr) return "name holds \"/\"";
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
+    for (size_t i = 0; p[i] != 0; i++) {
+        if (IsShiftJisLeadByte(p[i]) && p[i + 1] != 0) i++;
+        else if (p[i] == '\\') return "name holds \"\\\"";
+    }
+    ArchiveSearchName key;
+    if (MakeArchiveSearchName(name, &key) != int(std::strlen(name))) return "name too long";
+    return nullptr;
+}
+
+void Refuse(const std::string& path, const char* why) {
+    std::fprintf(stderr, "zvpack: refused \"%s\": %s\n", Printable(path).c_str(), why);
+}
+
+// Every directory record reached from the root must name the directory it
+// is reached from as its parent, and its file records must lie in the table.
+int CheckDirectoryLinks(const Archive* archive) {
+    std::vector<std::pair<uint32_t, uint32_t>> pending{{0, 0xFFFFFFFFu}};
+    int recordSize = ArchiveFileRecordSize(archive);
+    int result = 0;
+    while (!pending.empty()) {
+        auto [offset, parent] = pending.back();
+        pending.pop_back();
+        const char* why = CheckDirectoryRecord(archive, offset, parent);
+        if (why != nullptr) {
+            std::fprintf(stderr, "zvpack: damaged directory record at %u: %s\n", unsigned(offset), why);
+            result = -1;
+            continue;
+        }
+        const unsigned char* first;
+        int count;
+        ArchiveDirectoryEntries(archive, ArchiveDirectoryAt(archive, offset), &first, &count);
+        for (int i = 0; i < count; i++) {
+            const unsigned char* record = first + size_t(i) * size_t(recordSize);
+            if (ArchiveRecordIsDirectory(record)) pending.emplace_back(ReadArchiveLe32(record + 32), offset);
+        }
+    }
+    return result;
+}
+
+int Walk(Archive* archive, const std::string& prefix, const std::string& shown, int wholeStreams,
+         const MemberVisitor& visit) {
+    FileInfo info;
+    intptr_t search = FindFirstInArchive(archive, (prefix + "*").c_str(), &info);
+    if (search == -1) {
+        std::fprintf(stderr, "zvpack: cannot walk the directory %s\n", shown.empty() ? "/" : Printable(shown).c_str());
+        return -1;
+    }
+    int result = 0;
+    // The listing starts with "." and, below the root, ".."; records with
+    // those names come after them and are refused like other bad names.
+    int steps = prefix.empty() ? 1 : 2;
+    std::set<std::string> searchNames;
+    do {
+        if (steps > 0) {
+            steps--;
+            continue;
+        }
+        WalkedMember member{shown + info.name, prefix + info.name, info.directory ? 1 : 0, 0};
+        const char* refused = RefusedName(info.name);
+        ArchiveSearchName key;
+        if (refused == nullptr) {
+            MakeArchiveSearchName(info.name, &key);
+            std::string form(info.directory ? "d" : "f");
+            form.append(reinterpret_cast<const char*>(key.name), size_t(key.units) * 4);
+            // A lookup finds the first record of a search name; later ones
+            // would read its data.
+            if (!searchNames.insert(form).second) refused = "an earlier member has the same search name";
+        }
+        if (refused == nullptr && !member.directory) {
+            const unsigned char* record = FindArchiveFileRecord(archive, member.readerPath.c_str());
+            refused = record == nullptr ? "its record cannot be found" : CheckFileRecord(archive, record, wholeStreams);
+            if (record != nullptr) member.size = ReadArchiveLe32(record + 36);
+        }
+        if (refused != nullptr) {
+            Refuse(member.path, refused);
+            result = -1;
+            continue;
+        }
+        if (visit(archive, member) != 0) result = -1;
+        if (member.directory &&
+            Walk(archive, member.readerPath + "\\", member.path + "/", wholeStreams, visit) != 0)
+            result = -1;
+    } while (FindNextInArchive(search, &info) == 0);
+    CloseArchiveSearch(search);
+    return result;
+}
+
+}  // namespace
+
+std::string Printable(const std::string& name) {
+    std::string out;
+    for (unsigned char c : name) {
+        if (c >= 0x20 && c != 0x7F) {
+            out += char(c);
+            continue;
+        }
+        char escaped[5];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+        out += escaped;
+    }
+    return out;
+}
+
+int ReadWalkedMember(Archive* archive, const WalkedMember& member,
+                     const std::function<int(const unsigned char* bytes, size_t count)>& take) {
+    ArchiveMember file = {};
+    if (OpenArchiveMember(&file, archive, member.readerPath.c_str(), 0) != 0) {
+        std::fprintf(stderr, "zvpack: cannot read %s\n", Printable(member.path).c_str());
+        return -1;
+    }
+    std::vector<unsigned char> buffer(1 << 16);
+    uint32_t done = 0;
+    int result = 0;
+    while (result == 0 && done < member.size) {
+        int got = ReadArchiveMember(&file, buffer.data(), int(buffer.size()));
+        if (got <= 0) {
+            std::fprintf(stderr, "zvpack: short read of %s\n", Printable(member.path).c_str());
+            result = -1;
+            break;
+        }
+        done += uint32_t(got);
+        result = take(buffer.data(), size_t(got));
+    }
+    CloseArchiveMember(&file);
+    return result;
+}
+
+int WalkArchive(const char* path, int wholeStreams, const MemberVisitor& visit) {
+    Archive archive = {};
+    struct stat file;
+    if (stat(path, &file) != 0) {
+        std::fprintf(stderr, "zvpack: cannot open %s: %s\n", Printable(path).c_str(), std::strerror(errno));
+        return -2;
+    }
+    if (OpenArchiveFile(&archive, path, nullptr) != 0) {
+        std::fprintf(stderr, "zvpack: %s is not a readable archive\n", Printable(path).c_str());
+        return -2;
+    }
+    int result = CheckDirectoryLinks(&archive);
+    if (Walk(&archive, "", "", wholeStreams, visit) != 0) result = -1;
+    CloseArchive(&archive);
+    return result;
+}

@@ -1,0 +1,23 @@
+// The tree below a directory on disk as archive entries, with links and
+// special files handled the way a user of tar or zip expects: only regular
+// files and directories inside the tree are packed, each under its own name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "archive_writer.h"
+
+// Every file and directory below root (root itself excluded), with times;
+// files name their disk path as source and hold no data yet. A link to a
+// file or directory inside the tree is packed under the link's name with
+// the target's contents; a link that leads outside the tree, dangles or
+// leads back into a directory it lies in, and anything that is neither a
+// file nor a directory (FIFO, socket, device), is skipped with a warning on
+// standard error. -1 (with a message) when the tree cannot be read.
+int CollectDirectory(const std::string& root, std::vector<PackEntry>* entries, std::string* error);
+
+// Opens a file collected above for reading, refusing anything that is not a
+// regular file by the time it is opened (a FIFO would block, a device never
+// end). The descriptor, or -1 with errno set.
+int OpenRegularFile(const std::string& path);
