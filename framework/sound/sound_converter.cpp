@@ -76,8 +76,10 @@ int OpenSoundConverter(SoundConverter* converter, const StreamFunctionTable* fun
 
 int64_t StatedSoundLength(SoundConverter* converter) { return ReaderOf(converter)->length(converter); }
 
+int64_t EstimateConvertedSound(SoundConverter* converter) { return ReaderOf(converter)->estimate(converter); }
+
 int ConvertWholeSound(SoundConverter* converter, WaveFormat* format, void** pcm, int* pcmSize) {
-    int64_t estimate = ReaderOf(converter)->estimate(converter);
+    int64_t estimate = EstimateConvertedSound(converter);
     if (estimate < 0 || estimate > 0x7FFFFFFF) return -1;
     // An allocation of 0 bytes still gives a block the caller can free.
     void* block = TrackedAlloc(estimate > 0 ? int(estimate) : 1, "", 0);

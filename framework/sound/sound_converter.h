@@ -60,6 +60,8 @@ int OpenSoundConverter(SoundConverter* converter, const StreamFunctionTable* fun
 // The PCM bytes an opened converter's source states it holds, known before
 // decoding; -1 when the source does not say.
 int64_t StatedSoundLength(SoundConverter* converter);
+// The PCM bytes ConvertWholeSound makes room for; -1 when unknown.
+int64_t EstimateConvertedSound(SoundConverter* converter);
 int ConvertWholeSound(SoundConverter* converter, WaveFormat* format, void** pcm, int* pcmSize);
 int ReadConvertedSound(SoundConverter* converter, void* dest, int count);
 int CloseSoundConverter(SoundConverter* converter);
