@@ -67,7 +67,7 @@ int64_t AcmLength(SoundConverter* converter) {
 }
 
 int64_t EstimateAcm(SoundConverter* converter) {
-    if (converter->totalSamples >= 0) return int64_t(converter->totalSamples) * converter->outputFormat.blockAlign;
+    if (converter->totalSamples >= 0) return AcmLength(converter);
     uint32_t size = 0;
     if (OsAcmStreamSize(converter->acmStreams[0], uint32_t(converter->sourceSize), &size, OS_ACM_STREAMSIZEF_SOURCE) !=
         OS_ACM_OK)
