@@ -19,11 +19,14 @@ static const SoundReader* ReaderOf(const SoundConverter* converter) {
 // Conversion buffers never grow past this, whatever rate a file states.
 static const int kLargestBuffer = 4 << 20;
 
-static int BufferSize(const SoundConverter* converter) {
+// An ACM buffer holds at least what one step gives: a block that decodes to
+// more than a second would otherwise never fit, and nothing would convert.
+static int BufferSize(SoundConverter* converter) {
     int64_t size;
     if (converter->kind == SOUND_KIND_VORBIS) size = 4096;
     else if (converter->totalSamples >= 0) size = int64_t(converter->outputFormat.avgBytesPerSec) * 4 / 3;
     else size = converter->outputFormat.avgBytesPerSec;
+    if (converter->kind == SOUND_KIND_ACM && size < AcmStepOutput(converter)) size = AcmStepOutput(converter);
     if (size < converter->outputFormat.blockAlign) size = converter->outputFormat.blockAlign;
     return size > kLargestBuffer ? kLargestBuffer : int(size);
 }
@@ -71,8 +74,12 @@ int OpenSoundConverter(SoundConverter* converter, const StreamFunctionTable* fun
     return 0;
 }
 
+int64_t StatedSoundLength(SoundConverter* converter) { return ReaderOf(converter)->length(converter); }
+
+int64_t EstimateConvertedSound(SoundConverter* converter) { return ReaderOf(converter)->estimate(converter); }
+
 int ConvertWholeSound(SoundConverter* converter, WaveFormat* format, void** pcm, int* pcmSize) {
-    int64_t estimate = ReaderOf(converter)->estimate(converter);
+    int64_t estimate = EstimateConvertedSound(converter);
     if (estimate < 0 || estimate > 0x7FFFFFFF) return -1;
     // An allocation of 0 bytes still gives a block the caller can free.
     void* block = TrackedAlloc(estimate > 0 ? int(estimate) : 1, "", 0);

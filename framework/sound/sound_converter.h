@@ -38,12 +38,15 @@ struct SoundConverter {
 
 // One reader. open fills the converter's kind, data and formats from the
 // stream (positioned at 0) and gives 0, or -1 after releasing what it took;
-// estimate gives the PCM bytes to make room for (-1 when unknown); refill
+// estimate gives the PCM bytes to make room for (-1 when unknown); length
+// gives the PCM bytes the source states it holds (-1 when it does not say,
+// as a compressed RIFF WAVE does not); refill
 // puts the next converted bytes into the conversion buffer and gives 0, or
 // -1 at the end; close releases what open took.
 struct SoundReader {
     int (*open)(SoundConverter* converter);
     int64_t (*estimate)(SoundConverter* converter);
+    int64_t (*length)(SoundConverter* converter);
     int (*refill)(SoundConverter* converter);
     void (*close)(SoundConverter* converter);
 };
@@ -54,6 +57,11 @@ extern const SoundReader g_VorbisReader;
 extern const SoundReader g_MpegReader;
 
 int OpenSoundConverter(SoundConverter* converter, const StreamFunctionTable* functions, intptr_t stream);
+// The PCM bytes an opened converter's source states it holds, known before
+// decoding; -1 when the source does not say.
+int64_t StatedSoundLength(SoundConverter* converter);
+// The PCM bytes ConvertWholeSound makes room for; -1 when unknown.
+int64_t EstimateConvertedSound(SoundConverter* converter);
 int ConvertWholeSound(SoundConverter* converter, WaveFormat* format, void** pcm, int* pcmSize);
 int ReadConvertedSound(SoundConverter* converter, void* dest, int count);
 int CloseSoundConverter(SoundConverter* converter);
@@ -68,7 +76,10 @@ int64_t SoundStreamSize(SoundConverter* converter);
 // two streams. 0, or -1 with the source format and block released.
 int OpenAcmConversion(SoundConverter* converter);
 int64_t EstimateAcm(SoundConverter* converter);
+int64_t AcmLength(SoundConverter* converter);
 int RefillAcm(SoundConverter* converter);
+// The most PCM bytes one conversion step can give, or 0 when unknown.
+int64_t AcmStepOutput(SoundConverter* converter);
 void CloseAcm(SoundConverter* converter);
 
 // The RIFF WAVE part both RIFF readers share: checks "RIFF" and "WAVE",
@@ -85,7 +96,7 @@ void MendShortPcmFormat(WaveFormat* format, int chunkSize);
 
 // The MPEG audio frame header, from its four bytes.
 struct MpegFrameHeader {
-    int version;          // 1 MPEG-1, 2 MPEG-2
+    int version;          // 1 MPEG-1, 2 MPEG-2, 3 MPEG-2.5
     int layer;            // 1 to 3
     int bitrate;          // kbit/s
     int sampleRate;

@@ -12,6 +12,7 @@
 
 int LoadSoundFile(const char* name, int bufferCount, int) {
     if (!SoundDeviceExists()) return -1;
+    if (name == nullptr) return WriteLog("LoadSoundFile にファイル名が渡されませんでした\n");
     void* image = nullptr;
     int size = 0;
     if (LoadFileImage(name, &image, &size) != 0)
@@ -41,6 +42,8 @@ static int FailLoad(LoadState* state) {
 
 int LoadSoundFromMemory(const void* image, int size, int bufferCount, int) {
     if (!SoundDeviceExists() || bufferCount > MaxSoundBuffers) return -1;
+    if (image == nullptr) return WriteLog("LoadSoundFromMemory にファイルイメージが渡されませんでした\n");
+    if (size < 0) return WriteLog("LoadSoundFromMemory に負のサイズが渡されました\n");
     LoadState state = {};
     state.handle = AddSoundData(-1);
     if (state.handle == -1) return -1;
@@ -49,6 +52,13 @@ int LoadSoundFromMemory(const void* image, int size, int bufferCount, int) {
     if (state.stream == 0) return FailLoad(&state);
     if (OpenSoundConverter(&state.converter, &g_MemoryStreamFunctions, state.stream) != 0) {
         WriteLog("音声ファイルのＰＣＭへの変換に失敗しました");
+        return FailLoad(&state);
+    }
+    // A sound that states more than a buffer holds is refused before it is
+    // decoded into memory for nothing.
+    int64_t stated = StatedSoundLength(&state.converter);
+    if (SoundDataSizeProblem(stated) == SOUND_DATA_TOO_LARGE) {
+        CheckSoundDataSize(stated);
         return FailLoad(&state);
     }
     WaveFormat format = {};

@@ -82,6 +82,22 @@ void ShrinkEndIndex(int freedSlot) {
 
 SoundSystem g_Sound;
 
+int SoundDataSizeProblem(int64_t size) {
+    if (size <= 0) return SOUND_DATA_EMPTY;
+    if (size < AUDIO_BUFFER_MIN_BYTES) return SOUND_DATA_TOO_SMALL;
+    if (size > AUDIO_BUFFER_MAX_BYTES) return SOUND_DATA_TOO_LARGE;
+    return 0;
+}
+
+int CheckSoundDataSize(int64_t size) {
+    switch (SoundDataSizeProblem(size)) {
+    case SOUND_DATA_EMPTY: return WriteLog("サウンドデータが空のためバッファを作成できません\n");
+    case SOUND_DATA_TOO_SMALL: return WriteLog("サウンドデータが小さすぎるためバッファを作成できません\n");
+    case SOUND_DATA_TOO_LARGE: return WriteLog("サウンドデータが大きすぎるためバッファを作成できません\n");
+    default: return 0;
+    }
+}
+
 int SoundDeviceExists(void) { return g_Sound.device != nullptr; }
 
 SoundRecord* GetSoundRecord(int handle) {
@@ -116,9 +132,9 @@ int CreateSoundBuffers(const WaveFormat* format, int size, int count, int handle
     SoundRecord* record = GetSoundRecord(handle);
     if (!record || !format) return -1;
     if (count > MaxSoundBuffers) count = MaxSoundBuffers;
-    // An empty sound has nothing to play: refuse it here rather than let the
-    // device refuse the buffer, which would end the program.
-    if (size <= 0 && count > 0) return WriteLog("サウンドデータが空のためバッファを作成できません\n");
+    // A size no buffer takes is refused here rather than left to the device,
+    // whose refusal would end the program.
+    if (count > 0 && CheckSoundDataSize(size) != 0) return -1;
     int created = 0;
     for (int i = 0; i < count; ++i) {
         AudioBuffer* buffer = nullptr;

@@ -11,10 +11,16 @@
 // -1 for a new handle (the form the loaders use), or a handle whose slot is
 // free. Returns the handle or -1. Does not look at the device.
 int AddSoundData(int wantedHandle);
+// Why a buffer cannot hold PCM of this many bytes: nothing, fewer bytes than
+// the smallest buffer, more than the largest; 0 when it can.
+enum { SOUND_DATA_EMPTY = 1, SOUND_DATA_TOO_SMALL = 2, SOUND_DATA_TOO_LARGE = 3 };
+int SoundDataSizeProblem(int64_t size);
+// The same, said in the log: 0, or -1 after a line with the reason.
+int CheckSoundDataSize(int64_t size);
 // Makes the handle's buffers: the first from the format and size, the others
-// duplicates of it (fewer when duplicating fails). A size of 0 is refused
-// with -1 and a log line (no buffer can hold nothing); a non-empty first
-// buffer that cannot be made ends the program.
+// duplicates of it (fewer when duplicating fails). A size no buffer takes is
+// refused with -1 and a log line saying why; a first buffer of a fitting
+// size that cannot be made ends the program.
 int CreateSoundBuffers(const WaveFormat* format, int size, int count, int handle);
 // Copies the record's PCM data into every buffer of the handle.
 int WriteSoundBuffers(int handle);

@@ -60,8 +60,14 @@ static int OpenRiffAcm(SoundConverter* converter) {
     return OpenAcmConversion(converter);
 }
 
+// MPEG audio counts its frames; a RIFF source states no PCM length.
+int64_t AcmLength(SoundConverter* converter) {
+    if (converter->totalSamples < 0) return -1;
+    return int64_t(converter->totalSamples) * converter->outputFormat.blockAlign;
+}
+
 int64_t EstimateAcm(SoundConverter* converter) {
-    if (converter->totalSamples >= 0) return int64_t(converter->totalSamples) * converter->outputFormat.blockAlign;
+    if (converter->totalSamples >= 0) return AcmLength(converter);
     uint32_t size = 0;
     if (OsAcmStreamSize(converter->acmStreams[0], uint32_t(converter->sourceSize), &size, OS_ACM_STREAMSIZEF_SOURCE) !=
         OS_ACM_OK)
@@ -69,27 +75,43 @@ int64_t EstimateAcm(SoundConverter* converter) {
     return size;
 }
 
+static int AcmStep(const SoundConverter* converter) {
+    return converter->sourceFormat->blockAlign > kStepBytes ? converter->sourceFormat->blockAlign : kStepBytes;
+}
+
+int64_t AcmStepOutput(SoundConverter* converter) {
+    uint32_t size = 0;
+    if (OsAcmStreamSize(converter->acmStreams[0], uint32_t(AcmStep(converter)), &size, OS_ACM_STREAMSIZEF_SOURCE) !=
+        OS_ACM_OK)
+        return 0;
+    return size;
+}
+
+// A step may take source without giving sound yet (an MPEG info frame, a
+// tag or other bytes between frames, a frame that ends in the next step):
+// the conversion goes on until a step gives sound, and ends only at the end
+// of the source or when a step takes nothing.
 int RefillAcm(SoundConverter* converter) {
-    if (converter->sourcePosition >= converter->sourceSize) return -1;
-    int step = converter->sourceFormat->blockAlign > kStepBytes ? converter->sourceFormat->blockAlign : kStepBytes;
-    int left = converter->sourceSize - converter->sourcePosition;
-    OsAcmStreamHeader header = {};
-    header.source = converter->sourceBlock + converter->sourcePosition;
-    header.sourceLength = uint32_t(left < step ? left : step);
-    header.dest = converter->buffer;
-    header.destLength = uint32_t(converter->bufferSize);
-    if (OsAcmStreamPrepareHeader(converter->acmStreams[0], &header, 0) != OS_ACM_OK) return -1;
-    OsAcmStreamConvert(converter->acmStreams[0], &header, OS_ACM_STREAMCONVERTF_BLOCKALIGN);
-    converter->sourcePosition += int(header.sourceLengthUsed);
-    converter->validBytes = int(header.destLengthUsed);
-    OsAcmStreamUnprepareHeader(converter->acmStreams[0], &header, 0);
-    if (converter->validBytes == 0) {
-        converter->sourcePosition = converter->sourceSize;
-        return -1;
+    while (converter->sourcePosition < converter->sourceSize) {
+        int left = converter->sourceSize - converter->sourcePosition;
+        int step = AcmStep(converter);
+        OsAcmStreamHeader header = {};
+        header.source = converter->sourceBlock + converter->sourcePosition;
+        header.sourceLength = uint32_t(left < step ? left : step);
+        header.dest = converter->buffer;
+        header.destLength = uint32_t(converter->bufferSize);
+        if (OsAcmStreamPrepareHeader(converter->acmStreams[0], &header, 0) != OS_ACM_OK) return -1;
+        OsAcmStreamConvert(converter->acmStreams[0], &header, OS_ACM_STREAMCONVERTF_BLOCKALIGN);
+        OsAcmStreamUnprepareHeader(converter->acmStreams[0], &header, 0);
+        converter->sourcePosition += int(header.sourceLengthUsed);
+        converter->validBytes = int(header.destLengthUsed);
+        if (converter->validBytes > 0) return 0;
+        if (header.sourceLengthUsed == 0) break;
     }
-    return 0;
+    converter->sourcePosition = converter->sourceSize;
+    return -1;
 }
 
 void CloseAcm(SoundConverter* converter) { ReleaseSource(converter); }
 
-const SoundReader g_RiffAcmReader = {OpenRiffAcm, EstimateAcm, RefillAcm, CloseAcm};
+const SoundReader g_RiffAcmReader = {OpenRiffAcm, EstimateAcm, AcmLength, RefillAcm, CloseAcm};

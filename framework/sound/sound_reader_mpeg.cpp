@@ -19,19 +19,24 @@ static const int kBitrates[2][3][14] = {
      {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
      {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
 };
-static const int kSampleRates[2][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}};
+static const int kSampleRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+
+// A frame sync: eleven set bits. MPEG-2.5 (the rates below 16 kHz) clears
+// the twelfth, MPEG-1 and MPEG-2 set it.
+static int IsFrameSync(uint8_t first, uint8_t second) { return first == 0xFF && (second & 0xE0) == 0xE0; }
 
 int ParseMpegFrameHeader(const uint8_t bytes[4], MpegFrameHeader* header) {
-    if (bytes[0] != 0xFF || (bytes[1] & 0xF0) != 0xF0) return -1;
+    if (!IsFrameSync(bytes[0], bytes[1])) return -1;
+    int versionBits = (bytes[1] >> 3) & 3;
     int layerBits = (bytes[1] >> 1) & 3;
     int bitrateIndex = bytes[2] >> 4;
     int rateIndex = (bytes[2] >> 2) & 3;
-    if (layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) return -1;
-    header->version = (bytes[1] & 0x08) ? 1 : 2;
+    if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) return -1;
+    header->version = versionBits == 3 ? 1 : versionBits == 2 ? 2 : 3;
     header->layer = 4 - layerBits;
-    int v = header->version - 1;
-    header->bitrate = kBitrates[v][header->layer - 1][bitrateIndex - 1];
-    header->sampleRate = kSampleRates[v][rateIndex];
+    // MPEG-2.5 has the bit rates of MPEG-2.
+    header->bitrate = kBitrates[header->version == 1 ? 0 : 1][header->layer - 1][bitrateIndex - 1];
+    header->sampleRate = kSampleRates[header->version - 1][rateIndex];
     header->padding = (bytes[2] >> 1) & 1;
     header->channels = (bytes[3] >> 6) == 3 ? 1 : 2;
     int bits = header->bitrate * 1000;
@@ -86,7 +91,7 @@ static int NextFrame(SoundConverter* converter, MpegFrameHeader* header, int64_t
             continue;
         }
         if (!ReadByte(converter, &bytes[1])) return 0;
-        if ((bytes[1] & 0xF0) == 0xF0) break;
+        if (IsFrameSync(bytes[0], bytes[1])) break;
         bytes[0] = bytes[1];
     }
     *start = SoundStreamTell(converter) - 2;
@@ -95,19 +100,37 @@ static int NextFrame(SoundConverter* converter, MpegFrameHeader* header, int64_t
     return 1;
 }
 
+// A frame of the same stream as the first: what the decoder would take as
+// the next frame rather than as stray bytes.
+static int SameStream(const MpegFrameHeader* a, const MpegFrameHeader* b) {
+    return a->version == b->version && a->layer == b->layer && a->sampleRate == b->sampleRate &&
+           a->channels == b->channels;
+}
+
 // Scans the frames from the stream's position: the first frame's offset,
-// the end of the audio data and the samples of all frames.
+// the end of the audio data and the samples of all frames. Once the first
+// frame is found, a sync that is no frame of the stream (inside a tag or
+// other bytes between frames) is passed over, as the decoder passes over
+// it.
 static int ScanFrames(SoundConverter* converter, int64_t audioEnd, int64_t* dataEnd) {
+    MpegFrameHeader first = {};
     MpegFrameHeader header;
     int64_t start = 0;
     int64_t samples = 0;
     int found = 0;
     for (;;) {
         int result = NextFrame(converter, &header, &start);
-        if (result < 0) return -1;
         // A frame sync inside the ID3v1 tail is no frame.
         if (result == 0 || start >= audioEnd) break;
-        if (!found) converter->dataOffset = int(start);
+        if (result < 0 && !found) return -1;
+        if (result < 0 || (found && !SameStream(&first, &header))) {
+            SoundStreamSeek(converter, start + 1, 0);
+            continue;
+        }
+        if (!found) {
+            converter->dataOffset = int(start);
+            first = header;
+        }
         found = 1;
         samples += header.samples;
         int64_t end = start + header.length;
@@ -179,4 +202,4 @@ static int OpenMpeg(SoundConverter* converter) {
     return OpenAcmConversion(converter);
 }
 
-const SoundReader g_MpegReader = {OpenMpeg, EstimateAcm, RefillAcm, CloseAcm};
+const SoundReader g_MpegReader = {OpenMpeg, EstimateAcm, AcmLength, RefillAcm, CloseAcm};

@@ -44,4 +44,4 @@ static int RefillRiffPcm(SoundConverter* converter) {
 
 static void CloseRiffPcm(SoundConverter*) {}
 
-const SoundReader g_RiffPcmReader = {OpenRiffPcm, EstimateRiffPcm, RefillRiffPcm, CloseRiffPcm};
+const SoundReader g_RiffPcmReader = {OpenRiffPcm, EstimateRiffPcm, EstimateRiffPcm, RefillRiffPcm, CloseRiffPcm};

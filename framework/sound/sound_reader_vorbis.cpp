@@ -70,6 +70,11 @@ static int64_t EstimateVorbis(SoundConverter* converter) {
     return int64_t(converter->outputFormat.channels) * (total + 44100) * 2;
 }
 
+static int64_t VorbisLength(SoundConverter* converter) {
+    int64_t total = ov_pcm_total(VorbisFile(converter), -1);
+    return total < 0 ? -1 : total * converter->outputFormat.channels * 2;
+}
+
 static int RefillVorbis(SoundConverter* converter) {
     for (;;) {
         int section = 0;
@@ -91,4 +96,4 @@ static int RefillVorbis(SoundConverter* converter) {
 
 static void CloseVorbis(SoundConverter* converter) { ReleaseVorbis(converter); }
 
-const SoundReader g_VorbisReader = {OpenVorbis, EstimateVorbis, RefillVorbis, CloseVorbis};
+const SoundReader g_VorbisReader = {OpenVorbis, EstimateVorbis, VorbisLength, RefillVorbis, CloseVorbis};

@@ -255,6 +255,43 @@ TEST_F(ConverterTest, RefusesWhatNoBufferPlays) {
     EXPECT_EQ(CheckTrackedMemory(), 0);
 }
 
+// IMA ADPCM whose blocks each hold more than a second of sound: any nibbles
+// are valid, so the blocks are a header per channel and bytes of a simple
+// generator. Expected: sox's decoding of the same file.
+std::string LongBlockImaAdpcm(int channels, int rate, int blockAlign, int blocks) {
+    int samplesPerBlock = (blockAlign - 4 * channels) * 2 / channels + 1;
+    std::string format = std::string("\x11\x00", 2) + char(channels) + '\0' + sf::Le32Bytes(uint32_t(rate)) +
+                         sf::Le32Bytes(uint32_t(int64_t(rate) * blockAlign / samplesPerBlock)) +
+                         char(blockAlign & 0xFF) + char(blockAlign >> 8) + std::string("\x04\x00\x02\x00", 4) +
+                         char(samplesPerBlock & 0xFF) + char(samplesPerBlock >> 8);
+    std::string data;
+    uint32_t seed = 12345;
+    for (int b = 0; b < blocks; b++) {
+        for (int c = 0; c < channels; c++) data += std::string("\x00\x01\x14\x00", 4);
+        for (int i = 4 * channels; i < blockAlign; i++) {
+            seed = seed * 1103515245u + 12345u;
+            data += char(seed >> 24);
+        }
+    }
+    return sf::Riff(sf::Chunk("fmt ", format) + sf::Chunk("data", data));
+}
+
+TEST_F(ConverterTest, BlocksLongerThanASecondDecode) {
+    const struct {
+        int channels, rate, blockAlign;
+    } cases[] = {{1, 8000, 8192}, {2, 8000, 16384}, {1, 4000, 4096}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.blockAlign) + " byte blocks");
+        zt::WriteFileBytes("long-blocks.wav", LongBlockImaAdpcm(c.channels, c.rate, c.blockAlign, 3));
+        std::string expected = sf::SoxPcm("long-blocks.wav");
+        Decoded decoded = Decode(zt::ReadFileBytes("long-blocks.wav"));
+        ASSERT_EQ(decoded.opened, 0);
+        EXPECT_EQ(decoded.kind, SOUND_KIND_ACM);
+        ASSERT_GT(expected.size(), size_t(3 * c.rate * c.channels * 2));
+        EXPECT_TRUE(decoded.pcm == expected) << sf::FirstDifference(decoded.pcm, expected);
+    }
+}
+
 // Reading in pieces gives the same bytes as reading whole, and nothing
 // more once the sound has ended.
 TEST_F(ConverterTest, ReadsInPieces) {

@@ -6,6 +6,7 @@
 #include "../codec/sound_files.h"
 #include "../sound/sound_fixture.h"
 #include "archive_writer.h"
+#include "framework/core/system_state.h"
 #include "framework/diag/tracked_memory.h"
 #include "framework/sound/sound_device.h"
 #include "framework/sound/sound_file_loading.h"
@@ -106,6 +107,91 @@ TEST_F(LoadTest, EveryFailureHasItsLines) {
     // Every failed load gave its handle back: the next one takes slot 0.
     sf::MakeSource("TestSound.wav", 8000, 1, 16, "0.1");
     EXPECT_EQ(LoadSoundFile("TestSound.wav", 1, -1) & 0xFFFF, 0);
+}
+
+// Ogg pages carry a CRC over the whole page with its CRC field zeroed.
+uint32_t OggCrc(const std::string& page) {
+    uint32_t crc = 0;
+    for (unsigned char byte : page) {
+        crc ^= uint32_t(byte) << 24;
+        for (int bit = 0; bit < 8; bit++) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// An Ogg Vorbis file whose last page says the stream ends at this sample.
+std::string WithLastGranule(std::string ogg, uint64_t granule) {
+    size_t last = ogg.rfind("OggS");
+    for (int i = 0; i < 8; i++) ogg[last + 6 + i] = char((granule >> (8 * i)) & 0xFF);
+    ogg.replace(last + 22, 4, std::string(4, '\0'));
+    ogg.replace(last + 22, 4, sf::Le32Bytes(OggCrc(ogg.substr(last))));
+    return ogg;
+}
+
+// Sounds no buffer can hold are refused with the reason and the file's
+// name, the handle given back and nothing left allocated: PCM of 1 to 3
+// bytes, and sounds that state more than the largest buffer (counted from
+// their frames or their last sample, before anything is decoded).
+TEST_F(LoadTest, RefusesSoundsNoBufferHolds) {
+    sf::MakeSource("source.wav", 8000, 1, 16, "0.1");
+    std::string format = sf::FindChunk(zt::ReadFileBytes("source.wav"), "fmt ");
+    // One MPEG-1 frame of 96 bytes (32 kbit/s at 48 kHz, stereo) is 4608
+    // bytes of PCM; a second more of them than 0x0FFFFFFF bytes take.
+    ASSERT_TRUE(sf::Run("sox -R -n -r 48000 -c 2 -b 16 quiet.wav synth 0.2 sine 440 vol 0.1"));
+    ASSERT_TRUE(sf::Run("lame --quiet -t -b 32 --resample 48 -m s quiet.wav quiet.mp3"));
+    std::string frame = zt::ReadFileBytes("quiet.mp3").substr(0, 96);
+    ASSERT_EQ(uint8_t(frame[0]), 0xFF);
+    std::string frames;
+    for (int i = 0; i < 0x0FFFFFFF / 4608 + 42; i++) frames += frame;
+    // 48 kHz stereo, a second past 0x0FFFFFFF bytes; noise fills more than
+    // one audio page, so that the first page still gives the start.
+    ASSERT_TRUE(sf::Run("sox -R -n -r 48000 -c 2 -b 16 noise.wav synth 1 whitenoise vol 0.3"));
+    ASSERT_TRUE(sf::Run("oggenc -Q -o noise.ogg noise.wav"));
+    std::string ogg = WithLastGranule(zt::ReadFileBytes("noise.ogg"), 0x0FFFFFFF / 4 + 48000);
+    const std::string small = "サウンドデータが小さすぎるためバッファを作成できません\r\n";
+    const std::string large = "サウンドデータが大きすぎるためバッファを作成できません\r\n";
+    const struct {
+        const char* name;
+        std::string image;
+        std::string reason;
+    } cases[] = {
+        {"one.wav", sf::Riff(sf::Chunk("fmt ", format) + sf::Chunk("data", "a")), small},
+        {"two.wav", sf::Riff(sf::Chunk("fmt ", format) + sf::Chunk("data", "ab")), small},
+        {"three.wav", sf::Riff(sf::Chunk("fmt ", format) + sf::Chunk("data", "abc")), small},
+        {"long.mp3", frames, large},
+        {"long.ogg", ogg, large},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zt::WriteFileBytes(c.name, c.image);
+        size_t before = LogAfterStart().size();
+        int blocks = g_System.tracker.blockCount;
+        EXPECT_EQ(LoadSoundFile(c.name, 3, -1), -1);
+        EXPECT_EQ(g_System.tracker.blockCount, blocks);
+        EXPECT_EQ(LogAfterStart().substr(before),
+                  c.reason + "右記の音声ファイルのロードに失敗しました_2：" + c.name + "\r\n");
+    }
+    // Four bytes make a buffer.
+    zt::WriteFileBytes("four.wav", sf::Riff(sf::Chunk("fmt ", format) + sf::Chunk("data", "abcd")));
+    EXPECT_EQ(LoadSoundFile("four.wav", 3, -1) & 0xFFFF, 0);
+}
+
+// A null image or name and a negative size are refused with a line, before
+// anything is read.
+TEST_F(LoadTest, RefusesNullAndNegativeArguments) {
+    sf::MakeSource("TestSound.wav", 8000, 1, 16, "0.1");
+    std::string image = zt::ReadFileBytes("TestSound.wav");
+    EXPECT_EQ(LoadSoundFromMemory(nullptr, int(image.size()), 3, -1), -1);
+    EXPECT_EQ(LoadSoundFromMemory(nullptr, 0, 3, -1), -1);
+    EXPECT_EQ(LoadSoundFromMemory(image.data(), -1, 3, -1), -1);
+    EXPECT_EQ(LoadSoundFile(nullptr, 3, -1), -1);
+    EXPECT_EQ(LogAfterStart(),
+              "LoadSoundFromMemory にファイルイメージが渡されませんでした\r\n"
+              "LoadSoundFromMemory にファイルイメージが渡されませんでした\r\n"
+              "LoadSoundFromMemory に負のサイズが渡されました\r\n"
+              "LoadSoundFile にファイル名が渡されませんでした\r\n");
+    // No handle was taken.
+    EXPECT_EQ(LoadSoundFromMemory(image.data(), int(image.size()), 3, -1), 0x10000000);
 }
 
 TEST_F(LoadTest, NothingLoadsWithoutTheDevice) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "../codec/sound_files.h"
@@ -73,6 +75,69 @@ TEST_F(ZvsoundTest, ErrorsAreOneLineAndNonZero) {
         EXPECT_EQ(Zvsound(arguments, &out), 1);
         EXPECT_EQ(out, "");
         EXPECT_EQ(zt::ReadFileBytes("stderr.txt"), message);
+    }
+}
+
+// A sound that does not load is an error for every command, with the same
+// reason: the sound of a truncated Ogg Vorbis file that holds its headers
+// only is empty, two bytes of PCM fill no buffer.
+TEST_F(ZvsoundTest, EveryCommandRefusesWhatDoesNotLoad) {
+    sf::MakeSource("source.wav", 22050, 2, 16, "0.5");
+    ASSERT_TRUE(sf::Run("oggenc -Q -o music.ogg source.wav"));
+    std::string ogg = zt::ReadFileBytes("music.ogg");
+    // The third page is the first with sound.
+    size_t sound = ogg.find("OggS", ogg.find("OggS", 4) + 4);
+    ASSERT_NE(sound, std::string::npos);
+    zt::WriteFileBytes("cut.ogg", ogg.substr(0, sound));
+    std::string format = sf::FindChunk(zt::ReadFileBytes("source.wav"), "fmt ");
+    zt::WriteFileBytes("two.wav", sf::Riff(sf::Chunk("fmt ", format) + sf::Chunk("data", "ab")));
+    const std::pair<const char*, const char*> files[] = {
+        {"cut.ogg", "zvsound: the sound of cut.ogg is empty\n"},
+        {"two.wav", "zvsound: the sound of two.wav is shorter than a sound buffer takes (2 bytes)\n"},
+    };
+    for (const auto& [file, message] : files) {
+        for (const char* command : {"info ", "decode ", "play "}) {
+            SCOPED_TRACE(std::string(command) + file);
+            std::string out;
+            std::string arguments = std::string(command) + file + (command[0] == 'd' ? " out.wav" : "");
+            EXPECT_EQ(Zvsound(arguments, &out), 1);
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(zt::ReadFileBytes("stderr.txt"), message);
+            EXPECT_FALSE(zt::FileExists("out.wav"));
+        }
+    }
+}
+
+// zvsound play ends on SIGTERM and on SIGINT while it plays, stopping the
+// sound and ending the device, with the exit code a shell gives for the
+// signal; it says when it plays.
+TEST_F(ZvsoundTest, PlayEndsInOrderOnTerminationRequests) {
+    ASSERT_TRUE(sf::Run("sox -R -n -r 22050 -c 1 -b 16 long.wav synth 60 sine 440"));
+    std::string program = zt::BuildDir() + "/tools/zvsound/zvsound";
+    for (int request : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(request);
+        int lines[2];
+        ASSERT_EQ(pipe(lines), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(lines[1], 1);
+            close(lines[0]);
+            close(lines[1]);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            execl(program.c_str(), "zvsound", "play", "long.wav", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(lines[1]);
+        FILE* out = fdopen(lines[0], "r");
+        char line[256] = "";
+        EXPECT_NE(std::fgets(line, sizeof line, out), nullptr);
+        EXPECT_STREQ(line, "playing: long.wav\n");
+        kill(pid, request);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        std::fclose(out);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + request);
     }
 }
 

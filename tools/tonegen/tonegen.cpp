@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/os/termination.h"
+
 static void Put16(std::vector<unsigned char>& out, unsigned value) {
     out.push_back(static_cast<unsigned char>(value & 0xFF));
     out.push_back(static_cast<unsigned char>((value >> 8) & 0xFF));
@@ -41,46 +43,56 @@ int main(int argc, char** argv) {
     if ((argc > 2 && (end == argv[2] || *end != '\0')) || asked < 1 || asked > 600)
         return UsageError("SECONDS must be a whole number from 1 to 600");
     const int rate = 44100, channels = 2, seconds = int(asked);
-    // One note a second rising through a major chord, each with a short fade
-    // at both ends so the steps do not click; the right channel a fifth up.
-    const double notes[] = {261.63, 329.63, 392.00, 523.25, 659.25};
-    const uint32_t frames = static_cast<uint32_t>(rate) * seconds;
-    std::vector<unsigned char> data;
-    data.reserve(frames * channels * 2);
-    for (uint32_t i = 0; i < frames; ++i) {
-        double t = static_cast<double>(i) / rate;
-        int second = static_cast<int>(i / rate);
-        double within = t - second;
-        double envelope = std::fmin(1.0, std::fmin(within, 1.0 - within) * 20.0);
-        double left = notes[second % 5];
-        double right = left * 1.5;
-        double l = 0.4 * envelope * std::sin(2.0 * M_PI * left * t);
-        double r = 0.3 * envelope * std::sin(2.0 * M_PI * right * t);
-        Put16(data, static_cast<unsigned>(static_cast<int16_t>(l * 32767.0)) & 0xFFFF);
-        Put16(data, static_cast<unsigned>(static_cast<int16_t>(r * 32767.0)) & 0xFFFF);
-    }
-    std::vector<unsigned char> file;
-    file.insert(file.end(), {'R', 'I', 'F', 'F'});
-    Put32(file, static_cast<uint32_t>(36 + data.size()));
-    file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    Put32(file, 16);
-    Put16(file, 1);
-    Put16(file, channels);
-    Put32(file, rate);
-    Put32(file, rate * channels * 2);
-    Put16(file, channels * 2);
-    Put16(file, 16);
-    file.insert(file.end(), {'d', 'a', 't', 'a'});
-    Put32(file, static_cast<uint32_t>(data.size()));
-    file.insert(file.end(), data.begin(), data.end());
+    const uint32_t dataBytes = static_cast<uint32_t>(rate) * seconds * channels * 2;
+    std::vector<unsigned char> header;
+    header.insert(header.end(), {'R', 'I', 'F', 'F'});
+    Put32(header, 36 + dataBytes);
+    header.insert(header.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    Put32(header, 16);
+    Put16(header, 1);
+    Put16(header, channels);
+    Put32(header, rate);
+    Put32(header, rate * channels * 2);
+    Put16(header, channels * 2);
+    Put16(header, 16);
+    header.insert(header.end(), {'d', 'a', 't', 'a'});
+    Put32(header, dataBytes);
 
+    // SIGTERM and SIGINT end the work after the second being written: the
+    // file goes, since half a file would pass for a whole one.
+    OsWatchTermination();
     FILE* out = std::fopen(argv[1], "wb");
     if (out == nullptr) {
         std::fprintf(stderr, "zavik_tonegen: cannot write %s: %s\n", argv[1], std::strerror(errno));
         return 1;
     }
-    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    if (std::fclose(out) != 0 || !written) {
+    bool written = std::fwrite(header.data(), 1, header.size(), out) == header.size();
+    // One note a second rising through a major chord, each with a short fade
+    // at both ends so the steps do not click; the right channel a fifth up.
+    const double notes[] = {261.63, 329.63, 392.00, 523.25, 659.25};
+    std::vector<unsigned char> data;
+    for (int second = 0; second < seconds && written && OsTerminationRequest() == 0; ++second) {
+        data.clear();
+        for (int frame = 0; frame < rate; ++frame) {
+            uint32_t i = static_cast<uint32_t>(second) * rate + frame;
+            double t = static_cast<double>(i) / rate;
+            double within = t - second;
+            double envelope = std::fmin(1.0, std::fmin(within, 1.0 - within) * 20.0);
+            double left = notes[second % 5];
+            double right = left * 1.5;
+            double l = 0.4 * envelope * std::sin(2.0 * M_PI * left * t);
+            double r = 0.3 * envelope * std::sin(2.0 * M_PI * right * t);
+            Put16(data, static_cast<unsigned>(static_cast<int16_t>(l * 32767.0)) & 0xFFFF);
+            Put16(data, static_cast<unsigned>(static_cast<int16_t>(r * 32767.0)) & 0xFFFF);
+        }
+        written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
+    }
+    const bool closed = std::fclose(out) == 0;
+    if (int request = OsTerminationRequest()) {
+        std::remove(argv[1]);
+        return OsTerminationExitCode(request);
+    }
+    if (!closed || !written) {
         std::fprintf(stderr, "zavik_tonegen: cannot write %s: %s\n", argv[1], std::strerror(errno));
         return 1;
     }

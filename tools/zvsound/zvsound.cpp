@@ -18,6 +18,7 @@
 #include "framework/sound/sound_handles.h"
 #include "framework/sound/sound_system.h"
 #include "platform/os/sleep.h"
+#include "platform/os/termination.h"
 #include "zavik/zavik.h"
 
 static int Fail(const std::string& message) {
@@ -45,7 +46,41 @@ struct Decoded {
     std::string pcm;
 };
 
-// Decodes a file the way LoadSoundFile does, without a sound device.
+// The reason a sound no buffer takes does not load, as the framework
+// refuses it: one line, exit code 1; 0 for a size a buffer takes.
+static int SizeProblem(int64_t bytes, const char* path) {
+    switch (SoundDataSizeProblem(bytes)) {
+    case SOUND_DATA_EMPTY: return Fail(std::string("the sound of ") + path + " is empty");
+    case SOUND_DATA_TOO_SMALL:
+        return Fail(std::string("the sound of ") + path + " is shorter than a sound buffer takes (" +
+                    std::to_string(bytes) + " bytes)");
+    case SOUND_DATA_TOO_LARGE:
+        return Fail(std::string("the sound of ") + path + " is larger than a sound buffer holds (" +
+                    std::to_string(bytes) + " bytes)");
+    default: return 0;
+    }
+}
+
+// The PCM ConvertWholeSound would give, read in pieces so that a
+// termination request ends the work between two of them. 1 when it was
+// interrupted.
+static int ReadWholeSound(SoundConverter* converter, int64_t room, std::string* pcm) {
+    const int64_t piece = 1 << 20;
+    while (int64_t(pcm->size()) < room) {
+        if (OsTerminationRequest() != 0) return 1;
+        int want = int(room - int64_t(pcm->size()) < piece ? room - int64_t(pcm->size()) : piece);
+        size_t at = pcm->size();
+        pcm->resize(at + size_t(want));
+        int got = ReadConvertedSound(converter, pcm->data() + at, want);
+        pcm->resize(at + size_t(got));
+        if (got < want) break;
+    }
+    return 0;
+}
+
+// Decodes a file the way LoadSoundFile does, without a sound device, and
+// refuses what LoadSoundFile refuses. 0, 1 after the line saying why, or
+// the exit code of a termination request.
 static int DecodeFile(const char* path, Decoded* out) {
     void* image = nullptr;
     int size = 0;
@@ -62,16 +97,18 @@ static int DecodeFile(const char* path, Decoded* out) {
     else if (converter.kind == SOUND_KIND_VORBIS) out->reader = "Ogg Vorbis";
     else if (converter.totalSamples >= 0) out->reader = "MPEG audio";
     else out->reader = std::string("RIFF WAVE ") + TagName(converter.sourceFormat->formatTag);
-    void* pcm = nullptr;
-    int pcmSize = 0;
-    int converted = ConvertWholeSound(&converter, &out->format, &pcm, &pcmSize);
+    out->format = converter.outputFormat;
+    int64_t stated = StatedSoundLength(&converter);
+    int64_t room = EstimateConvertedSound(&converter);
+    int result;
+    if (SoundDataSizeProblem(stated) == SOUND_DATA_TOO_LARGE) result = SizeProblem(stated, path);
+    else if (room < 0 || room > 0x7FFFFFFF) result = Fail(std::string("no memory for the sound of ") + path);
+    else if (ReadWholeSound(&converter, room, &out->pcm) != 0) result = OsTerminationExitCode(OsTerminationRequest());
+    else result = SizeProblem(int64_t(out->pcm.size()), path);
     CloseSoundConverter(&converter);
     g_MemoryStreamFunctions.close(stream);
     TrackedFree(image);
-    if (converted != 0) return Fail(std::string("no memory for the sound of ") + path);
-    out->pcm.assign(static_cast<const char*>(pcm), size_t(pcmSize));
-    TrackedFree(pcm);
-    return 0;
+    return result;
 }
 
 static long long Milliseconds(const Decoded& decoded) {
@@ -81,7 +118,7 @@ static long long Milliseconds(const Decoded& decoded) {
 
 static int Info(const char* path) {
     Decoded decoded;
-    if (DecodeFile(path, &decoded) != 0) return 1;
+    if (int result = DecodeFile(path, &decoded)) return result;
     std::printf("reader: %s\nchannels: %d\nrate: %u\nbits: %d\nbytes: %zu\nmilliseconds: %lld\n",
                 decoded.reader.c_str(), decoded.format.channels, unsigned(decoded.format.samplesPerSec),
                 decoded.format.bitsPerSample, decoded.pcm.size(), Milliseconds(decoded));
@@ -94,7 +131,7 @@ static void PutLe(std::string* out, uint32_t value, int bytes) {
 
 static int Decode(const char* path, const char* outPath) {
     Decoded decoded;
-    if (DecodeFile(path, &decoded) != 0) return 1;
+    if (int result = DecodeFile(path, &decoded)) return result;
     const WaveFormat& f = decoded.format;
     std::string wave = "RIFF";
     PutLe(&wave, uint32_t(4 + 8 + 16 + 8 + decoded.pcm.size() + (decoded.pcm.size() & 1)), 4);
@@ -125,12 +162,19 @@ static int Play(const char* path) {
     int handle = LoadSoundFile(path, 1, -1);
     if (handle == -1) {
         EndSoundDevice();
-        return Fail(std::string("cannot load ") + path);
+        // The framework's reason is in its log, which zvsound does not keep:
+        // the decoding says it again.
+        Decoded decoded;
+        int result = DecodeFile(path, &decoded);
+        return result != 0 ? result : Fail(std::string("cannot load ") + path);
     }
     StartSound(handle, 1, 1);
-    while (IsSoundPlaying(handle) == 1) OsSleep(10);
+    std::printf("playing: %s\n", path);
+    std::fflush(stdout);
+    while (IsSoundPlaying(handle) == 1 && OsTerminationRequest() == 0) OsSleep(10);
     EndSoundDevice();
-    return 0;
+    int request = OsTerminationRequest();
+    return request != 0 ? OsTerminationExitCode(request) : 0;
 }
 
 static const char kUsage[] =
@@ -141,6 +185,9 @@ static const char kUsage[] =
     "FILE is read from disk, or from an archive DIR.ZVA standing for a directory DIR of its path.\n";
 
 int main(int argc, char** argv) {
+    // SIGTERM and SIGINT end a command between two steps, in order: the sound
+    // stopped and the device ended, no output file half written.
+    OsWatchTermination();
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return Info(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "decode") == 0) return Decode(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "play") == 0) return Play(argv[2]);
