@@ -9,6 +9,7 @@
 
 #include "file_fixture.h"
 #include "framework/file/disk_file.h"
+#include "framework/file/disk_file_thread.h"
 #include "platform/os/file.h"
 #include "platform/os/sleep.h"
 
@@ -166,6 +167,21 @@ INSTANTIATE_TEST_SUITE_P(AllModes, DiskFileModes, ::testing::ValuesIn(kModes),
 
 using DiskFileThreaded = filetest::FileFixture;
 
+// The cache fields belong to the I/O thread, which reads ahead on its own
+// after DISK_FILE_READ_AHEAD_MS without a request. A command it does nothing
+// for is the handshake after which they may be read: this pauses longer each
+// time, so that the thread can read ahead in between, until the cache holds
+// wanted bytes (or it gives up after about 25 s).
+int CacheFillOnceSettled(DiskFile* file, int wanted) {
+    for (int pause = DISK_FILE_READ_AHEAD_MS; pause <= 128 * DISK_FILE_READ_AHEAD_MS; pause *= 2) {
+        OsSleep(pause);
+        WaitForDiskFileThread(file);
+        HandOverDiskFileCommand(file, 0, 1);
+        if (file->cacheFill >= wanted) break;
+    }
+    return file->cacheFill;
+}
+
 TEST_F(DiskFileThreaded, ThreadOpenFailsWhileAnotherHandleHoldsTheFile) {
     zt::WriteFileBytes("held.bin", "held");
     OsFile* other = OsOpenFile("held.bin", OS_FILE_READ, OS_SHARE_READ, OS_OPEN_EXISTING);
@@ -229,8 +245,7 @@ TEST_F(DiskFileThreaded, ReadAheadFillsTheCacheWhileIdle) {
     // The cache restarted behind the read; the thread fills it once it has
     // been idle for a while.
     const int wanted = DISK_FILE_CACHE_SIZE;
-    for (int waited = 0; file->cacheFill < wanted && waited < 20000; waited += 10) OsSleep(10);
-    ASSERT_EQ(file->cacheFill, wanted);
+    ASSERT_EQ(CacheFillOnceSettled(file, wanted), wanted);
     EXPECT_EQ(file->cacheStart, 1000);
     EXPECT_EQ(std::memcmp(file->cache, expected.data() + 1000, wanted), 0);
 
@@ -256,8 +271,7 @@ TEST_F(DiskFileThreaded, PartlyCachedReadKeepsTheRestOfTheCache) {
     DiskFile* file = DiskFileOpen("small.bin", 1, 1, 0);
     ASSERT_NE(file, nullptr);
     // After the open the cache starts at 0 and the read-ahead takes the whole file.
-    for (int waited = 0; file->cacheFill < 5000 && waited < 20000; waited += 10) OsSleep(10);
-    ASSERT_EQ(file->cacheFill, 5000);
+    ASSERT_EQ(CacheFillOnceSettled(file, 5000), 5000);
     char buffer[3000];
     ASSERT_EQ(DiskFileRead(buffer, 1, 3000, file), 3000);
     EXPECT_EQ(std::memcmp(buffer, expected.data(), 3000), 0);
