@@ -103,7 +103,7 @@ TEST(ZvpackCommand, HelpSucceedsAndWrongArgumentsSayWhat) {
         return WEXITSTATUS(status);
     };
     std::string out, err;
-    for (const char* help : {"--help", "-h"}) {
+    for (const char* help : {"--help", "-h", "help"}) {
         SCOPED_TRACE(help);
         EXPECT_EQ(run(help, &out, &err), 0);
         EXPECT_EQ(out.rfind("usage: zvpack create", 0), 0u) << out;
