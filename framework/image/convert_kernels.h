@@ -13,8 +13,9 @@
 
 // The kernels are built for AVX2 and for the baseline, chosen when the
 // program loads. clang (the fuzz build) clones no templates and knows no
-// per-function optimize level, so there they are plain functions.
-#if defined(__clang__)
+// per-function optimize level, and the clones' loader hook runs before
+// ThreadSanitizer starts, so in those builds they are plain functions.
+#if defined(__clang__) || defined(ZAVIK_PLAIN_KERNELS)
 #define ZV_PIXEL_KERNEL
 #else
 #define ZV_PIXEL_KERNEL __attribute__((optimize("O3"), target_clones("avx2", "default")))

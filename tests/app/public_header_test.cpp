@@ -3,10 +3,19 @@
 // result, and is defined in the library. A declaration that differs from
 // the framework's makes a second overload, whose address cannot be taken
 // without naming the type, so the build fails; one without a definition
-// fails the link.
+// fails the link. Each entry the header declares is in the table below and
+// is called by some test.
 #include "zavik/zavik.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "framework/graphics/device_state.h"
 #include "framework/graphics/graphic_draw.h"
@@ -68,6 +77,7 @@ const Entry kEntries[] = {
     ENTRY(SetCreateGraphicTransparentColor),
     ENTRY(CreateBlankGraphic),
     ENTRY(CreateSubGraphic),
+    ENTRY(LoadGraphicFile),
     ENTRY(DeleteGraphic),
     ENTRY(DeleteAllGraphics),
     ENTRY(GetGraphicSize),
@@ -103,6 +113,54 @@ const Entry kEntries[] = {
 
 TEST(PublicHeader, EveryEntryIsTheFrameworksOwn) {
     for (const Entry& entry : kEntries) EXPECT_NE(entry.address, nullptr) << entry.name;
+}
+
+const std::filesystem::path kTests = ZAVIK_APP_TEST_DATA "/..";
+
+// A file's lines without their // comments.
+std::vector<std::string> CodeLines(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find("//")));
+    return lines;
+}
+
+// The names of the functions the header declares, one declaration starting
+// each line with its result type.
+std::vector<std::string> DeclaredEntries() {
+    const std::regex declaration(R"(^(?:int|void|uint32_t)\s+([A-Z]\w*)\()");
+    std::vector<std::string> names;
+    for (const std::string& line : CodeLines(kTests / "../include/zavik/zavik.h")) {
+        std::smatch match;
+        if (std::regex_search(line, match, declaration)) names.push_back(match[1]);
+    }
+    return names;
+}
+
+// Whether name( appears in text as a whole name.
+bool Calls(const std::string& text, const std::string& name) {
+    for (size_t at = text.find(name + "("); at != std::string::npos; at = text.find(name + "(", at + 1)) {
+        char before = at == 0 ? ' ' : text[at - 1];
+        if (!std::isalnum(static_cast<unsigned char>(before)) && before != '_') return true;
+    }
+    return false;
+}
+
+TEST(PublicHeader, EveryEntryIsListedAndCalledBySomeTest) {
+    std::vector<std::string> declared = DeclaredEntries();
+    ASSERT_EQ(declared.size(), std::size(kEntries));
+    std::set<std::string> listed;
+    for (const Entry& entry : kEntries) listed.insert(entry.name);
+    std::string code;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(kTests)) {
+        std::string extension = file.path().extension().string();
+        if (extension != ".cpp" && extension != ".h") continue;
+        for (const std::string& line : CodeLines(file.path())) code += line + "\n";
+    }
+    for (const std::string& name : declared) {
+        EXPECT_EQ(listed.count(name), 1u) << name;
+        EXPECT_TRUE(Calls(code, name)) << name << " is called by no test";
+    }
 }
 
 }  // namespace

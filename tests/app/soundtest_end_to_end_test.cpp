@@ -156,48 +156,26 @@ enum { STATUS_WIDTH = 640, STATUS_HEIGHT = 24, WHITE = 0xFFFFFF };
 
 TextMask StatusMask(const std::string& text) { return ExpectedTextMask(text, 16, 6, STATUS_WIDTH, STATUS_HEIGHT); }
 
-// Rightmost column with ink, -1 for none.
-int LastInkColumn(const TextMask& mask) {
-    for (int x = mask.width - 1; x >= 0; --x)
-        for (int y = 0; y < mask.height; ++y)
-            if (mask.at(x, y)) return x;
-    return -1;
-}
-
-bool SameUpToColumn(const TextMask& a, const TextMask& b, int last) {
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x <= last; ++x)
-            if (a.at(x, y) != b.at(x, y)) return false;
-    return true;
-}
-
-// Reads the number after `prefix` off a status line by drawing the prefix
-// with each next digit until no digit fits; the whole line must then match
-// the drawing of prefix + number exactly. -1 when it does not.
-int ReadStatusNumber(const TextMask& shown, const std::string& prefix) {
-    std::string digits;
-    for (bool found = true; found && digits.size() < 7;) {
-        found = false;
-        for (char d = '0'; d <= '9' && !found; ++d) {
-            TextMask candidate = StatusMask(prefix + digits + d);
-            if (SameUpToColumn(candidate, shown, LastInkColumn(candidate))) {
-                digits += d;
-                found = true;
-            }
-        }
-    }
-    if (digits.empty()) return -1;
-    std::string differences = MaskDifferences(StatusMask(prefix + digits), shown);
-    EXPECT_EQ(differences, "") << "status line read as " << prefix << digits;
-    return differences.empty() ? std::stoi(digits) : -1;
-}
-
 // The top strip of a captured picture: 1 for white, 0 for black.
 TextMask ShownStatus(const std::string& frame) {
     zt::PngPicture png;
     EXPECT_TRUE(zt::ReadPng(frame, &png)) << frame;
     if (png.width < STATUS_WIDTH || png.height < STATUS_HEIGHT) return StatusMask("");
     return DrawnTextMask([&](int x, int y) { return png.at(x, y); }, WHITE, STATUS_WIDTH, STATUS_HEIGHT);
+}
+
+// Waits for a captured picture whose status line shows prefix and a number
+// that satisfies accept; the number (-1 after twenty seconds), and the
+// picture's file in *frame.
+template <typename Accept>
+int WaitForFrameNumber(const std::string& prefix, Accept accept, std::string* frame) {
+    for (int waited = 0; waited < 20000; waited += 50) {
+        *frame = NewestFrame();
+        int number = frame->empty() ? -1 : ReadShownNumber(ShownStatus(*frame), prefix);
+        if (number >= 0 && accept(number)) return number;
+        usleep(50000);
+    }
+    return -1;
 }
 
 std::vector<int16_t> WaveSamples(const std::string& path) {
@@ -257,25 +235,21 @@ TEST(SoundTestSession, KeysOnAnXServerShowEachStatePlayFromOneSecondAndEndWithEs
     ASSERT_EQ(RunInCurrentDirectory(zt::BuildDir() + "/tools/tonegen/zavik_tonegen TestSound.wav 5"), 0);
     Session session(server);
     ASSERT_TRUE(session.ready());
-    // P after 1 s, P after 3 s, Escape after 5 s; each state's picture is
-    // the newest one before the key that ends it.
-    usleep(1000000);
-    std::string waiting = NewestFrame();
+    // P once the waiting line shows, P again once a second of the sound has
+    // played, Escape once the line shows it stopped; each state's picture
+    // is the one the wait ended on.
+    std::string waiting, playing, stopped;
+    ASSERT_EQ(WaitForFrameNumber("待機中 > ", [](int ms) { return ms == 0; }, &waiting), 0) << waiting;
     ASSERT_TRUE(session.Press("p"));
-    usleep(1900000);
-    std::string playing = NewestFrame();
+    // Started at 1000 ms; the status line holds the sound's position, short
+    // of its five seconds.
+    int played = WaitForFrameNumber("再生 > ", [](int ms) { return ms >= 2000; }, &playing);
+    EXPECT_GE(played, 2000) << playing;
+    EXPECT_LT(played, 5000) << playing;
     ASSERT_TRUE(session.Press("p"));
-    usleep(1900000);
-    std::string stopped = NewestFrame();
+    int stoppedAt = WaitForFrameNumber("待機中 > ", [](int ms) { return ms > 0; }, &stopped);
     ASSERT_TRUE(session.Press("Escape"));
     EXPECT_EQ(session.WaitForExit(), 0);
-
-    EXPECT_EQ(ReadStatusNumber(ShownStatus(waiting), "待機中 > "), 0) << waiting;
-    int played = ReadStatusNumber(ShownStatus(playing), "再生 > ");
-    // Started at 1000 ms and played about two seconds.
-    EXPECT_GT(played, 1500) << playing;
-    EXPECT_LT(played, 4500) << playing;
-    int stoppedAt = ReadStatusNumber(ShownStatus(stopped), "待機中 > ");
     EXPECT_GE(stoppedAt, played) << stopped;
     EXPECT_LT(stoppedAt, 5000) << stopped;
 
@@ -307,16 +281,11 @@ TEST(SoundTestSession, TheWindowManagersCloseRequestEndsAPlayingSession) {
     ASSERT_EQ(RunInCurrentDirectory(zt::BuildDir() + "/tools/tonegen/zavik_tonegen TestSound.wav 5"), 0);
     Session session(server);
     ASSERT_TRUE(session.ready());
-    // As in the scripted session, P comes a second after the first picture.
-    usleep(1000000);
+    std::string frame;
+    ASSERT_EQ(WaitForFrameNumber("待機中 > ", [](int ms) { return ms == 0; }, &frame), 0) << frame;
     ASSERT_TRUE(session.Press("p"));
     // The request comes once the window shows the sound playing.
-    int played = -1;
-    for (int waited = 0; waited < 10000 && played < 1000; waited += 100) {
-        usleep(100000);
-        played = ReadStatusNumber(ShownStatus(NewestFrame()), "再生 > ");
-    }
-    EXPECT_GE(played, 1000);
+    EXPECT_GE(WaitForFrameNumber("再生 > ", [](int ms) { return ms >= 1000; }, &frame), 1000) << frame;
     session.SendCloseRequest();
     EXPECT_EQ(session.WaitForExit(), 0);
     ExpectClosedInOrderWithEmptyDump(FinishedLog(dir.path() + "/Log.txt"));

@@ -91,7 +91,7 @@ TEST(ZvpackCommand, HelpSucceedsAndWrongArgumentsSayWhat) {
     std::filesystem::create_directories("game");
     auto run = ZvpackApart;
     std::string out, err;
-    for (const char* help : {"--help", "-h"}) {
+    for (const char* help : {"--help", "-h", "help"}) {
         SCOPED_TRACE(help);
         EXPECT_EQ(run(help, &out, &err), 0);
         EXPECT_EQ(out.rfind("usage: zvpack create", 0), 0u) << out;

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <x86intrin.h>
+
+#include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -56,6 +60,19 @@ TEST(OsText, ReleaseTable) {
 }
 
 using SystemReportLog = OpenLogFixture;
+
+// The time-stamp counter's rate, read with the compiler's own intrinsic
+// over 200 ms of the C library's monotonic clock.
+double MeasuredTimeStampMHz() {
+    timespec start, end;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    uint64_t first = __rdtsc();
+    usleep(200000);
+    uint64_t second = __rdtsc();
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    double microseconds = (end.tv_sec - start.tv_sec) * 1e6 + (end.tv_nsec - start.tv_nsec) * 1e-3;
+    return double(second - first) / microseconds;
+}
 
 TEST_F(SystemReportLog, SpeedFromTheCountsOf100Milliseconds) {
     WriteProcessorSpeed(239400000ull);
@@ -122,9 +139,17 @@ TEST_F(SystemReportLog, ReportOfThisMachine) {
     EXPECT_EQ(std::string(g_System.report.osText).rfind(std::string(version.systemName) + " ( Build ", 0), 0u);
     EXPECT_EQ(g_System.report.osCode, 0);
 
-    char speed[64];
-    std::snprintf(speed, sizeof speed, "\tＣＰＵ動作速度：大体%.2fGHz", g_System.report.processorMHz * 0.001);
-    EXPECT_EQ(lines[3], speed);
+    // The speed against the time-stamp counter's rate measured here. Both
+    // are measurements on a shared machine, so they agree only roughly.
+    const std::string speedPrefix = "\tＣＰＵ動作速度：大体";
+    ASSERT_EQ(lines[3].rfind(speedPrefix, 0), 0u) << lines[3];
+    double gigahertz = 0;
+    char unit[4] = {};
+    ASSERT_EQ(std::sscanf(lines[3].c_str() + speedPrefix.size(), "%lf%3s", &gigahertz, unit), 2) << lines[3];
+    EXPECT_STREQ(unit, "GHz");
+    double measured = MeasuredTimeStampMHz() * 0.001;
+    EXPECT_GT(gigahertz, measured * 0.75) << measured;
+    EXPECT_LT(gigahertz, measured * 1.33) << measured;
     EXPECT_GT(g_System.report.processorMHz, 0);
     EXPECT_EQ(g_System.report.useProcessorCounter, 1);
 

@@ -40,6 +40,14 @@ TEST(Timing, ElapsedMillisecondsCountsAcrossTheWrapOfTheCounter) {
     EXPECT_EQ(ElapsedMilliseconds(5, 5), 0);
 }
 
+TEST(Timing, MillisecondCountIsTheMultimediaTimeIn31Bits) {
+    int before = static_cast<int>(OsMultimediaTime() & 0x7FFFFFFFu);
+    int value = GetMillisecondCount();
+    int after = static_cast<int>(OsMultimediaTime() & 0x7FFFFFFFu);
+    EXPECT_GE(value, 0);
+    EXPECT_LE(ElapsedMilliseconds(before, value), ElapsedMilliseconds(before, after));
+}
+
 TEST(Timing, MicrosecondsFallBackToTheMillisecondTimer) {
     g_System.performanceCounterAvailable = 0;
     g_System.started = 1;

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "file_fixture.h"
 #include "framework/file/disk_file.h"
+#include "framework/file/disk_file_thread.h"
 #include "platform/os/file.h"
 #include "platform/os/sleep.h"
 
@@ -166,6 +169,31 @@ INSTANTIATE_TEST_SUITE_P(AllModes, DiskFileModes, ::testing::ValuesIn(kModes),
 
 using DiskFileThreaded = filetest::FileFixture;
 
+// The cache fields belong to the I/O thread, which reads ahead on its own
+// after DISK_FILE_READ_AHEAD_MS without a request, so this side never reads
+// them while the thread may be filling the cache. The kernel's position of
+// the thread's handle of name shows how far it has read (/proc/self/fdinfo);
+// waits up to about twenty seconds until it stands at position.
+bool ThreadHandleReaches(const std::string& name, long long position) {
+    for (int waited = 0; waited < 20000; waited += 10) {
+        for (int fd = 0; fd < 1024; ++fd) {
+            char link[64], target[4096];
+            std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+            ssize_t length = readlink(link, target, sizeof target - 1);
+            if (length <= 0) continue;
+            std::string path(target, size_t(length));
+            if (path.size() < name.size() + 1 || path.compare(path.size() - name.size() - 1, std::string::npos, "/" + name) != 0)
+                continue;
+            std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+            std::string key;
+            long long at = -1;
+            if (info >> key >> at && key == "pos:" && at == position) return true;
+        }
+        OsSleep(10);
+    }
+    return false;
+}
+
 TEST_F(DiskFileThreaded, ThreadOpenFailsWhileAnotherHandleHoldsTheFile) {
     zt::WriteFileBytes("held.bin", "held");
     OsFile* other = OsOpenFile("held.bin", OS_FILE_READ, OS_SHARE_READ, OS_OPEN_EXISTING);
@@ -229,8 +257,11 @@ TEST_F(DiskFileThreaded, ReadAheadFillsTheCacheWhileIdle) {
     // The cache restarted behind the read; the thread fills it once it has
     // been idle for a while.
     const int wanted = DISK_FILE_CACHE_SIZE;
-    for (int waited = 0; file->cacheFill < wanted && waited < 20000; waited += 10) OsSleep(10);
-    ASSERT_EQ(file->cacheFill, wanted);
+    ASSERT_TRUE(ThreadHandleReaches("cached.bin", 1000 + wanted));
+    // A command it does nothing for orders its writes before the reads
+    // below; with the cache full it writes no more.
+    WaitForDiskFileThread(file);
+    HandOverDiskFileCommand(file, 0, 1);
     EXPECT_EQ(file->cacheStart, 1000);
     EXPECT_EQ(std::memcmp(file->cache, expected.data() + 1000, wanted), 0);
 
@@ -256,8 +287,7 @@ TEST_F(DiskFileThreaded, PartlyCachedReadKeepsTheRestOfTheCache) {
     DiskFile* file = DiskFileOpen("small.bin", 1, 1, 0);
     ASSERT_NE(file, nullptr);
     // After the open the cache starts at 0 and the read-ahead takes the whole file.
-    for (int waited = 0; file->cacheFill < 5000 && waited < 20000; waited += 10) OsSleep(10);
-    ASSERT_EQ(file->cacheFill, 5000);
+    ASSERT_TRUE(ThreadHandleReaches("small.bin", 5000));
     char buffer[3000];
     ASSERT_EQ(DiskFileRead(buffer, 1, 3000, file), 3000);
     EXPECT_EQ(std::memcmp(buffer, expected.data(), 3000), 0);

@@ -3,7 +3,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -66,21 +68,39 @@ private:
     OsFont* previous_ = nullptr;
 };
 
-// The same glyph rendered by FreeType alone, laid out in padded rows.
+// The file fontconfig's own command picks for a pattern.
+std::string MatchedFile(const std::string& pattern) {
+    std::string command = "fc-match -f '%{file}' '" + pattern + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string file;
+    if (pipe == nullptr) return file;
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) file += chunk;
+    pclose(pipe);
+    return file;
+}
+
+// The same glyph rendered by FreeType alone, laid out in padded rows: the
+// file fontconfig matches for the face asked for, sized so that the font's
+// Windows cell (ascent and descent of its OS/2 table) is height pixels, in
+// whole pixels per em.
 struct Reference {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
 
-    explicit Reference(const OsFont* font) {
-        OsFontSource source{};
-        EXPECT_EQ(OsGetFontSource(font, &source), 1);
+    Reference(const std::string& pattern, int height, bool embolden = false) : emboldened(embolden) {
+        std::string file = MatchedFile(pattern);
         EXPECT_EQ(FT_Init_FreeType(&library), 0);
-        EXPECT_EQ(FT_New_Face(library, source.file, source.faceIndex, &face), 0);
-        FT_Set_Char_Size(face, 0, source.charSize26_6, 72, 72);
-        emboldened = source.emboldened;
+        EXPECT_EQ(FT_New_Face(library, file.c_str(), 0, &face), 0) << pattern << ": " << file;
+        if (face == nullptr) return;
+        const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        EXPECT_NE(os2, nullptr);
+        long cell = os2 ? os2->usWinAscent + os2->usWinDescent : face->units_per_EM;
+        long em = (long(height) * face->units_per_EM + cell / 2) / cell;
+        FT_Set_Char_Size(face, 0, em * 64, 72, 72);
     }
     ~Reference() {
-        FT_Done_Face(face);
+        if (face != nullptr) FT_Done_Face(face);
         FT_Done_FreeType(library);
     }
     Glyph Render(uint32_t unicodeOrGlyph, bool isGlyphIndex, bool mono) const {
@@ -106,7 +126,7 @@ struct Reference {
         g.size = uint32_t(g.bits.size());
         return g;
     }
-    bool emboldened = false;
+    bool emboldened;
 };
 
 void ExpectSameGlyph(const Glyph& got, const Glyph& want) {
@@ -176,7 +196,7 @@ TEST(Font, GlyphsMatchFreeTypeRenders) {
                           {"full-width A", 0x8260, 0xFF21}};
     for (int height : {16, 31}) {
         Selected s(Gothic(height));
-        Reference ref(s.font());
+        Reference ref("IPAGothic", height);
         for (const Char& c : chars) {
             SCOPED_TRACE(testing::Message() << c.name << " at " << height);
             {
@@ -239,16 +259,18 @@ TEST(Font, BufferSizesFormatsAndEmptyGlyphs) {
     EXPECT_EQ(wide.metrics.gmCellIncX, s.Metrics().tmMaxCharWidth);
 }
 
-TEST(Font, MissingGlyphsAndInvalidCodes) {
+TEST(Font, MissingGlyphGivesTheFacesBox) {
     // IPAGothic has no Hangul: a CP949 code for 가 gives the face's
     // missing-glyph box (glyph 0).
     OsFont* hangul = OsCreateFontA(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, HANGUL_CHARSET, 0, 0, 0, FIXED_PITCH, "IPAGothic");
     Selected s(hangul);
-    Reference ref(hangul);
+    Reference ref("IPAGothic", 16);
     if (FT_Get_Char_Index(ref.face, 0xAC00) != 0) GTEST_SKIP() << "the face has Hangul";
     ExpectSameGlyph(s.Get(0xB0A1, GGO_GRAY4_BITMAP), ref.Render(0, true, false));
     EXPECT_GT(s.Get(0xB0A1, GGO_GRAY4_BITMAP).size, 0u) << "the box is drawn, not empty";
+}
 
+TEST(Font, InvalidShiftJisCodesGiveTheReplacementMark) {
     // A lead byte with a trail byte that is no Shift-JIS character, and a
     // code above 16 bits, give the replacement mark U+30FB.
     Selected sj(Gothic(16));
@@ -293,7 +315,7 @@ TEST(Font, BoldAndItalicAreSynthesizedForTheGothic) {
     };
     Glyph plain = regular.Get(0x8ABF, GGO_GRAY4_BITMAP);
     EXPECT_GT(ink(bold.Get(0x8ABF, GGO_GRAY4_BITMAP)), ink(plain) * 11 / 10);
-    ExpectSameGlyph(bold.Get(0x8ABF, GGO_GRAY4_BITMAP), Reference(bold.font()).Render(0x6F22, false, false));
+    ExpectSameGlyph(bold.Get(0x8ABF, GGO_GRAY4_BITMAP), Reference("IPAGothic", 24, true).Render(0x6F22, false, false));
     EXPECT_NE(italic.Get('I', GGO_BITMAP).bits, regular.Get('I', GGO_BITMAP).bits);
     EXPECT_EQ(bold.Metrics().tmWeight, FW_BOLD);
     EXPECT_EQ(italic.Metrics().tmItalic, 1);
@@ -321,7 +343,11 @@ TEST(Font, StockFontOfNewDCs) {
 TEST(Font, WithoutAFaceTheDefaultCharacterSetIsJapanese) {
     OsFont* font = OsCreateFontA(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, FIXED_PITCH, nullptr);
     Selected s(font);
-    Reference ref(font);
+    // The face is the one fontconfig picks for Japanese monospace text.
+    Reference ref("monospace:lang=ja", 16);
+    OsFontSource source{};
+    ASSERT_EQ(OsGetFontSource(font, &source), 1);
+    EXPECT_EQ(std::string(source.file), MatchedFile("monospace:lang=ja"));
     EXPECT_NE(FT_Get_Char_Index(ref.face, 0x3042), 0u) << s.Face() << " has no kana";
     EXPECT_GT(s.Get(0x82A0, GGO_BITMAP).size, 0u);
     EXPECT_TRUE(FT_IS_FIXED_WIDTH(ref.face) || s.Face() == "IPAGothic") << s.Face();

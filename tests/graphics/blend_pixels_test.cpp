@@ -75,6 +75,9 @@ TEST_F(BlendPixels, TheTintMultipliesTheColor) {
     SetDrawTint(255, 128, 0);
     // 200 x 255 / 255, 50 x 128 / 255, 0
     EXPECT_TRUE(Near(BoxOverGray(0, 0, kColor), 0xC81900));
+    SetDrawTint(255, 255, 255);
+    SetTintFromColor(0xFF8000);
+    EXPECT_TRUE(Near(BoxOverGray(0, 0, kColor), 0xC81900)) << "the same tint as one color value";
     SetDrawTint(300, 255, 255);
     EXPECT_TRUE(Near(BoxOverGray(0, 0, kColor), kColor)) << "values above 255 read as 255";
 

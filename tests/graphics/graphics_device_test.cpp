@@ -8,6 +8,7 @@
 #include "framework/graphics/screen_mode.h"
 #include "graphics_test_support.h"
 #include "platform/gpu/gpu.h"
+#include "platform/gpu/gpu_internal.h"
 #include "platform/window/display_modes.h"
 #include "zavik/zavik.h"
 
@@ -218,6 +219,23 @@ TEST(GraphicsDevice, UnsetSizesReadAsTheDefaults) {
     EXPECT_EQ(GetPresentWait(), 1);
     SetPresentWait(0);
     EXPECT_EQ(GetPresentWait(), 0);
+}
+
+// The flag set before the start decides how the device presents: after the
+// vertical blank, or at once.
+TEST(GraphicsDevice, PresentWaitChoosesTheDevicesPresentationInterval) {
+    const struct {
+        int flag;
+        uint32_t interval;
+    } cases[] = {{1, D3DPRESENT_INTERVAL_ONE}, {0, D3DPRESENT_INTERVAL_IMMEDIATE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flag);
+        EXPECT_EQ(SetPresentWait(c.flag), 0);
+        StartedGraphics graphics;
+        ASSERT_EQ(graphics.initResult, 0);
+        ASSERT_NE(g_Devices.device, nullptr);
+        EXPECT_EQ(g_Devices.device->parameters.PresentationInterval, c.interval);
+    }
 }
 
 }  // namespace

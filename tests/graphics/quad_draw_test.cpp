@@ -220,6 +220,33 @@ TEST_F(QuadDraw, APartStretchedShowsEachSourcePixelScaled) {
     EXPECT_EQ(g_ScreenControl.areaBottomF, 480.0f);
 }
 
+TEST_F(QuadDraw, TheFilterModeSamplesPointOrBilinear) {
+    // Two texels, 0 and 240, stretched over four pixels. Pixel x samples at
+    // (x + 0.5) / 4 of the width: texel 0, 0, 1 for point sampling; for
+    // bilinear the texel position (x + 0.5) / 2 - 0.5 = -0.25, 0.25, 0.75,
+    // clamped at the texture's left edge: 0, 240 x 0.25, 240 x 0.75. The
+    // last pixel reaches past the graphic into the rest of its texture.
+    int pair = MakeGraphic(2, 1, [](int x, int) { return x == 0 ? 0u : 0xF0F0F0u; });
+    struct FilterCase {
+        int mode;
+        uint32_t levels[3];
+    } cases[] = {
+        {0, {0, 0, 240}},
+        {1, {0, 60, 180}},
+        {2, {0, 60, 180}},   // anisotropic: magnified, it filters bilinearly
+        {3, {0, 60, 180}},   // no such mode: the last one stays
+        {0, {0, 0, 240}},
+    };
+    for (const FilterCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        EXPECT_EQ(SetTextureFilterMode(c.mode), 0);
+        ClearDrawTarget();
+        ASSERT_EQ(DrawGraphicStretched(100, 50, 104, 51, pair, 0), 0);
+        FlushVertexBatch();
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(BackBufferPixel(100 + x, 50), c.levels[x] * 0x010101u) << x;
+    }
+}
+
 TEST_F(QuadDraw, BadHandlesFailAndAnEmptyDrawAreaDrawsNothing) {
     const Corners square = {{0, 64, 0, 64}, {0, 0, 64, 64}};
     const float infinity = INFINITY;

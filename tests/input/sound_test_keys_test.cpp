@@ -14,6 +14,9 @@
 #include "framework/input/input_devices.h"
 #include "input_test_support.h"
 #include "platform/os/sleep.h"
+#include "platform/window/keyboard_state.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/window_constants.h"
 #include "zavik/zavik.h"
 #include "../platform_window/xvfb_server.h"
 #include "../window/xlib_client.h"
@@ -125,21 +128,43 @@ TEST(SoundTestKeys, RealKeysReachIsKeyDownOnlyWithTheFocus) {
     ASSERT_TRUE(RunCommand("xdotool keyup p"));
     EXPECT_TRUE(PumpUntil([] { return IsKeyDown(0x19) == 0; }));
 
-    // Another window has the focus: its keys are not ours. Keys held then
-    // read as held once the focus is back.
+    // Another window has the focus: its keys are not ours. Checked while it
+    // holds the focus, once X has handed the press to that window: the
+    // tables the display's key events fill show no Q, held or toggled.
+    // The pump keeps an inactive window's caller inside, so the display's
+    // events are taken here by peeking, which leaves the messages queued.
+    auto peek = [] {
+        OsMessage message;
+        OsPeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE);
+        OsSleep(10);
+    };
     Window theirs = other.MakeWindow();
     other.SetFocus(theirs);
+    for (int i = 0; i < 1000 && g_System.window.active != 0; ++i) peek();
+    ASSERT_EQ(g_System.window.active, 0);
+    ASSERT_TRUE(RunCommand("xdotool keydown q"));
+    ASSERT_TRUE(other.KeyPressArrives(theirs));
+    for (int i = 0; i < 20; ++i) peek();
+    ASSERT_EQ(other.Focus(), theirs);
+    unsigned char scanCodes[256], virtualKeys[256];
+    OsGetScanCodeKeyState(scanCodes);
+    OsGetKeyboardState(virtualKeys);
+    EXPECT_EQ(scanCodes[0x10], 0);
+    EXPECT_EQ(virtualKeys['Q'], 0);
+    ASSERT_TRUE(RunCommand("xdotool keyup q"));
+
+    // IsKeyDown waits while the window is inactive. Keys held then read as
+    // held once the focus is back.
     std::atomic<bool> focusBack{false};
     std::thread giveBack([&] {
         OsSleep(300);
-        RunCommand("xdotool keydown q keyup q keydown Shift_L keydown a");
-        OsSleep(100);
+        RunCommand("xdotool keydown Shift_L keydown a");
         focusBack = true;
         other.SetFocus(ours);
     });
     int q = IsKeyDown(0x10);
-    giveBack.join();
     EXPECT_TRUE(focusBack.load());
+    giveBack.join();
     EXPECT_EQ(q, 0);
     EXPECT_TRUE(PumpUntil([] { return IsKeyDown(0x2A) == 1; }));
     EXPECT_TRUE(PumpUntil([] { return IsKeyDown(0x1E) == 1; }));

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <sys/wait.h>
 
 #include "test_support.h"
@@ -19,12 +20,17 @@ int Tonegen(const std::string& arguments) {
 
 TEST(Tonegen, WritesTheAskedSecondsOfStereoPcm) {
     zt::ScopedTempDir dir;
-    ASSERT_EQ(Tonegen("tone.wav 2"), 0);
-    std::string wave = zt::ReadFileBytes("tone.wav");
-    ASSERT_EQ(wave.size(), 44u + 2 * 44100 * 4);
-    EXPECT_EQ(wave.substr(0, 4), "RIFF");
-    EXPECT_EQ(wave.substr(8, 8), "WAVEfmt ");
-    EXPECT_EQ(zt::ReadFileBytes("err.txt"), "");
+    // Five seconds when none are asked for, as its usage says.
+    const std::pair<const char*, size_t> cases[] = {{"tone.wav 2", 2}, {"tone.wav", 5}};
+    for (const auto& [arguments, seconds] : cases) {
+        SCOPED_TRACE(arguments);
+        ASSERT_EQ(Tonegen(arguments), 0);
+        std::string wave = zt::ReadFileBytes("tone.wav");
+        ASSERT_EQ(wave.size(), 44u + seconds * 44100 * 4);
+        EXPECT_EQ(wave.substr(0, 4), "RIFF");
+        EXPECT_EQ(wave.substr(8, 8), "WAVEfmt ");
+        EXPECT_EQ(zt::ReadFileBytes("err.txt"), "");
+    }
 }
 
 TEST(Tonegen, HelpSucceedsAndWrongArgumentsWriteNothing) {

@@ -41,18 +41,24 @@ TEST_F(TimerTest, FiresAfterItsPeriodWithItsId) {
 }
 
 TEST_F(TimerTest, PostedMessagesGoFirstAndPeekingLeavesItDue) {
-    OsSetTimer(window, 1, 10);
-    OsSleep(20);
-    OsPostMessage(window, WM_USER, 0, 0);
+    const uint32_t period = 50;
+    OsSetTimer(window, 1, period);
     OsMessage message;
+    // Due once a peek that leaves it in the queue sees it.
+    uint32_t start = OsMultimediaTime();
+    while (!OsPeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE) && OsMultimediaTime() - start < 2000) OsSleep(1);
+    ASSERT_EQ(message.message, (uint32_t)WM_TIMER);
+    OsPostMessage(window, WM_USER, 0, 0);
     ASSERT_EQ(OsPeekMessage(&message, nullptr, 0, 0, PM_REMOVE), 1);
     EXPECT_EQ(message.message, (uint32_t)WM_USER);
     ASSERT_EQ(OsPeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE), 1);
     EXPECT_EQ(message.message, (uint32_t)WM_TIMER);
+    uint32_t removed = OsMultimediaTime();
     ASSERT_EQ(OsPeekMessage(&message, nullptr, 0, 0, PM_REMOVE), 1);
     EXPECT_EQ(message.message, (uint32_t)WM_TIMER);
-    // Removed: the next one is a period away.
-    EXPECT_EQ(OsPeekMessage(&message, nullptr, 0, 0, PM_REMOVE), 0);
+    // Removed: the next one is a period away, however slowly this runs.
+    ASSERT_TRUE(NextTimer(&message));
+    EXPECT_GE(OsMultimediaTime() - removed, period);
 }
 
 TEST_F(TimerTest, KilledAndDestroyedTimersStop) {

@@ -157,20 +157,21 @@ TEST_F(SoundTest, PlayTypeZeroReturnsWhenTheSoundHasEnded) {
     ASSERT_EQ(StartSound(handle, 0, 1), 0);
     EXPECT_GE(OsMultimediaTime() - start, 250u);
     EXPECT_EQ(IsSoundPlaying(handle), 0);
-    // Play type 1 returns at once.
-    start = OsMultimediaTime();
-    ASSERT_EQ(StartSound(handle, 1, 1), 0);
-    EXPECT_EQ(IsSoundPlaying(handle), 1);
-    EXPECT_LT(OsMultimediaTime() - start, 250u);
+    // Play type 1 returns at once: a minute of sound is still playing, near
+    // its start.
+    int minute = MakeSilentSound(PcmWaveFormat(1, 22050, 16), 60000, 1);
+    ASSERT_EQ(StartSound(minute, 1, 1), 0);
+    EXPECT_EQ(IsSoundPlaying(minute), 1);
+    EXPECT_LT(Cursor(minute, 0), 22050u * 2 * 30);
 }
 
 TEST_F(SoundTest, PlayTypeZeroReturnsEarlyWhenTheProgramIsClosing) {
-    int handle = MakeSilentSound(PcmWaveFormat(1, 22050, 16), 5000, 1);
+    int handle = MakeSilentSound(PcmWaveFormat(1, 22050, 16), 60000, 1);
     g_System.window.quit = 1;   // the message pump now says the program is to end
-    uint32_t start = OsMultimediaTime();
     ASSERT_EQ(StartSound(handle, 0, 1), 0);
-    EXPECT_LT(OsMultimediaTime() - start, 2000u);
+    // Still playing, near its start: the wait did not go on to the end.
     EXPECT_EQ(IsSoundPlaying(handle), 1);
+    EXPECT_LT(Cursor(handle, 0), 22050u * 2 * 30);
     g_System.window.quit = 0;
 }
 

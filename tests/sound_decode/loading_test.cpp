@@ -65,6 +65,13 @@ TEST_F(LoadTest, LoadsFromDiskIntoEveryBuffer) {
     EXPECT_EQ(second, 0x10010001);
     ASSERT_NE(GetSoundRecord(second), nullptr);
     EXPECT_EQ(GetSoundRecord(second)->bufferCount, 10);
+    // The file's bytes in memory load the same sound.
+    std::string image = zt::ReadFileBytes("TestSound.wav");
+    int fromMemory = LoadSoundFromMemory(image.data(), int(image.size()), 2, -1);
+    ASSERT_NE(GetSoundRecord(fromMemory), nullptr);
+    EXPECT_EQ(GetSoundRecord(fromMemory)->bufferCount, 2);
+    ASSERT_EQ(GetSoundRecord(fromMemory)->pcmSize, int(expected.size()));
+    for (const std::string& contents : BufferContents(fromMemory)) EXPECT_TRUE(contents == expected);
     EXPECT_EQ(LoadSoundFromMemory("", 0, 11, -1), -1);
     EXPECT_EQ(LogAfterStart(), "");
 }

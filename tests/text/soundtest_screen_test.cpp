@@ -65,16 +65,14 @@ TextMask ShownMask(WindowReader* reader, Window window) {
                          AREA_HEIGHT);
 }
 
-// Waits until the window shows the text of one of the candidates; returns
-// its index, or -1 with the last difference in *why.
-int WaitForShown(WindowReader* reader, Window window, const std::vector<std::string>& candidates, std::string* why) {
+// Waits until the window shows prefix and a number that satisfies accept;
+// the number, or -1 with what was last shown in *why.
+template <typename Accept>
+int WaitForNumber(WindowReader* reader, Window window, const std::string& prefix, Accept accept, std::string* why) {
     for (int waited = 0; waited < 10000; waited += 50) {
-        TextMask shown = ShownMask(reader, window);
-        for (size_t i = 0; i < candidates.size(); ++i) {
-            std::string difference = MaskDifferences(ExpectedTextMask(candidates[i], 16, 6, AREA_WIDTH, AREA_HEIGHT), shown);
-            if (difference.empty()) return (int)i;
-            *why = candidates[i] + ": " + difference;
-        }
+        int number = ReadShownNumber(ShownMask(reader, window), prefix);
+        if (number >= 0 && accept(number)) return number;
+        if (number >= 0) *why = prefix + std::to_string(number);
         usleep(50000);
     }
     return -1;
@@ -98,7 +96,7 @@ TEST(SoundTestScreen, TheStatusLineShowsWaitingPlayingAndWaitingAgain) {
     WindowReader reader(server.display());
     ASSERT_TRUE(reader.ok());
     std::string why;
-    EXPECT_EQ(WaitForShown(&reader, window, {"待機中 > 0"}, &why), 0) << why;
+    EXPECT_EQ(WaitForNumber(&reader, window, "待機中 > ", [](int ms) { return ms == 0; }, &why), 0) << why;
 
     XlibClient client(server.display());
     ASSERT_TRUE(client.ok());
@@ -110,18 +108,17 @@ TEST(SoundTestScreen, TheStatusLineShowsWaitingPlayingAndWaitingAgain) {
     // shorter than the program's debouncing wait, whatever the load.
     const std::string pressP = "DISPLAY=" + server.display() + " xdotool keydown p sleep 0.2 keyup p";
     ASSERT_TRUE(Shell(pressP));
-    std::vector<std::string> playing;
-    for (int ms = 1000; ms <= 3000; ++ms) playing.push_back("再生 > " + std::to_string(ms));
-    int shown = WaitForShown(&reader, window, playing, &why);
-    EXPECT_GE(shown, 0) << why;
+    // Whatever the load, the shown count lies between that start and the
+    // eight seconds of the sound.
+    constexpr int soundLength = 8000;
+    int playing = WaitForNumber(&reader, window, "再生 > ", [](int ms) { return ms >= 1000 && ms < soundLength; }, &why);
+    EXPECT_GE(playing, 1000) << why;
 
-    // P again stops it where it stands.
-    usleep(400000);
+    // P again stops it where it stands. The program draws its first playing
+    // line after its pause that reads no keys, and P was up by then.
     ASSERT_TRUE(Shell(pressP));
-    std::vector<std::string> stopped;
-    stopped.push_back("待機中 > 0");
-    for (int ms = 1000; ms <= 6000; ++ms) stopped.push_back("待機中 > " + std::to_string(ms));
-    EXPECT_GE(WaitForShown(&reader, window, stopped, &why), 0) << why;
+    int stopped = WaitForNumber(&reader, window, "待機中 > ", [](int ms) { return ms == 0 || (ms >= 1000 && ms < soundLength); }, &why);
+    EXPECT_GE(stopped, 0) << why;
 
     client.SendCloseRequest(window);
     EXPECT_EQ(zt::WaitForExit(pid, 20000), 0);

@@ -90,3 +90,39 @@ std::string MaskDifferences(const TextMask& expected, const TextMask& drawn) {
     }
     return out;
 }
+
+namespace {
+
+// Rightmost column with ink, -1 for none.
+int LastInkColumn(const TextMask& mask) {
+    for (int x = mask.width - 1; x >= 0; --x)
+        for (int y = 0; y < mask.height; ++y)
+            if (mask.at(x, y)) return x;
+    return -1;
+}
+
+bool SameUpToColumn(const TextMask& a, const TextMask& b, int last) {
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x <= last; ++x)
+            if (a.at(x, y) != b.at(x, y)) return false;
+    return true;
+}
+
+}  // namespace
+
+int ReadShownNumber(const TextMask& shown, const std::string& prefix) {
+    auto mask = [&](const std::string& text) { return ExpectedTextMask(text, 16, 6, shown.width, shown.height); };
+    std::string digits;
+    for (bool found = true; found && digits.size() < 7;) {
+        found = false;
+        for (char d = '0'; d <= '9' && !found; ++d) {
+            TextMask candidate = mask(prefix + digits + d);
+            if (SameUpToColumn(candidate, shown, LastInkColumn(candidate))) {
+                digits += d;
+                found = true;
+            }
+        }
+    }
+    if (digits.empty() || !MaskDifferences(mask(prefix + digits), shown).empty()) return -1;
+    return std::stoi(digits);
+}

@@ -28,3 +28,9 @@ TextMask DrawnTextMask(const std::function<uint32_t(int, int)>& pixel, uint32_t 
 
 // Where two masks differ, as "x,y" lines (empty when equal).
 std::string MaskDifferences(const TextMask& expected, const TextMask& drawn);
+
+// The number after prefix on a line shown in shown (text drawn at (0, 0)):
+// the prefix is drawn with each next digit until no digit fits, and the whole
+// line must then match the drawing of prefix + number exactly. -1 when it
+// does not.
+int ReadShownNumber(const TextMask& shown, const std::string& prefix);

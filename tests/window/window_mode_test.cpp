@@ -15,6 +15,20 @@
 #include "window_test_support.h"
 #include "zavik/zavik.h"
 
+namespace {
+int g_timedSleeps = 0;
+}
+
+// The linker sends the framework's OsSleep through here (-Wl,--wrap), so a
+// test can tell a wait that sleeps from one that ended at once.
+extern "C" {
+void __real__Z7OsSleepi(int milliseconds);
+void __wrap__Z7OsSleepi(int milliseconds) {
+    if (milliseconds > 0) ++g_timedSleeps;
+    __real__Z7OsSleepi(milliseconds);
+}
+}
+
 TEST(WindowMode, BeforeStartUpOnlyTheFlagsChange) {
     zt::ScopedTempDir dir;
     EXPECT_EQ(ChangeWindowMode(1), 0);
@@ -107,9 +121,11 @@ TEST(WindowMode, SwitchEndsAtOnceWhenTheProgramIsQuitting) {
     StartedFramework framework;
     ASSERT_EQ(framework.initResult, 0);
     OsPostQuitMessage(0);
-    uint32_t start = SDL_GetTicks();
+    // The wait for the display change sleeps a millisecond a round: it
+    // ended at its first round.
+    g_timedSleeps = 0;
     EXPECT_EQ(ChangeWindowMode(0), 0);
-    EXPECT_LT(SDL_GetTicks() - start, 1000u);
+    EXPECT_EQ(g_timedSleeps, 0);
     EXPECT_EQ(g_System.window.quit, 1);
 }
 

@@ -1,10 +1,13 @@
 // A second X client for the tests, with Xlib loaded at run time (the
 // framework itself never talks to X): it can own a window, take the input
-// focus, and send the window manager's close request to any window.
+// focus, hear the key presses its window gets, and send the window manager's
+// close request to any window.
 #pragma once
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -25,7 +28,10 @@ public:
         sync_ = (int (*)(Display*, Bool))dlsym(library_, "XSync");
         atom_ = (Atom(*)(Display*, const char*, Bool))dlsym(library_, "XInternAtom");
         send_ = (Status(*)(Display*, Window, Bool, long, XEvent*))dlsym(library_, "XSendEvent");
-        if (open_ && close_ && root_ && create_ && map_ && focus_ && getFocus_ && sync_ && atom_ && send_) {
+        select_ = (int (*)(Display*, Window, long))dlsym(library_, "XSelectInput");
+        checkEvent_ = (Bool(*)(Display*, Window, int, XEvent*))dlsym(library_, "XCheckTypedWindowEvent");
+        if (open_ && close_ && root_ && create_ && map_ && focus_ && getFocus_ && sync_ && atom_ && send_ && select_ &&
+            checkEvent_) {
             display_ = open_(display.c_str());
         }
     }
@@ -38,12 +44,23 @@ public:
 
     bool ok() const { return display_ != nullptr; }
 
-    // A mapped window of this client.
+    // A mapped window of this client, which hears its key presses.
     Window MakeWindow() {
         Window window = create_(display_, root_(display_), 0, 0, 200, 200, 0, 0, 0);
+        select_(display_, window, KeyPressMask);
         map_(display_, window);
         sync_(display_, False);
         return window;
+    }
+    // Waits up to about ten seconds for a key press on a window of this client.
+    bool KeyPressArrives(Window window) {
+        XEvent event;
+        for (int i = 0; i < 1000; ++i) {
+            sync_(display_, False);
+            if (checkEvent_(display_, window, KeyPress, &event)) return true;
+            usleep(10000);
+        }
+        return false;
     }
     Window Focus() {
         Window window = 0;
@@ -81,6 +98,8 @@ private:
     int (*sync_)(Display*, Bool) = nullptr;
     Atom (*atom_)(Display*, const char*, Bool) = nullptr;
     Status (*send_)(Display*, Window, Bool, long, XEvent*) = nullptr;
+    int (*select_)(Display*, Window, long) = nullptr;
+    Bool (*checkEvent_)(Display*, Window, int, XEvent*) = nullptr;
 };
 
 // The X window of the first window whose title is exactly title, found
