@@ -27,13 +27,15 @@ struct Entry {
 
 void Ignore(uint32_t) {}
 
+// v as n little-endian bytes.
+std::string le(uint32_t v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += (char)(v >> (8 * i) & 0xFF);
+    return s;
+}
+
 // A second of 8 kHz 8-bit mono silence as a RIFF WAVE file.
 std::string SilentWave() {
-    auto le = [](uint32_t v, int n) {
-        std::string s;
-        for (int i = 0; i < n; ++i) s += (char)(v >> (8 * i) & 0xFF);
-        return s;
-    };
     std::string data(8000, (char)0x80);
     return "RIFF" + le(36 + (uint32_t)data.size(), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
            le(8000, 4) + le(1, 2) + le(8, 2) + "data" + le((uint32_t)data.size(), 4) + data;
@@ -41,11 +43,6 @@ std::string SilentWave() {
 
 // A 2 x 2 24-bit BMP picture.
 std::string SmallBitmap() {
-    auto le = [](uint32_t v, int n) {
-        std::string s;
-        for (int i = 0; i < n; ++i) s += (char)(v >> (8 * i) & 0xFF);
-        return s;
-    };
     std::string pixels(16, (char)0x7F);
     return "BM" + le(54 + 16, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(2, 4) + le(2, 4) + le(1, 2) + le(24, 2) +
            le(0, 4) + le(16, 4) + le(2835, 4) + le(2835, 4) + le(0, 4) + le(0, 4) + pixels;

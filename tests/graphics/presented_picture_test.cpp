@@ -56,7 +56,9 @@ TEST_P(PresentedPicture, TheStatusLineShowsAsTheFontDrawsIt) {
     ChangeScreenMode(640, 480, 32, 0, -1);
     ASSERT_EQ(InitLibrary(), 0);
     EXPECT_EQ(IsDirect3D9InUse(), direct3D);
-    if (screen.halfSize) EXPECT_EQ(ChangeScreenMode(320, 240, 32, 0, -1), 0);
+    if (screen.halfSize) {
+        EXPECT_EQ(ChangeScreenMode(320, 240, 32, 0, -1), 0);
+    }
     int width = 0, height = 0;
     QueryVirtualScreenState(&width, &height, nullptr);
     EXPECT_EQ(width, screen.halfSize ? 320 : 640);

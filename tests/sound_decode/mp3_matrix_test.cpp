@@ -6,8 +6,8 @@
 #include <string>
 
 #include "../codec/sound_files.h"
-#include "framework/core/stream.h"
 #include "framework/diag/tracked_memory.h"
+#include "framework/file/stream.h"
 #include "framework/sound/sound_converter.h"
 #include "test_support.h"
 
