@@ -6,11 +6,11 @@
 #include "framework/core/system_state.h"
 #include "framework/core/timing.h"
 #include "framework/diag/log.h"
-#include "framework/graphics/graphics_device.h"
 #include "framework/window/cursor_visibility.h"
 #include "framework/window/message_pump.h"
 #include "framework/window/timer_probe.h"
 #include "framework/window/window_mode.h"
+#include "framework/window/window_screen.h"
 #include "framework/window/window_style_table.h"
 #include "platform/os/clock.h"
 #include "platform/os/debug_output.h"
@@ -126,7 +126,7 @@ int CreateMainWindow(OsWindowProc procedure) {
 
     ReadLiveDesktopSize(&g_System.window.desktopWidth, &g_System.window.desktopHeight, &g_System.window.desktopDepth);
     int screenWidth, screenHeight;
-    QueryScreenSize(&screenWidth, &screenHeight);
+    WindowScreenSize(&screenWidth, &screenHeight);
 
     ProbeTimerPrecision();
     g_System.window.timerPeriodRaised = 1;

@@ -1,7 +1,6 @@
 #include "framework/core/system_state.h"
-#include "framework/graphics/graphics_device.h"
-#include "framework/graphics/window_redraw.h"
 #include "framework/window/window_mode.h"
+#include "framework/window/window_screen.h"
 #include "platform/window/window_geometry.h"
 
 double GetWindowScale(double* horizontal, double* vertical) {
@@ -15,7 +14,7 @@ double GetWindowScale(double* horizontal, double* vertical) {
 
 void ScaledClientSize(int* width, int* height) {
     int screenWidth, screenHeight;
-    QueryScreenSize(&screenWidth, &screenHeight);
+    WindowScreenSize(&screenWidth, &screenHeight);
     double x, y;
     GetWindowScale(&x, &y);
     *width = (int)(screenWidth * x);
@@ -48,6 +47,6 @@ int UpdateClientRectOnMove(OsLParam lParam) {
     g_System.window.clientTop = OsSignedHighWord((uintptr_t)lParam);
     g_System.window.clientRight = g_System.window.clientLeft + client.right;
     g_System.window.clientBottom = g_System.window.clientTop + client.bottom;
-    ReapplyDrawRegion();
+    ReapplyScreenDrawRegion();
     return 0;
 }

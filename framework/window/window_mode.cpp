@@ -3,8 +3,8 @@
 #include "framework/core/system_state.h"
 #include "framework/core/timing.h"
 #include "framework/diag/log.h"
-#include "framework/graphics/screen_mode.h"
 #include "framework/window/message_pump.h"
+#include "framework/window/window_screen.h"
 #include "platform/os/sleep.h"
 #include "zavik/zavik.h"
 
@@ -30,7 +30,7 @@ int ChangeWindowMode(int flag) {
 
     g_System.window.modeChangeInProgress = 1;
     ApplyWindowModeStyle();
-    int result = ChangeScreenMode(-1, -1, -1, 1, -1);
+    int result = RebuildScreenForWindowMode();
     int start = GetMillisecondCount();
     while (PumpMessagesBody() == 0 && g_System.window.displayChangeSeen == 0 &&
            ElapsedMilliseconds(start, GetMillisecondCount()) < DISPLAY_CHANGE_WAIT_MS) {

@@ -1,8 +1,8 @@
 #include "framework/core/system_state.h"
 #include "framework/diag/log.h"
-#include "framework/graphics/graphics_device.h"
 #include "framework/window/cursor_visibility.h"
 #include "framework/window/window_mode.h"
+#include "framework/window/window_screen.h"
 #include "framework/window/window_style_table.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window_activation.h"
@@ -63,7 +63,7 @@ static void ApplyFullScreenStyle(OsWindow* window) {
     OsSetWindowLong(window, GWL_EXSTYLE, row->fullScreenExStyle);
     OsSetWindowLong(window, GWL_STYLE, row->fullScreenStyle);
     int width, height;
-    QueryScreenSize(&width, &height);
+    WindowScreenSize(&width, &height);
     g_System.window.clientLeft = 0;
     g_System.window.clientTop = 0;
     g_System.window.clientRight = width;

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <map>
 #include <regex>
-#include <set>
 #include <string>
 
 namespace {
@@ -19,17 +18,6 @@ namespace fs = std::filesystem;
 const std::map<std::string, int> kRank = {
     {"core", 0},  {"diag", 1},     {"file", 2},  {"image", 2}, {"imagefile", 3}, {"window", 4},
     {"sound", 5}, {"graphics", 5}, {"input", 5}, {"text", 6},  {"minor", 7},     {"lifecycle", 8},
-};
-
-// Includes that still go up the stack, each "file -> header". The list only
-// shrinks: a new upward include fails the test, and so does an entry that no
-// longer occurs.
-const std::set<std::string> kStillUpward = {
-    "window/main_window.cpp -> graphics/graphics_device.h",
-    "window/window_fit.cpp -> graphics/graphics_device.h",
-    "window/window_fit.cpp -> graphics/window_redraw.h",
-    "window/window_mode.cpp -> graphics/screen_mode.h",
-    "window/window_style_apply.cpp -> graphics/graphics_device.h",
 };
 
 struct Include {
@@ -68,15 +56,12 @@ TEST(LayerOrder, EveryFolderIsInTheStack) {
 TEST(LayerOrder, NoFileIncludesAHeaderOfAFolderAboveOrBesideItsOwn) {
     std::vector<Include> includes = FrameworkIncludes();
     ASSERT_GT(includes.size(), 100u);
-    std::set<std::string> upward;
     for (const Include& include : includes) {
         std::string from = FolderOf(include.from), to = FolderOf(include.header);
         if (from == to) continue;
         ASSERT_TRUE(kRank.count(from) && kRank.count(to)) << include.from << " -> " << include.header;
-        if (kRank.at(to) >= kRank.at(from)) upward.insert(include.from + " -> " + include.header);
+        EXPECT_LT(kRank.at(to), kRank.at(from)) << "goes up the stack: " << include.from << " -> " << include.header;
     }
-    for (const std::string& edge : upward) EXPECT_TRUE(kStillUpward.count(edge)) << "goes up the stack: " << edge;
-    for (const std::string& edge : kStillUpward) EXPECT_TRUE(upward.count(edge)) << "no longer occurs: " << edge;
 }
 
 }  // namespace
