@@ -155,10 +155,11 @@ __attribute__((target("avx2"))) void Row16Avx2(uint16_t* out, const uint32_t* in
     }
 }
 
+int g_rowKernelVectorAllowed = 1;
+
 void Row16(void* out, const uint32_t* in, int count, const RowKernelArgs* args) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
     uint16_t* to = static_cast<uint16_t*>(out);
-    if (avx2) return Row16Avx2(to, in, count, *args);
+    if (RowKernelUsesVector()) return Row16Avx2(to, in, count, *args);
     Layout16 layout = Layout16(args->layout);
     for (int i = 0; i < count; i++) to[i] = Texel16(in[i], *args, layout);
 }
@@ -189,6 +190,13 @@ bool IsXrgbSource(const ColorFormat* f) {
 }
 
 }  // namespace
+
+void SetRowKernelVector(int allow) { g_rowKernelVectorAllowed = allow != 0; }
+
+int RowKernelUsesVector(void) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return g_rowKernelVectorAllowed && avx2;
+}
 
 RowKernel FindRowKernel(const ColorFormat* source, const ColorFormat* dest, int keyed, uint32_t key,
                         RowKernelArgs* args) {

@@ -4,6 +4,20 @@
 #include <limits>
 
 #include "gpu_fixture.h"
+#include "platform/gpu/gpu_internal.h"
+
+namespace {
+
+// The span kinds the calling thread's next draw takes: counts by kind.
+struct SpanKinds {
+    uint64_t before[GPU_SPAN_KIND_COUNT];
+    SpanKinds() {
+        for (int k = 0; k < GPU_SPAN_KIND_COUNT; ++k) before[k] = GpuSpanTriangles(k);
+    }
+    uint64_t Drawn(int kind) const { return GpuSpanTriangles(kind) - before[kind]; }
+};
+
+}  // namespace
 
 class RasterTest : public DeviceTest {};
 
@@ -334,28 +348,48 @@ TEST_F(RasterTest, QuickSpanAndGeneralStagesAgree) {
     GpuDeviceSetRenderState(device_, D3DRS_ALPHAREF, 0x60);
     GpuDeviceSetRenderState(device_, D3DRS_ALPHAFUNC, D3DCMP_GREATER);
     GpuDeviceSetFVF(device_, FVF_TEXTURED);
-    for (GpuTexture* texture : textures) {
-        for (const Look& look : looks) {
-            std::vector<uint32_t> pictures[2];
-            for (int general = 0; general < 2; ++general) {
-                GpuDeviceClear(device_, 0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0);
-                Stage0(look.colorOp, look.colorArg1, D3DTA_DIFFUSE, look.alphaOp, look.alphaArg1, D3DTA_DIFFUSE);
-                GpuDeviceSetTextureStageState(device_, 1, D3DTSS_COLOROP, general ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE);
-                GpuDeviceSetTextureStageState(device_, 1, D3DTSS_COLORARG1, D3DTA_CURRENT);
-                GpuDeviceSetTextureStageState(device_, 1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-                GpuDeviceSetTextureStageState(device_, 1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
-                GpuDeviceSetRenderState(device_, D3DRS_ALPHABLENDENABLE, look.blend != 0);
-                GpuDeviceSetRenderState(device_, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-                GpuDeviceSetRenderState(device_, D3DRS_DESTBLEND, look.blend == 2 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
-                GpuDeviceSetRenderState(device_, D3DRS_ALPHATESTENABLE, look.alphaTest);
-                GpuDeviceSetTexture(device_, 0, texture);
-                ASSERT_EQ(GpuDeviceDrawPrimitiveUP(device_, D3DPT_TRIANGLELIST, 1, v, sizeof(TexturedVertex)), D3D_OK);
-                pictures[general] = Pixels();
+    for (int vector = 0; vector < 2; ++vector) {
+        GpuSetVectorSpans(vector);
+        for (GpuTexture* texture : textures) {
+            for (const Look& look : looks) {
+                std::vector<uint32_t> pictures[2];
+                for (int general = 0; general < 2; ++general) {
+                    SCOPED_TRACE(testing::Message() << "vector " << vector << " general " << general);
+                    GpuDeviceClear(device_, 0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0);
+                    Stage0(look.colorOp, look.colorArg1, D3DTA_DIFFUSE, look.alphaOp, look.alphaArg1, D3DTA_DIFFUSE);
+                    GpuDeviceSetTextureStageState(device_, 1, D3DTSS_COLOROP,
+                                                  general ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE);
+                    GpuDeviceSetTextureStageState(device_, 1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+                    GpuDeviceSetTextureStageState(device_, 1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+                    GpuDeviceSetTextureStageState(device_, 1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+                    GpuDeviceSetRenderState(device_, D3DRS_ALPHABLENDENABLE, look.blend != 0);
+                    GpuDeviceSetRenderState(device_, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+                    GpuDeviceSetRenderState(device_, D3DRS_DESTBLEND,
+                                            look.blend == 2 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+                    GpuDeviceSetRenderState(device_, D3DRS_ALPHATESTENABLE, look.alphaTest);
+                    GpuDeviceSetTexture(device_, 0, texture);
+                    SpanKinds kinds;
+                    ASSERT_EQ(GpuDeviceDrawPrimitiveUP(device_, D3DPT_TRIANGLELIST, 1, v, sizeof(TexturedVertex)),
+                              D3D_OK);
+                    pictures[general] = Pixels();
+                    // The comparison proves something only when the one-pass
+                    // span really drew the first picture; without the vector
+                    // form it is the plain quick span.
+                    EXPECT_EQ(kinds.Drawn(GPU_SPAN_GENERAL), general ? 1u : 0u);
+                    if (!general) {
+                        EXPECT_EQ(kinds.Drawn(GPU_SPAN_QUICK) + kinds.Drawn(GPU_SPAN_VECTOR), 1u);
+                        if (!vector) {
+                            EXPECT_EQ(kinds.Drawn(GPU_SPAN_QUICK), 1u);
+                        }
+                    }
+                }
+                EXPECT_EQ(pictures[0], pictures[1])
+                    << "look " << (&look - looks) << " texture " << (texture == textures[1]);
+                EXPECT_NE(pictures[0], std::vector<uint32_t>(40 * 30, 0x336699));
             }
-            EXPECT_EQ(pictures[0], pictures[1]) << "look " << (&look - looks) << " texture " << (texture == textures[1]);
-            EXPECT_NE(pictures[0], std::vector<uint32_t>(40 * 30, 0x336699));
         }
     }
+    GpuSetVectorSpans(1);
 }
 
 // The one-pass span of drawing through a mask texture must give exactly
@@ -437,9 +471,13 @@ TEST_F(RasterTest, MaskSpanAndGeneralStagesAgree) {
                 GpuDeviceSetRenderState(device_, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
                 GpuDeviceSetRenderState(device_, D3DRS_DESTBLEND, look.blend == 2 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
                 GpuDeviceSetRenderState(device_, D3DRS_ALPHATESTENABLE, look.alphaTest);
+                SpanKinds kinds;
                 ASSERT_EQ(GpuDeviceDrawPrimitiveUP(device_, D3DPT_TRIANGLELIST, 1, v, sizeof(TwoTextureVertex)),
                           D3D_OK);
                 pictures[general] = Pixels();
+                // The first picture must come from the mask span itself.
+                EXPECT_EQ(kinds.Drawn(general ? GPU_SPAN_GENERAL : GPU_SPAN_MASK), 1u) << "general " << general;
+                EXPECT_EQ(kinds.Drawn(general ? GPU_SPAN_MASK : GPU_SPAN_GENERAL), 0u) << "general " << general;
             }
             EXPECT_EQ(pictures[0], pictures[1]) << "look " << (&look - looks) << " texture " << (texture == small);
             EXPECT_NE(pictures[0], std::vector<uint32_t>(40 * 30, 0x336699));

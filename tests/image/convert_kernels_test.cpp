@@ -86,23 +86,31 @@ void ExpectKernelMatchesGeneral(const ColorFormat* source, const ColorFormat* de
 
 TEST(ConvertKernels, EveryKernelGivesTheBytesOfTheGeneralConversion) {
     unsigned seed = 1;
-    for (const ColorFormat* source : {Xrgb(), Argb()}) {
-        for (uint32_t target : kTargets) {
-            const ColorFormat* dest = ColorFormatForD3dFormat(target);
-            for (int keyed : {0, 1}) {
-                RowKernelArgs args;
-                ASSERT_NE(FindRowKernel(source, dest, keyed, 0, &args), nullptr) << target;
-                ConvertTransparency key{};
-                key.keyOn = keyed;
-                key.keyColor = 0x00FF00FF;
-                for (const Geometry& g : kGeometries) {
-                    SCOPED_TRACE(testing::Message() << "source alpha " << source->alphaWidth << ", target " << target
-                                                    << ", keyed " << keyed << ", " << g.name);
-                    ExpectKernelMatchesGeneral(source, dest, g, &key, seed++);
+    // The 16-bit kernel in its AVX2 form where the processor has it, then
+    // in its plain form.
+    for (int vector : {1, 0}) {
+        SetRowKernelVector(vector);
+        ASSERT_EQ(RowKernelUsesVector(), vector && __builtin_cpu_supports("avx2"));
+        for (const ColorFormat* source : {Xrgb(), Argb()}) {
+            for (uint32_t target : kTargets) {
+                const ColorFormat* dest = ColorFormatForD3dFormat(target);
+                for (int keyed : {0, 1}) {
+                    RowKernelArgs args;
+                    ASSERT_NE(FindRowKernel(source, dest, keyed, 0, &args), nullptr) << target;
+                    ConvertTransparency key{};
+                    key.keyOn = keyed;
+                    key.keyColor = 0x00FF00FF;
+                    for (const Geometry& g : kGeometries) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "vector " << vector << ", source alpha " << source->alphaWidth << ", target "
+                                     << target << ", keyed " << keyed << ", " << g.name);
+                        ExpectKernelMatchesGeneral(source, dest, g, &key, seed++);
+                    }
                 }
             }
         }
     }
+    SetRowKernelVector(1);
 }
 
 // Black is the default key; it is also what zeroed pictures hold. A key
