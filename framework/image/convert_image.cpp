@@ -222,7 +222,7 @@ __attribute__((target("avx2"))) void MoveDownRow16Avx2(uint16_t* out, const uint
 }
 
 void MoveDownRow16(uint16_t* out, const uint32_t* in, int count, const DownMoves& m) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool avx2 = ConvertKernelsUseVector();
     int channels = 0;
     for (uint32_t mask : m.mask) channels += mask != 0;
     if (!avx2 || channels < 3) return MoveDownRow16Plain(out, in, count, m);
@@ -274,7 +274,7 @@ bool AsByteShuffle(const ByteKernel& k, uint8_t control[16]) {
         for (int pixel = 0; pixel < 4; pixel++)
             control[pixel * 4 + c.destShift / 8] = uint8_t(pixel * 4 + c.sourceShift / 8);
     }
-    return __builtin_cpu_supports("avx2");
+    return ConvertKernelsUseVector();
 }
 
 ByteKernel KernelFor(const ColorFormat* s, const ColorFormat* d) {

@@ -159,7 +159,7 @@ int g_rowKernelVectorAllowed = 1;
 
 void Row16(void* out, const uint32_t* in, int count, const RowKernelArgs* args) {
     uint16_t* to = static_cast<uint16_t*>(out);
-    if (RowKernelUsesVector()) return Row16Avx2(to, in, count, *args);
+    if (ConvertKernelsUseVector()) return Row16Avx2(to, in, count, *args);
     Layout16 layout = Layout16(args->layout);
     for (int i = 0; i < count; i++) to[i] = Texel16(in[i], *args, layout);
 }
@@ -191,9 +191,9 @@ bool IsXrgbSource(const ColorFormat* f) {
 
 }  // namespace
 
-void SetRowKernelVector(int allow) { g_rowKernelVectorAllowed = allow != 0; }
+void SetConvertKernelVector(int allow) { g_rowKernelVectorAllowed = allow != 0; }
 
-int RowKernelUsesVector(void) {
+int ConvertKernelsUseVector(void) {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return g_rowKernelVectorAllowed && avx2;
 }

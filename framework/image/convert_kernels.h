@@ -41,11 +41,13 @@ typedef void (*RowKernel)(void* out, const uint32_t* in, int count, const RowKer
 RowKernel FindRowKernel(const ColorFormat* source, const ColorFormat* dest, int keyed, uint32_t key,
                         RowKernelArgs* args);
 
-// The 16-bit kernel takes its AVX2 form where the processor has it. Tests
-// run both forms: 0 keeps it to the plain loop, 1 (the default) allows AVX2.
-void SetRowKernelVector(int allow);
-// 1 when the 16-bit kernel runs its AVX2 form now.
-int RowKernelUsesVector(void);
+// The kernels written for AVX2 (into 16-bit layouts, and byte shuffles) take
+// that form where the processor has it. Tests run both forms: 0 keeps them
+// to their plain loops, 1 (the default) allows AVX2. The target clones above
+// are chosen by the loader and follow no switch.
+void SetConvertKernelVector(int allow);
+// 1 when those kernels run their AVX2 form now.
+int ConvertKernelsUseVector(void);
 
 // ConvertImageRect without any of its fast paths: every pixel decoded and
 // encoded on its own.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/image/color_format.h"
+#include "framework/image/convert_kernels.h"
 
 namespace {
 
@@ -49,19 +50,25 @@ uint32_t Expected(const ColorFormat* dest, const ColorFormat* source, uint32_t r
 // itself is copied.
 TEST(ConvertImage, MatchesTheEncodersForEveryPair) {
     const uint32_t numbers[] = {21, 22, 23, 24, 25, 26, 29, 30, 31, 32, 33, 35};
-    for (uint32_t from : numbers) {
-        for (uint32_t to : numbers) {
-            SCOPED_TRACE(testing::Message() << from << " -> " << to);
-            const ColorFormat* sf = ColorFormatForD3dFormat(from);
-            const ColorFormat* df = ColorFormatForD3dFormat(to);
-            Buffer source(sf, 37, 3), dest(df, 37, 3);
-            source.Randomize(from * 100 + to);
-            ASSERT_EQ(ConvertImageRect(&dest.surface, 0, 0, &source.surface, 0, 0, 37, 3, nullptr), 0);
-            for (int y = 0; y < 3; y++)
-                for (int x = 0; x < 37; x++)
-                    ASSERT_EQ(dest.Get(x, y), Expected(df, sf, source.Get(x, y))) << x << "," << y;
+    // The AVX2 kernels where the processor has them, then the plain ones.
+    for (int vector : {1, 0}) {
+        SetConvertKernelVector(vector);
+        ASSERT_EQ(ConvertKernelsUseVector(), vector && __builtin_cpu_supports("avx2"));
+        for (uint32_t from : numbers) {
+            for (uint32_t to : numbers) {
+                SCOPED_TRACE(testing::Message() << "vector " << vector << ", " << from << " -> " << to);
+                const ColorFormat* sf = ColorFormatForD3dFormat(from);
+                const ColorFormat* df = ColorFormatForD3dFormat(to);
+                Buffer source(sf, 37, 3), dest(df, 37, 3);
+                source.Randomize(from * 100 + to);
+                ASSERT_EQ(ConvertImageRect(&dest.surface, 0, 0, &source.surface, 0, 0, 37, 3, nullptr), 0);
+                for (int y = 0; y < 3; y++)
+                    for (int x = 0; x < 37; x++)
+                        ASSERT_EQ(dest.Get(x, y), Expected(df, sf, source.Get(x, y))) << x << "," << y;
+            }
         }
     }
+    SetConvertKernelVector(1);
 }
 
 TEST(ConvertImage, ClipsToBothImages) {

@@ -89,8 +89,8 @@ TEST(ConvertKernels, EveryKernelGivesTheBytesOfTheGeneralConversion) {
     // The 16-bit kernel in its AVX2 form where the processor has it, then
     // in its plain form.
     for (int vector : {1, 0}) {
-        SetRowKernelVector(vector);
-        ASSERT_EQ(RowKernelUsesVector(), vector && __builtin_cpu_supports("avx2"));
+        SetConvertKernelVector(vector);
+        ASSERT_EQ(ConvertKernelsUseVector(), vector && __builtin_cpu_supports("avx2"));
         for (const ColorFormat* source : {Xrgb(), Argb()}) {
             for (uint32_t target : kTargets) {
                 const ColorFormat* dest = ColorFormatForD3dFormat(target);
@@ -110,7 +110,7 @@ TEST(ConvertKernels, EveryKernelGivesTheBytesOfTheGeneralConversion) {
             }
         }
     }
-    SetRowKernelVector(1);
+    SetConvertKernelVector(1);
 }
 
 // Black is the default key; it is also what zeroed pictures hold. A key
