@@ -162,24 +162,30 @@ struct ByteKernel {
 // call, so each vector shift takes one count for all lanes.
 //
 // Channels that sit in the same bits of both layouts: keep them, set the rest.
-ZV_PIXEL_KERNEL void KeepBitsRow(uint32_t* __restrict out, const uint32_t* __restrict in, int count, uint32_t keep,
-                                 uint32_t constant) {
+ZV_KERNEL_BODY void KeepBitsRowBody(uint32_t* __restrict out, const uint32_t* __restrict in, int count, uint32_t keep,
+                                    uint32_t constant) {
     for (int i = 0; i < count; i++) out[i] = (in[i] & keep) | constant;
 }
+
+ZV_KERNEL_FORMS(KeepBitsRow, (uint32_t * out, const uint32_t* in, int count, uint32_t keep, uint32_t constant),
+                (out, in, count, keep, constant))
 
 // Every channel moves down (or stays): one shift and one mask each.
 struct DownMoves {
     uint32_t shift[4], mask[4], constant;
 };
 
-inline uint32_t MoveDown(uint32_t p, const DownMoves& m) {
+ZV_KERNEL_BODY uint32_t MoveDown(uint32_t p, const DownMoves& m) {
     return ((p >> m.shift[0]) & m.mask[0]) | ((p >> m.shift[1]) & m.mask[1]) | ((p >> m.shift[2]) & m.mask[2]) |
            ((p >> m.shift[3]) & m.mask[3]) | m.constant;
 }
 
-ZV_PIXEL_KERNEL void MoveDownRow32(uint32_t* __restrict out, const uint32_t* __restrict in, int count, DownMoves m) {
+ZV_KERNEL_BODY void MoveDownRow32Body(uint32_t* __restrict out, const uint32_t* __restrict in, int count,
+                                      DownMoves m) {
     for (int i = 0; i < count; i++) out[i] = MoveDown(in[i], m);
 }
+
+ZV_KERNEL_FORMS(MoveDownRow32, (uint32_t * out, const uint32_t* in, int count, DownMoves m), (out, in, count, m))
 
 void MoveDownRow16Plain(uint16_t* out, const uint32_t* in, int count, const DownMoves& m) {
     for (int i = 0; i < count; i++) out[i] = uint16_t(MoveDown(in[i], m));
@@ -235,13 +241,29 @@ void MoveDownRow16(uint16_t* out, const uint32_t* in, int count, const DownMoves
 
 // Any order of channels (ABGR and the like).
 template <typename Out>
-ZV_PIXEL_KERNEL void MoveAnyRow(Out* __restrict out, const uint32_t* __restrict in, int count, ByteKernel k) {
+ZV_KERNEL_BODY void MoveAnyRowBody(Out* __restrict out, const uint32_t* __restrict in, int count, ByteKernel k) {
     for (int i = 0; i < count; i++) {
         uint32_t p = in[i];
         uint32_t v = k.constant;
         for (int c = 0; c < 4; c++) v |= ((p >> k.c[c].sourceShift) & k.c[c].keep) << k.c[c].destShift;
         out[i] = Out(v);
     }
+}
+
+template <typename Out>
+ZV_KERNEL_AVX2 void MoveAnyRowAvx2(Out* out, const uint32_t* in, int count, ByteKernel k) {
+    MoveAnyRowBody(out, in, count, k);
+}
+
+template <typename Out>
+ZV_KERNEL_BASE void MoveAnyRowBase(Out* out, const uint32_t* in, int count, ByteKernel k) {
+    MoveAnyRowBody(out, in, count, k);
+}
+
+template <typename Out>
+void MoveAnyRow(Out* out, const uint32_t* in, int count, ByteKernel k) {
+    if (ConvertKernelsUseVector()) return MoveAnyRowAvx2(out, in, count, k);
+    MoveAnyRowBase(out, in, count, k);
 }
 
 // 32-bit layouts whose channels are whole bytes in another order: one byte

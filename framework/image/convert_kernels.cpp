@@ -24,7 +24,7 @@ inline uint32_t AlphaOf(uint32_t p, const RowKernelArgs& a, bool keyed) {
 }
 
 // With an opaque source the alpha byte is a constant.
-inline void A8R8G8B8Loop(uint32_t* __restrict to, const uint32_t* __restrict in, int count, const RowKernelArgs& a,
+ZV_KERNEL_BODY void A8R8G8B8Loop(uint32_t* __restrict to, const uint32_t* __restrict in, int count, const RowKernelArgs& a,
                          bool keyed, bool opaque) {
     for (int i = 0; i < count; i++) {
         uint32_t rgb = in[i] & 0xFFFFFFu;
@@ -34,7 +34,7 @@ inline void A8R8G8B8Loop(uint32_t* __restrict to, const uint32_t* __restrict in,
     }
 }
 
-ZV_PIXEL_KERNEL void RowA8R8G8B8(void* out, const uint32_t* in, int count, const RowKernelArgs* args) {
+ZV_KERNEL_BODY void RowA8R8G8B8Body(void* out, const uint32_t* in, int count, const RowKernelArgs* args) {
     const RowKernelArgs a = *args;
     uint32_t* to = static_cast<uint32_t*>(out);
     bool opaque = a.opaque != 0;
@@ -48,11 +48,17 @@ ZV_PIXEL_KERNEL void RowA8R8G8B8(void* out, const uint32_t* in, int count, const
         A8R8G8B8Loop(to, in, count, a, false, false);
 }
 
-ZV_PIXEL_KERNEL void RowX8R8G8B8(void* out, const uint32_t* __restrict in, int count, const RowKernelArgs* args) {
+ZV_KERNEL_FORMS(RowA8R8G8B8, (void* out, const uint32_t* in, int count, const RowKernelArgs* args),
+                (out, in, count, args))
+
+ZV_KERNEL_BODY void RowX8R8G8B8Body(void* out, const uint32_t* __restrict in, int count, const RowKernelArgs* args) {
     uint32_t* __restrict to = static_cast<uint32_t*>(out);
     const uint32_t fill = args->fill;
     for (int i = 0; i < count; i++) to[i] = (in[i] & 0xFFFFFFu) | fill;
 }
+
+ZV_KERNEL_FORMS(RowX8R8G8B8, (void* out, const uint32_t* in, int count, const RowKernelArgs* args),
+                (out, in, count, args))
 
 enum Layout16 { LAYOUT_A1R5G5B5, LAYOUT_X1R5G5B5, LAYOUT_A4R4G4B4, LAYOUT_R5G6B5 };
 

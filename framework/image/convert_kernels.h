@@ -11,15 +11,27 @@
 
 #include "framework/image/color_format.h"
 
-// The kernels are built for AVX2 and for the baseline, chosen when the
-// program loads. clang (the fuzz build) clones no templates and knows no
-// per-function optimize level, and the clones' loader hook runs before
-// ThreadSanitizer starts, so in those builds they are plain functions.
-#if defined(__clang__) || defined(ZAVIK_PLAIN_KERNELS)
-#define ZV_PIXEL_KERNEL
+// The 32-bit kernels are plain loops the compiler turns into vector code.
+// Each is built twice, for AVX2 and for the baseline, and every call picks
+// one by ConvertKernelsUseVector, so tests can run both. clang (the fuzz
+// build) knows no per-function optimize level.
+#if defined(__clang__)
+#define ZV_KERNEL_AVX2 __attribute__((target("avx2")))
+#define ZV_KERNEL_BASE
 #else
-#define ZV_PIXEL_KERNEL __attribute__((optimize("O3"), target_clones("avx2", "default")))
+#define ZV_KERNEL_AVX2 __attribute__((optimize("O3"), target("avx2")))
+#define ZV_KERNEL_BASE __attribute__((optimize("O3")))
 #endif
+// A kernel's loop, written once and inlined into both forms.
+#define ZV_KERNEL_BODY __attribute__((always_inline)) inline
+// Defines name (params) over name##Body (args) in both forms.
+#define ZV_KERNEL_FORMS(name, params, args)                                  \
+    ZV_KERNEL_AVX2 void name##Avx2 params { name##Body args; }               \
+    ZV_KERNEL_BASE void name##Base params { name##Body args; }               \
+    void name params {                                                       \
+        if (ConvertKernelsUseVector()) return name##Avx2 args;               \
+        name##Base args;                                                     \
+    }
 
 struct RowKernelArgs {
     // Pixels of color key (0x00RRGGBB) get alpha 0 when keyed is set.
@@ -41,10 +53,9 @@ typedef void (*RowKernel)(void* out, const uint32_t* in, int count, const RowKer
 RowKernel FindRowKernel(const ColorFormat* source, const ColorFormat* dest, int keyed, uint32_t key,
                         RowKernelArgs* args);
 
-// The kernels written for AVX2 (into 16-bit layouts, and byte shuffles) take
-// that form where the processor has it. Tests run both forms: 0 keeps them
-// to their plain loops, 1 (the default) allows AVX2. The target clones above
-// are chosen by the loader and follow no switch.
+// Every kernel takes its AVX2 form where the processor has it. Tests run
+// both forms: 0 keeps them to their baseline form, 1 (the default) allows
+// AVX2.
 void SetConvertKernelVector(int allow);
 // 1 when those kernels run their AVX2 form now.
 int ConvertKernelsUseVector(void);

@@ -50,7 +50,8 @@ uint32_t Expected(const ColorFormat* dest, const ColorFormat* source, uint32_t r
 // itself is copied.
 TEST(ConvertImage, MatchesTheEncodersForEveryPair) {
     const uint32_t numbers[] = {21, 22, 23, 24, 25, 26, 29, 30, 31, 32, 33, 35};
-    // The AVX2 kernels where the processor has them, then the plain ones.
+    // The kernels' AVX2 forms where the processor has them, then their
+    // baseline forms.
     for (int vector : {1, 0}) {
         SetConvertKernelVector(vector);
         ASSERT_EQ(ConvertKernelsUseVector(), vector && __builtin_cpu_supports("avx2"));

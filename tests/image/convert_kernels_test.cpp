@@ -86,8 +86,8 @@ void ExpectKernelMatchesGeneral(const ColorFormat* source, const ColorFormat* de
 
 TEST(ConvertKernels, EveryKernelGivesTheBytesOfTheGeneralConversion) {
     unsigned seed = 1;
-    // The 16-bit kernel in its AVX2 form where the processor has it, then
-    // in its plain form.
+    // Every kernel in its AVX2 form where the processor has it, then in its
+    // baseline form.
     for (int vector : {1, 0}) {
         SetConvertKernelVector(vector);
         ASSERT_EQ(ConvertKernelsUseVector(), vector && __builtin_cpu_supports("avx2"));
