@@ -92,10 +92,10 @@ TEST(Timing, WaitMillisecondsWaitsItsTimeUnlessTheProgramIsToEnd) {
     EXPECT_EQ(WaitMilliseconds(60), 0);
     EXPECT_GE(OsPerformanceCounter() - start, 59000000);
 
+    // A program that is to end does not wait at all: were it to wait, this
+    // call would outlast the test's time limit by weeks.
     g_System.window.quit = 1;
-    start = OsPerformanceCounter();
-    EXPECT_EQ(WaitMilliseconds(5000), 0);
-    EXPECT_LT(OsPerformanceCounter() - start, 2500000000ll);
+    EXPECT_EQ(WaitMilliseconds(0x7FFFFFFF), 0);
 }
 
 using TimerProbe = OpenLogFixture;
