@@ -11,8 +11,6 @@
 #include "platform/os/os_version.h"
 #include "zavik/zavik.h"
 
-static const char kLibraryVersion[] = "0.1.0";
-
 // The name of a Windows release after the system name, and its OS code.
 // The codes rise with the release so that callers can compare them by size.
 static const char* WindowsReleaseName(const OsVersionInfo* version, int* osCode) {
@@ -168,7 +166,8 @@ int WriteSystemReport(void) {
     LogIndent();
 
     char versionLine[64];
-    std::snprintf(versionLine, sizeof versionLine, "Ｚａｖｉｋライブラリ Ver%s\n", kLibraryVersion);
+    std::snprintf(versionLine, sizeof versionLine, "Ｚａｖｉｋライブラリ Ver%d.%d.%d\n", ZAVIK_VERSION_MAJOR,
+                  ZAVIK_VERSION_MINOR, ZAVIK_VERSION_PATCH);
     WriteLog(versionLine);
 
     WriteLog("ＯＳ  ");

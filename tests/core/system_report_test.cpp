@@ -14,6 +14,7 @@
 #include "framework/diag/system_report.h"
 #include "platform/os/cpuid.h"
 #include "platform/os/os_version.h"
+#include "zavik/version.h"
 
 using coretest::OpenLogFixture;
 
@@ -134,7 +135,8 @@ TEST_F(SystemReportLog, ReportOfThisMachine) {
     std::vector<std::string> lines = Lines();
     ASSERT_GE(lines.size(), 9u);
     EXPECT_EQ(lines[0], "システムの情報を出力します");
-    EXPECT_EQ(lines[1], "\tＺａｖｉｋライブラリ Ver0.1.0");
+    EXPECT_EQ(lines[1], "\tＺａｖｉｋライブラリ Ver" + std::to_string(ZAVIK_VERSION_MAJOR) + "." +
+                            std::to_string(ZAVIK_VERSION_MINOR) + "." + std::to_string(ZAVIK_VERSION_PATCH));
     EXPECT_EQ(lines[2], std::string("\tＯＳ  ") + g_System.report.osText);
     EXPECT_EQ(std::string(g_System.report.osText).rfind(std::string(version.systemName) + " ( Build ", 0), 0u);
     EXPECT_EQ(g_System.report.osCode, 0);

@@ -9,6 +9,7 @@
 
 #include "png_file.h"
 #include "test_support.h"
+#include "zavik/version.h"
 
 namespace {
 
@@ -45,8 +46,9 @@ protected:
 
 TEST_F(InstalledPackage, HoldsTheLibrariesTheHeaderAndBothPackageFiles) {
     for (const char* file : {"lib/libzavik.a", "lib/libzavik_platform.a", "include/zavik/zavik.h",
-                             "lib/cmake/Zavik/ZavikConfig.cmake", "lib/cmake/Zavik/ZavikConfigVersion.cmake",
-                             "lib/cmake/Zavik/ZavikTargets.cmake", "lib/pkgconfig/zavik.pc"}) {
+                             "include/zavik/version.h", "lib/cmake/Zavik/ZavikConfig.cmake",
+                             "lib/cmake/Zavik/ZavikConfigVersion.cmake", "lib/cmake/Zavik/ZavikTargets.cmake",
+                             "lib/pkgconfig/zavik.pc"}) {
         EXPECT_TRUE(zt::FileExists(prefix() + "/" + file)) << file;
     }
 }
@@ -68,6 +70,41 @@ TEST_F(InstalledPackage, AProgramBuildsWithPkgConfigAndRuns) {
               0)
         << Output();
     ExpectRunsHeadless("./hello");
+}
+
+TEST_F(InstalledPackage, InstallsTheToolsEachWithItsHelp) {
+    for (const char* tool : {"zavik_tonegen", "zvpack", "zvsound"}) {
+        EXPECT_EQ(Shell(prefix() + "/bin/" + tool + " --help"), 0) << tool;
+        EXPECT_EQ(Output().rfind("usage: ", 0), 0u) << tool << ": " << Output();
+    }
+}
+
+// The header, the library, zavik.pc and the CMake package all give the same
+// version.
+TEST_F(InstalledPackage, EveryPartGivesTheSameVersion) {
+    const std::string version = std::to_string(ZAVIK_VERSION_MAJOR) + "." + std::to_string(ZAVIK_VERSION_MINOR) + "." +
+                                std::to_string(ZAVIK_VERSION_PATCH);
+    std::string pkgConfig = "PKG_CONFIG_PATH=" + prefix() + "/lib/pkgconfig pkg-config";
+    ASSERT_EQ(Shell(pkgConfig + " --modversion zavik"), 0) << Output();
+    EXPECT_EQ(Output(), version + "\n");
+
+    zt::WriteFileBytes("version.cpp",
+                       "#include <cstdio>\n#include \"zavik/zavik.h\"\n"
+                       "int main() { std::printf(\"%d %d\", ZAVIK_VERSION, GetZavikVersion()); }\n");
+    ASSERT_EQ(Shell("c++ -std=c++20 " ZAVIK_PACKAGE_CXX_FLAGS " version.cpp -o version $(" + pkgConfig +
+                    " --cflags --libs zavik)"),
+              0)
+        << Output();
+    ASSERT_EQ(Shell("./version"), 0) << Output();
+    const std::string number = std::to_string(ZAVIK_VERSION);
+    EXPECT_EQ(Output(), number + " " + number);
+
+    ASSERT_EQ(Shell("mkdir -p package"), 0);
+    zt::WriteFileBytes("package/CMakeLists.txt",
+                       "cmake_minimum_required(VERSION 3.20)\nproject(V CXX)\n"
+                       "find_package(Zavik " +
+                           version + " EXACT REQUIRED)\n");
+    EXPECT_EQ(Shell("cmake -S package -B package-build -DCMAKE_PREFIX_PATH=" + prefix()), 0) << Output();
 }
 
 }  // namespace
