@@ -46,6 +46,7 @@ struct Entry {
 
 #define ENTRY(name) {#name, Address(&name)}
 const Entry kEntries[] = {
+    ENTRY(GetZavikVersion),
     ENTRY(ChangeWindowMode),
     ENTRY(InitLibrary),
     ENTRY(EndLibrary),

@@ -14,7 +14,7 @@
 #include "framework/diag/system_report.h"
 #include "platform/os/cpuid.h"
 #include "platform/os/os_version.h"
-#include "zavik/version.h"
+#include "zavik/zavik.h"
 
 using coretest::OpenLogFixture;
 
@@ -27,6 +27,9 @@ struct OsCase {
     const char* text;
     int osCode;
 };
+
+// The library linked in and the header it was built with give one version.
+TEST(Version, TheLibraryGivesTheHeadersNumber) { EXPECT_EQ(GetZavikVersion(), ZAVIK_VERSION); }
 
 TEST(OsText, ReleaseTable) {
     const OsCase cases[] = {
