@@ -629,7 +629,23 @@ GpuResult GpuDeviceDrawPrimitiveUP(GpuDevice* device, uint32_t primitiveType, ui
     BuildRasterState(device, &state);
     Layout layout = LayoutOf(device->fvf);
     const uint8_t* data = (const uint8_t*)vertexData;
-    for (uint32_t i = 0; i < primitiveCount; ++i) {
+    uint32_t i = 0;
+    if (primitiveType == D3DPT_TRIANGLELIST) {
+        // Sprites come as pairs of triangles covering a rectangle; such a
+        // pair is drawn whole, the rest triangle by triangle.
+        for (; i + 1 < primitiveCount; i += 2) {
+            GpuRasterVertex v[6];
+            const GpuRasterVertex* pair[6];
+            for (int k = 0; k < 6; ++k) {
+                ReadVertex(data + (size_t)(3 * i + k) * vertexStride, layout, &v[k]);
+                pair[k] = &v[k];
+            }
+            if (GpuRasterRectangle(&state, pair)) continue;
+            GpuRasterTriangle(&state, &v[0], &v[1], &v[2]);
+            GpuRasterTriangle(&state, &v[3], &v[4], &v[5]);
+        }
+    }
+    for (; i < primitiveCount; ++i) {
         uint32_t index[3];
         GpuRasterVertex v[3];
         TriangleVertices(primitiveType, i, index);

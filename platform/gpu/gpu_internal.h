@@ -137,14 +137,31 @@ struct GpuRasterVertex {
 void GpuRasterTriangle(const GpuRasterState* state, const GpuRasterVertex* v0, const GpuRasterVertex* v1,
                        const GpuRasterVertex* v2);
 
+// Draws triangles (v[0], v[1], v[2]) and (v[3], v[4], v[5]) in one go when
+// they cover an upright rectangle the way a sprite's quad is cut (left-top,
+// right-top, left-bottom; right-bottom, left-bottom, right-top) and the
+// quick span's vector form would read its texels straight along: whole
+// rows, with no set-up per triangle or span. Returns 1 when it drew them
+// (the same pixels as the two triangles), 0 when the caller must.
+int GpuRasterRectangle(const GpuRasterState* state, const GpuRasterVertex* const* v);
+
 // How a triangle's spans are filled: the general stages, or one of the
 // one-pass spans that compute the same pixels (quick: one point-sampled
 // stage; vector: the same in SSE2 lanes; linear: one bilinear stage; mask:
-// drawing through a mask texture).
-enum { GPU_SPAN_GENERAL, GPU_SPAN_QUICK, GPU_SPAN_VECTOR, GPU_SPAN_LINEAR, GPU_SPAN_MASK, GPU_SPAN_KIND_COUNT };
+// drawing through a mask texture; rectangle: whole rows of a rectangle).
+enum {
+    GPU_SPAN_GENERAL,
+    GPU_SPAN_QUICK,
+    GPU_SPAN_VECTOR,
+    GPU_SPAN_LINEAR,
+    GPU_SPAN_MASK,
+    GPU_SPAN_RECTANGLE,
+    GPU_SPAN_KIND_COUNT
+};
 // Triangles the calling thread has drawn by each kind.
 uint64_t GpuSpanTriangles(int kind);
-// 0 keeps the quick span from its vector form, 1 (the default) allows it.
+// 0 keeps the quick span from its vector form and the rectangle rows to
+// their SSE2 form; 1 (the default) allows the vector span and AVX2 rows.
 void GpuSetVectorSpans(int on);
 // Spans of the vector form that the calling thread has drawn reading their
 // texels straight along a row (sprites drawn at their size).

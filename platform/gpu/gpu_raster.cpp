@@ -14,6 +14,9 @@
 // Drawing through a mask texture (a factor added to the mask's alpha, the
 // picture's color, the alphas multiplied, point-sampled and clamped) takes
 // a one-pass span of its own.
+// Two triangles that make an upright sprite drawn at its texture's size
+// skip the set-up altogether: whole rows of the rectangle, eight pixels at a
+// time with AVX2 (gpu_shade_rows.cpp).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,8 +25,11 @@
 #endif
 
 #include "platform/gpu/gpu_internal.h"
+#include "platform/gpu/gpu_shade_lanes.h"
 
 namespace {
+
+using namespace gpu_shade;
 
 enum { CHUNK = 256 };
 
@@ -88,8 +94,6 @@ struct Setup {
 
 // What stage 0 makes of texture and diffuse on the quick span.
 enum { QUICK_TEXTURE, QUICK_DIFFUSE, QUICK_MODULATE };
-// The blends of the vector span.
-enum { VECTOR_OPAQUE, VECTOR_USUAL, VECTOR_ADD };
 
 struct Chunk {
     int n, x, y;
@@ -939,59 +943,6 @@ inline __m128i NextIndices(AxisSteps* axis) {
     return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(f, axis->scale), axis->zero), axis->top));
 }
 
-// Each 16-bit lane (up to 255 * 255) over 255, rounded as Div255 rounds:
-// ((v + 128) + ((v + 128) >> 8)) >> 8 is ((v + 128) * 257) >> 16, as the
-// floor of the sum never passes a multiple of 256 that the exact one does.
-inline __m128i Div255Lanes(__m128i v) {
-    return _mm_mulhi_epu16(_mm_add_epi16(v, _mm_set1_epi16(128)), _mm_set1_epi16(257));
-}
-
-// Two pixels in 16-bit lanes: stage 0's product, then the usual blend, or
-// the source's share of an additive one (the destination is added after).
-template <int BLEND>
-inline __m128i ShadeTwo(__m128i texels, __m128i factor, __m128i destination) {
-    __m128i color = Div255Lanes(_mm_mullo_epi16(texels, factor));
-    if (BLEND == VECTOR_OPAQUE) return color;
-    __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(color, 0xFF), 0xFF);
-    if (BLEND == VECTOR_ADD) return Div255Lanes(_mm_mullo_epi16(color, alpha));
-    __m128i rest = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
-    return Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(color, alpha), _mm_mullo_epi16(destination, rest)));
-}
-
-// The first n (1 to 4) pixels of out, loaded and stored without touching
-// the pixels after them.
-inline __m128i LoadPixels(const uint32_t* out, int n) {
-    switch (n) {
-    case 1: return _mm_cvtsi32_si128((int)out[0]);
-    case 2: return _mm_loadl_epi64((const __m128i*)out);
-    case 3: return _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)out), _mm_cvtsi32_si128((int)out[2]));
-    default: return _mm_loadu_si128((const __m128i*)out);
-    }
-}
-
-inline void StorePixels(uint32_t* out, int n, __m128i pixels) {
-    switch (n) {
-    case 1: out[0] = (uint32_t)_mm_cvtsi128_si32(pixels); break;
-    case 3: out[2] = (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(pixels, 8)); [[fallthrough]];
-    case 2: _mm_storel_epi64((__m128i*)out, pixels); break;
-    default: _mm_storeu_si128((__m128i*)out, pixels); break;
-    }
-}
-
-// Up to four pixels: texels (already or-ed) into the first n of out.
-// An additive blend's sum min(Div255(s * a + d * 255), 255) is
-// min(d + Div255(s * a), 255) for every s * a and d: a saturating add.
-template <int BLEND>
-inline void ShadeFour(__m128i texels, uint32_t* out, int n, __m128i factor, __m128i fill) {
-    __m128i zero = _mm_setzero_si128();
-    __m128i d = BLEND != VECTOR_OPAQUE ? _mm_or_si128(LoadPixels(out, n), fill) : zero;
-    __m128i low = ShadeTwo<BLEND>(_mm_unpacklo_epi8(texels, zero), factor, _mm_unpacklo_epi8(d, zero));
-    __m128i high = ShadeTwo<BLEND>(_mm_unpackhi_epi8(texels, zero), factor, _mm_unpackhi_epi8(d, zero));
-    __m128i pixels = _mm_packus_epi16(low, high);
-    if (BLEND == VECTOR_ADD) pixels = _mm_adds_epu8(pixels, d);
-    StorePixels(out, n, _mm_or_si128(pixels, fill));
-}
-
 // Whether a span's point-sampled columns run first, first + 1, ... inside
 // the texture, so that its texels can be read straight along: one texel per
 // pixel to within an eighth over the whole span, and every sample at least
@@ -1269,6 +1220,53 @@ int SpanKind(const Setup& setup) {
     return setup.vector ? GPU_SPAN_VECTOR : setup.linear ? GPU_SPAN_LINEAR : GPU_SPAN_QUICK;
 }
 
+// ---- Rectangles ----
+#if defined(__SSE2__)
+
+// Same place and texture coordinates.
+bool SamePoint(const GpuRasterVertex& a, const GpuRasterVertex& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.rhw == b.rhw && a.u[0] == b.u[0] && a.v[0] == b.v[0] &&
+           a.u[1] == b.u[1] && a.v[1] == b.v[1];
+}
+
+// The six vertices cut an upright rectangle into two triangles, with
+// texture coordinates running along x across and along y down, one flat
+// color and no perspective.
+bool IsRectangle(const GpuRasterVertex* const* v) {
+    const GpuRasterVertex &leftTop = *v[0], &rightTop = *v[1], &leftBottom = *v[2], &rightBottom = *v[3];
+    if (!SamePoint(*v[4], leftBottom) || !SamePoint(*v[5], rightTop)) return false;
+    if (leftTop.y != rightTop.y || leftBottom.y != rightBottom.y || leftTop.x != leftBottom.x ||
+        rightTop.x != rightBottom.x || leftTop.diffuse != rightBottom.diffuse) {
+        return false;
+    }
+    if (leftTop.rhw != rightTop.rhw || leftTop.rhw != leftBottom.rhw || leftTop.rhw != rightBottom.rhw) return false;
+    for (int set = 0; set < 2; ++set) {
+        if (leftTop.u[set] != leftBottom.u[set] || rightTop.u[set] != rightBottom.u[set] ||
+            leftTop.v[set] != rightTop.v[set] || leftBottom.v[set] != rightBottom.v[set]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The pixels [*first, *last] whose centres lie in [low, high) (in
+// SUBPIXEL units, as the top-left rule keeps them), within [clipLow,
+// clipHigh).
+void CoveredRange(int64_t low, int64_t high, int clipLow, int clipHigh, int64_t* first, int64_t* last) {
+    *first = std::max<int64_t>(CeilDiv(low, SUBPIXEL), clipLow);
+    *last = std::min<int64_t>(CeilDiv(high, SUBPIXEL) - 1, clipHigh - 1);
+}
+
+// The texel index of pixel first along one axis when every pixel of the
+// range reads texel index + k straight along (see StraightColumns);
+// low..high are the rectangle's snapped edges, a0..a1 its coordinates there.
+bool StraightAxis(int64_t low, int64_t high, float a0, float a1, int size, int64_t first, int64_t last, int* index) {
+    double step = ((double)a1 - a0) * SUBPIXEL / (double)(high - low);
+    double start = a0 + step * ((double)(first * SUBPIXEL - low) / SUBPIXEL);
+    return StraightColumns(start, step, size, (int)(last - first + 1), index);
+}
+#endif
+
 }  // namespace
 
 uint64_t GpuSpanTriangles(int kind) { return g_spanTriangles[kind]; }
@@ -1331,4 +1329,69 @@ void GpuRasterTriangle(const GpuRasterState* state, const GpuRasterVertex* v0, c
             ShadeChunk(setup, &chunk);
         }
     }
+}
+
+int GpuRasterRectangle(const GpuRasterState* state, const GpuRasterVertex* const* v) {
+#if !defined(__SSE2__)
+    (void)state, (void)v;
+    return 0;
+#else
+    if (!IsRectangle(v)) return 0;
+    int64_t left, right, top, bottom;
+    const double corners[4] = {v[0]->x, v[3]->x, v[0]->y, v[3]->y};
+    for (double c : corners) {
+        if (!(std::fabs(c) < COORDINATE_LIMIT)) return 0;
+    }
+    left = (int64_t)llrint(corners[0] * SUBPIXEL), right = (int64_t)llrint(corners[1] * SUBPIXEL);
+    top = (int64_t)llrint(corners[2] * SUBPIXEL), bottom = (int64_t)llrint(corners[3] * SUBPIXEL);
+    // Both triangles wind clockwise here; a culled or mirrored pair goes the
+    // triangles' way.
+    if (left >= right || top >= bottom || state->cullMode == D3DCULL_CW) return 0;
+    // The state decisions of MakeSetup for a flat, affine pair.
+    static thread_local Setup setup;
+    setup.state = state;
+    setup.gouraud = state->shadeMode != D3DSHADE_FLAT;
+    setup.perspective = 0;
+    setup.flatDiffuse = v[0]->diffuse;
+    setup.needSpecular = state->specularEnable;
+    for (int s = 0; s < state->stageCount; ++s) {
+        if (StageUsesArgument(state->stages[s], D3DTA_SPECULAR)) setup.needSpecular = 1;
+    }
+    const GpuRasterStage& stage = state->stages[0];
+    // The filter is the same both ways; otherwise the footprint decides.
+    setup.filters[0] = stage.texture.magFilter;
+    if (StageSamples(stage) && stage.texture.magFilter != stage.texture.minFilter) return 0;
+    ChooseQuick(state, &setup);
+    if (!setup.quick || setup.linear) return 0;
+    if (!setup.vector) ChooseVector(state, &setup);
+    if (!setup.vector) return 0;
+    int64_t firstX, lastX, firstY, lastY;
+    CoveredRange(left, right, state->clip.left, state->clip.right, &firstX, &lastX);
+    CoveredRange(top, bottom, state->clip.top, state->clip.bottom, &firstY, &lastY);
+    if (firstX > lastX || firstY > lastY) return 1;
+    int sampled = setup.quickColor != QUICK_DIFFUSE || setup.quickAlpha != QUICK_DIFFUSE;
+    const GpuImage* image = stage.texture.image;
+    int column = 0, row = 0;
+    if (sampled) {
+        int set = stage.texCoordIndex;
+        if (!StraightAxis(left, right, v[0]->u[set], v[1]->u[set], image->width, firstX, lastX, &column) ||
+            !StraightAxis(top, bottom, v[0]->v[set], v[2]->v[set], image->height, firstY, lastY, &row)) {
+            return 0;
+        }
+    }
+    GpuShadeRow shade = GpuFindShadeRow(setup.vectorBlend, sampled, g_vectorSpans);
+    if (shade == nullptr) return 0;
+    GpuImage* target = state->target;
+    GpuResolveRows(target, (int)firstY, (int)lastY + 1);
+    g_spanTriangles[GPU_SPAN_RECTANGLE] += 2;
+    const GpuShadeRowArgs args = {setup.texelOr, setup.factor, target->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
+    int count = (int)(lastX - firstX + 1);
+    for (int64_t y = firstY; y <= lastY; ++y) {
+        uint32_t* out = (uint32_t*)(target->pixels + (intptr_t)y * target->pitch) + firstX;
+        const uint32_t* texels = nullptr;
+        if (sampled) texels = (const uint32_t*)(image->pixels + (intptr_t)(row + (y - firstY)) * image->pitch) + column;
+        shade(out, texels, count, &args);
+    }
+    return 1;
+#endif
 }

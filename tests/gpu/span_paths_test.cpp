@@ -3,11 +3,13 @@
 // general stages' chunks, over a varied background. A second stage that
 // passes the current color on sends the same draw down the general way; the
 // pictures must be the same, and each run must have taken the span it is
-// meant to test.
+// meant to test. Upright quads at the texture's size also test the whole
+// rectangles drawn without spans.
 #include <cmath>
 
 #include "gpu_fixture.h"
 #include "platform/gpu/gpu_internal.h"
+#include "platform/gpu/gpu_shade_lanes.h"
 
 namespace {
 
@@ -22,18 +24,20 @@ struct Look {
     int alphaTest;
     uint32_t filter;
     int kind;               // the span the look takes (GPU_SPAN_*)
+    int rectangles;         // upright quads at the texture's size are drawn as whole rectangles
 };
 
 const Look kLooks[] = {
-    {"alpha", D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, 1, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR},
-    {"alpha, tinted", D3DTOP_MODULATE, D3DTOP_MODULATE, 1, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR},
-    {"additive", D3DTOP_SELECTARG1, D3DTOP_MODULATE, 2, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR},
-    {"additive, tinted", D3DTOP_MODULATE, D3DTOP_SELECTARG2, 2, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR},
-    {"opaque", D3DTOP_SELECTARG1, D3DTOP_SELECTARG2, 0, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR},
-    {"alpha tested", D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, 0, 1, D3DTEXF_POINT, GPU_SPAN_QUICK},
-    {"bilinear alpha", D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, 1, 0, D3DTEXF_LINEAR, GPU_SPAN_LINEAR},
-    {"bilinear tinted, additive", D3DTOP_MODULATE, D3DTOP_MODULATE, 2, 0, D3DTEXF_LINEAR, GPU_SPAN_LINEAR},
-    {"bilinear alpha tested", D3DTOP_MODULATE, D3DTOP_SELECTARG1, 1, 1, D3DTEXF_LINEAR, GPU_SPAN_LINEAR},
+    {"alpha", D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, 1, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR, 1},
+    {"alpha, tinted", D3DTOP_MODULATE, D3DTOP_MODULATE, 1, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR, 1},
+    {"additive", D3DTOP_SELECTARG1, D3DTOP_MODULATE, 2, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR, 1},
+    {"additive, tinted", D3DTOP_MODULATE, D3DTOP_SELECTARG2, 2, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR, 1},
+    {"opaque", D3DTOP_SELECTARG1, D3DTOP_SELECTARG2, 0, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR, 1},
+    {"untextured, alpha", D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, 1, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR, 1},
+    {"alpha tested", D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, 0, 1, D3DTEXF_POINT, GPU_SPAN_QUICK, 0},
+    {"bilinear alpha", D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, 1, 0, D3DTEXF_LINEAR, GPU_SPAN_LINEAR, 0},
+    {"bilinear tinted, additive", D3DTOP_MODULATE, D3DTOP_MODULATE, 2, 0, D3DTEXF_LINEAR, GPU_SPAN_LINEAR, 0},
+    {"bilinear alpha tested", D3DTOP_MODULATE, D3DTOP_SELECTARG1, 1, 1, D3DTEXF_LINEAR, GPU_SPAN_LINEAR, 0},
 };
 
 class SpanPathTest : public DeviceTest {
@@ -65,17 +69,25 @@ protected:
 
     // One random quad: a parallelogram turned, stretched or mirrored, with
     // texture coordinates reaching a little past the texture's edges; or,
-    // as sprites mostly are, the whole texture at its size, upright, on
-    // whole pixels or a little beside them.
+    // as sprites mostly are, the whole texture (or a part of it, as a tile's
+    // piece is) at its size, upright, on whole pixels or a little beside them.
     void RandomQuad(TextureSize size) {
         float cx = Between(-10, 330), cy = Between(-5, 53), angle = Between(-3.2f, 3.2f);
         float w = Between(1, 300) * (Next() % 4 == 0 ? -1.0f : 1.0f), h = Between(1, 60);
         float u0 = Between(-0.2f, 0.3f), v0 = Between(-0.2f, 0.3f), u1 = Between(0.7f, 1.2f), v1 = Between(0.7f, 1.2f);
         if (Next() % 2 == 0) {
             const float offsets[] = {0.0f, 0.0f, 0.25f, 0.5f, 0.125f};
-            angle = u0 = v0 = 0;
-            u1 = v1 = 1;
-            w = (float)size.width, h = (float)size.height;
+            int left = 0, top = 0, right = size.width, bottom = size.height;
+            if (Next() % 2 == 0) {
+                left = (int)(Next() % (uint32_t)size.width),
+                right = left + 1 + (int)(Next() % (uint32_t)(size.width - left));
+                top = (int)(Next() % (uint32_t)size.height),
+                bottom = top + 1 + (int)(Next() % (uint32_t)(size.height - top));
+            }
+            angle = 0;
+            u0 = (float)left / (float)size.width, u1 = (float)right / (float)size.width;
+            v0 = (float)top / (float)size.height, v1 = (float)bottom / (float)size.height;
+            w = (float)(right - left), h = (float)(bottom - top);
             cx = (float)(int)cx - 0.5f + w / 2 + offsets[Next() % 5];
             cy = (float)(int)cy - 0.5f + h / 2 + offsets[Next() % 5];
         }
@@ -114,7 +126,7 @@ protected:
         GpuDeviceSetFVF(device_, FVF_TEXTURED);
         uint64_t before[GPU_SPAN_KIND_COUNT];
         for (int k = 0; k < GPU_SPAN_KIND_COUNT; ++k) before[k] = GpuSpanTriangles(k);
-        uint64_t straightBefore = GpuStraightSpans();
+        uint64_t straightBefore = GpuStraightSpans(), wideBefore = GpuWideRows();
         for (int i = 0; i < 40; ++i) {
             size_t texture = Next() % textures_.size();
             GpuDeviceSetTexture(device_, 0, textures_[texture]);
@@ -122,6 +134,7 @@ protected:
         }
         for (int k = 0; k < GPU_SPAN_KIND_COUNT; ++k) drawn_[k] = GpuSpanTriangles(k) - before[k];
         straight_ = GpuStraightSpans() - straightBefore;
+        wide_ = GpuWideRows() - wideBefore;
         return Pixels();
     }
 
@@ -136,13 +149,19 @@ protected:
             int kind = look.kind == GPU_SPAN_VECTOR && !vector ? GPU_SPAN_QUICK : look.kind;
             for (uint32_t seed : {1u, 2u, 3u}) {
                 std::vector<uint32_t> fast = Scene(seed, look, 0);
-                EXPECT_GT(drawn_[kind], 40u) << look.name;
-                EXPECT_EQ(drawn_[kind], drawn_[GPU_SPAN_GENERAL] + drawn_[kind]) << look.name;
-                // Sprites at their size read their texels straight along.
-                EXPECT_EQ(straight_ > 0, kind == GPU_SPAN_VECTOR) << look.name;
+                EXPECT_GT(drawn_[kind] + drawn_[GPU_SPAN_RECTANGLE], 40u) << look.name;
+                EXPECT_GT(drawn_[kind], 0u) << look.name;
+                EXPECT_EQ(drawn_[GPU_SPAN_GENERAL], 0u) << look.name;
+                // Sprites at their size are drawn as whole rectangles, in
+                // AVX2 rows where allowed; those whose rows would not read
+                // straight down read their texels straight along a span.
+                EXPECT_EQ(drawn_[GPU_SPAN_RECTANGLE] > 0, look.rectangles) << look.name;
+                EXPECT_EQ(wide_ > 0, look.rectangles && vector && __builtin_cpu_supports("avx2")) << look.name;
+                bool sampled = look.colorOp != D3DTOP_SELECTARG2 || look.alphaOp != D3DTOP_SELECTARG2;
+                EXPECT_EQ(straight_ > 0, kind == GPU_SPAN_VECTOR && sampled) << look.name;
                 std::vector<uint32_t> general = Scene(seed, look, 1);
                 EXPECT_GT(drawn_[GPU_SPAN_GENERAL], 40u) << look.name;
-                EXPECT_EQ(drawn_[kind], 0u) << look.name;
+                EXPECT_EQ(drawn_[kind] + drawn_[GPU_SPAN_RECTANGLE], 0u) << look.name;
                 EXPECT_EQ(fast, general) << look.name << ", seed " << seed;
             }
         }
@@ -152,6 +171,7 @@ protected:
     uint32_t seed_ = 0;
     std::vector<TextureSize> sizes_;                // of the textures, in order
     uint64_t straight_ = 0;                      // straight spans in the last scene
+    uint64_t wide_ = 0;                          // rectangle rows drawn in AVX2 in the last scene
     uint64_t drawn_[GPU_SPAN_KIND_COUNT] = {};   // triangles of each span kind in the last scene
 };
 
