@@ -148,12 +148,14 @@ int GpuRasterRectangle(const GpuRasterState* state, const GpuRasterVertex* const
 // How a triangle's spans are filled: the general stages, or one of the
 // one-pass spans that compute the same pixels (quick: one point-sampled
 // stage; vector: the same in SSE2 lanes; linear: one bilinear stage; mask:
-// drawing through a mask texture; rectangle: whole rows of a rectangle).
+// drawing through a mask texture; rectangle: whole rows of a rectangle;
+// linear vector: the bilinear stage four pixels at a time).
 enum {
     GPU_SPAN_GENERAL,
     GPU_SPAN_QUICK,
     GPU_SPAN_VECTOR,
     GPU_SPAN_LINEAR,
+    GPU_SPAN_LINEAR_VECTOR,
     GPU_SPAN_MASK,
     GPU_SPAN_RECTANGLE,
     GPU_SPAN_KIND_COUNT

@@ -10,7 +10,8 @@
 // lanes when the texels are 32-bit and the blend is the usual one, additive
 // or none, reading the texels straight along when a sprite is drawn at its
 // size. One bilinear-filtered stage of a 32-bit texture takes the same
-// one-pass span with the general stages' filter.
+// one-pass span with the general stages' filter, four pixels at a time
+// where the blend suits the vector span.
 // Drawing through a mask texture (a factor added to the mask's alpha, the
 // picture's color, the alphas multiplied, point-sampled and clamped) takes
 // a one-pass span of its own.
@@ -785,7 +786,7 @@ void ChooseQuick(const GpuRasterState* state, Setup* setup) {
         return;
     }
     setup->quick = 1;
-    if (!setup->linear && g_vectorSpans) ChooseVector(state, setup);
+    if (g_vectorSpans) ChooseVector(state, setup);
 }
 
 // Alpha blending of two pixels with red and blue (and green and alpha)
@@ -1012,6 +1013,90 @@ void VectorSpan(const Setup& setup, int y, int first, int count) {
         ShadeFour<BLEND>(four, out + i, std::min(4, count - i), factor, fill);
     }
 }
+
+// Where a bilinear span samples, four pixels at a time along one axis: the
+// same double and float steps as the scalar span, then LinearSplit's first
+// texel and weight. The floor is taken by truncation, which is floorf's
+// while positions stay inside LINEAR_REACH.
+constexpr float LINEAR_REACH = 4194304.0f;
+
+struct LinearSteps {
+    __m128d base, stride, index, two;
+    __m128 scale;
+};
+
+inline LinearSteps StartLinear(double start, double step, float size) {
+    return {_mm_set1_pd(start), _mm_set1_pd(step), _mm_set_pd(1, 0), _mm_set1_pd(2), _mm_set1_ps(size)};
+}
+
+inline void NextLinear(LinearSteps* axis, int* first, int* weight) {
+    __m128d a = _mm_add_pd(axis->base, _mm_mul_pd(axis->stride, axis->index));
+    axis->index = _mm_add_pd(axis->index, axis->two);
+    __m128d b = _mm_add_pd(axis->base, _mm_mul_pd(axis->stride, axis->index));
+    axis->index = _mm_add_pd(axis->index, axis->two);
+    __m128 position =
+        _mm_sub_ps(_mm_mul_ps(_mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b)), axis->scale), _mm_set1_ps(0.5f));
+    __m128i truncated = _mm_cvttps_epi32(position);
+    __m128 whole = _mm_cvtepi32_ps(truncated);
+    // Negative positions between whole numbers truncate up; step them down.
+    __m128 above = _mm_cmpgt_ps(whole, position);
+    __m128i floor = _mm_add_epi32(truncated, _mm_castps_si128(above));
+    __m128 base = _mm_sub_ps(whole, _mm_and_ps(above, _mm_set1_ps(1.0f)));
+    __m128i w = _mm_cvtps_epi32(_mm_mul_ps(_mm_sub_ps(position, base), _mm_set1_ps(256.0f)));
+    __m128i next = _mm_cmpeq_epi32(w, _mm_set1_epi32(256));
+    _mm_store_si128((__m128i*)first, _mm_sub_epi32(floor, next));
+    _mm_store_si128((__m128i*)weight, _mm_andnot_si128(next, w));
+}
+
+// The one bilinear stage of the quick span with the vector span's stage
+// product and blend: LinearTexel's values, four pixels at a time. Spans
+// that reach past LINEAR_REACH take the scalar way.
+template <int BLEND>
+void VectorLinearSpan(const Setup& setup, int y, int first, int count) {
+    const GpuRasterState* state = setup.state;
+    const GpuRasterStage& stage = state->stages[0];
+    const GpuImage* image = stage.texture.image;
+    int set = stage.texCoordIndex;
+    const Plane& pu = setup.planes[ATTR_U0 + 2 * set];
+    const Plane& pv = setup.planes[ATTR_V0 + 2 * set];
+    double u0 = pu.a0 + pu.dx * (first - setup.x0) + pu.dy * (y - setup.y0);
+    double v0 = pv.a0 + pv.dx * (first - setup.x0) + pv.dy * (y - setup.y0);
+    float width = (float)image->width, height = (float)image->height;
+    auto inside = [](double start, double step, int i, float size) {
+        return std::fabs((float)(start + step * i) * size - 0.5f) < LINEAR_REACH;
+    };
+    if (!inside(u0, pu.dx, 0, width) || !inside(u0, pu.dx, count - 1, width) || !inside(v0, pv.dx, 0, height) ||
+        !inside(v0, pv.dx, count - 1, height)) {
+        QuickSpanOfColor<uint32_t, true>(setup, y, first, count);
+        return;
+    }
+    LinearSteps columns = StartLinear(u0, pu.dx, width), rows = StartLinear(v0, pv.dx, height);
+    const uint32_t linearOr = image->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    const int lastColumn = image->width - 1, lastRow = image->height - 1;
+    const uint8_t* pixels = image->pixels;
+    const intptr_t pitch = image->pitch;
+    GpuImage* target = state->target;
+    uint32_t* out = (uint32_t*)(target->pixels + (intptr_t)y * target->pitch) + first;
+    __m128i fill = _mm_set1_epi32(target->format == D3DFMT_X8R8G8B8 ? (int)0xFF000000u : 0);
+    __m128i factor = _mm_unpacklo_epi8(_mm_set1_epi32((int)setup.factor), _mm_setzero_si128());
+    __m128i texelOr = _mm_set1_epi32((int)setup.texelOr);
+    alignas(16) int x[4], wx[4], ty[4], wy[4];
+    for (int i = 0; i < count; i += 4) {
+        NextLinear(&columns, x, wx);
+        NextLinear(&rows, ty, wy);
+        int n = std::min(4, count - i);
+        alignas(16) uint32_t texels[4] = {};
+        for (int k = 0; k < n; ++k) {
+            int x0 = std::clamp(x[k], 0, lastColumn), x1 = std::clamp(x[k] + 1, 0, lastColumn);
+            const uint32_t* top = (const uint32_t*)(pixels + std::clamp(ty[k], 0, lastRow) * pitch);
+            const uint32_t* bottom = (const uint32_t*)(pixels + std::clamp(ty[k] + 1, 0, lastRow) * pitch);
+            texels[k] = BilinearLanes(top[x0] | linearOr, top[x1] | linearOr, bottom[x0] | linearOr,
+                                      bottom[x1] | linearOr, (uint32_t)wx[k], (uint32_t)wy[k]);
+        }
+        __m128i four = _mm_or_si128(_mm_load_si128((const __m128i*)texels), texelOr);
+        ShadeFour<BLEND>(four, out + i, n, factor, fill);
+    }
+}
 #endif
 
 // Texel indices along one axis of a span, point-sampled and clamped,
@@ -1132,6 +1217,20 @@ void MaskSpan(const Setup& setup, int y, int first, int count) {
 
 void RunQuickPiece(const Setup& setup, int y, int first, int count) {
 #if defined(__SSE2__)
+    if (setup.vector && setup.linear) {
+        switch (setup.vectorBlend) {
+        case VECTOR_USUAL:
+            VectorLinearSpan<VECTOR_USUAL>(setup, y, first, count);
+            break;
+        case VECTOR_ADD:
+            VectorLinearSpan<VECTOR_ADD>(setup, y, first, count);
+            break;
+        default:
+            VectorLinearSpan<VECTOR_OPAQUE>(setup, y, first, count);
+            break;
+        }
+        return;
+    }
     if (setup.vector) {
         switch (setup.vectorBlend) {
         case VECTOR_USUAL: VectorSpan<VECTOR_USUAL>(setup, y, first, count); break;
@@ -1217,7 +1316,8 @@ void MakeSetup(const GpuRasterState* state, const GpuRasterVertex* const* v, con
 int SpanKind(const Setup& setup) {
     if (setup.mask) return GPU_SPAN_MASK;
     if (!setup.quick) return GPU_SPAN_GENERAL;
-    return setup.vector ? GPU_SPAN_VECTOR : setup.linear ? GPU_SPAN_LINEAR : GPU_SPAN_QUICK;
+    if (setup.linear) return setup.vector ? GPU_SPAN_LINEAR_VECTOR : GPU_SPAN_LINEAR;
+    return setup.vector ? GPU_SPAN_VECTOR : GPU_SPAN_QUICK;
 }
 
 // ---- Rectangles ----

@@ -35,8 +35,9 @@ const Look kLooks[] = {
     {"opaque", D3DTOP_SELECTARG1, D3DTOP_SELECTARG2, 0, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR, 1},
     {"untextured, alpha", D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, 1, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR, 1},
     {"alpha tested", D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, 0, 1, D3DTEXF_POINT, GPU_SPAN_QUICK, 0},
-    {"bilinear alpha", D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, 1, 0, D3DTEXF_LINEAR, GPU_SPAN_LINEAR, 0},
-    {"bilinear tinted, additive", D3DTOP_MODULATE, D3DTOP_MODULATE, 2, 0, D3DTEXF_LINEAR, GPU_SPAN_LINEAR, 0},
+    {"bilinear alpha", D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, 1, 0, D3DTEXF_LINEAR, GPU_SPAN_LINEAR_VECTOR, 0},
+    {"bilinear tinted, additive", D3DTOP_MODULATE, D3DTOP_MODULATE, 2, 0, D3DTEXF_LINEAR, GPU_SPAN_LINEAR_VECTOR, 0},
+    {"bilinear opaque", D3DTOP_SELECTARG1, D3DTOP_SELECTARG2, 0, 0, D3DTEXF_LINEAR, GPU_SPAN_LINEAR_VECTOR, 0},
     {"bilinear alpha tested", D3DTOP_MODULATE, D3DTOP_SELECTARG1, 1, 1, D3DTEXF_LINEAR, GPU_SPAN_LINEAR, 0},
 };
 
@@ -146,7 +147,11 @@ protected:
         RandomTexture(5, 9, D3DFMT_X8R8G8B8);
         GpuSetVectorSpans(vector);
         for (const Look& look : kLooks) {
-            int kind = look.kind == GPU_SPAN_VECTOR && !vector ? GPU_SPAN_QUICK : look.kind;
+            // Without the vector forms each vector span falls back to its scalar one.
+            int kind = vector                                ? look.kind
+                       : look.kind == GPU_SPAN_VECTOR        ? GPU_SPAN_QUICK
+                       : look.kind == GPU_SPAN_LINEAR_VECTOR ? GPU_SPAN_LINEAR
+                                                             : look.kind;
             for (uint32_t seed : {1u, 2u, 3u}) {
                 std::vector<uint32_t> fast = Scene(seed, look, 0);
                 EXPECT_GT(drawn_[kind] + drawn_[GPU_SPAN_RECTANGLE], 40u) << look.name;
