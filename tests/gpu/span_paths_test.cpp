@@ -4,7 +4,7 @@
 // passes the current color on sends the same draw down the general way; the
 // pictures must be the same, and each run must have taken the span it is
 // meant to test. Upright quads at the texture's size also test the whole
-// rectangles drawn without spans.
+// rectangles drawn without spans; some quads sample far off the texture.
 #include <cmath>
 
 #include "gpu_fixture.h"
@@ -76,6 +76,12 @@ protected:
         float cx = Between(-10, 330), cy = Between(-5, 53), angle = Between(-3.2f, 3.2f);
         float w = Between(1, 300) * (Next() % 4 == 0 ? -1.0f : 1.0f), h = Between(1, 60);
         float u0 = Between(-0.2f, 0.3f), v0 = Between(-0.2f, 0.3f), u1 = Between(0.7f, 1.2f), v1 = Between(0.7f, 1.2f);
+        if (Next() % 8 == 0) {
+            // Coordinates billions of texels away, past what a 32-bit
+            // texel index holds.
+            float far = Between(-2e8f, 2e8f);
+            u0 += far, u1 += far, v0 -= far, v1 -= far;
+        }
         if (Next() % 2 == 0) {
             const float offsets[] = {0.0f, 0.0f, 0.25f, 0.5f, 0.125f};
             int left = 0, top = 0, right = size.width, bottom = size.height;
