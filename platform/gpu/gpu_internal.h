@@ -168,6 +168,31 @@ void GpuSetVectorSpans(int on);
 // Spans of the vector form that the calling thread has drawn reading their
 // texels straight along a row (sprites drawn at their size).
 uint64_t GpuStraightSpans(void);
+// Rows of rectangles the calling thread has drawn in the AVX2 form.
+uint64_t GpuWideRows(void);
+// The calling thread's counts, taken (and zeroed) on a thread that drew a
+// band and added to the thread that asked for the drawing.
+struct GpuSpanCounts {
+    uint64_t triangles[GPU_SPAN_KIND_COUNT];
+    uint64_t straight, wide;
+};
+void GpuTakeSpanCounts(GpuSpanCounts* counts);
+void GpuAddSpanCounts(const GpuSpanCounts* counts);
+
+// ---- Bands (gpu_bands.cpp) ----
+// Draws a call's triangles by calling draw with the state, or with the
+// state's clip cut into an upper and a lower band, one drawn on a worker
+// thread while the calling thread draws the other: the same pixels either
+// way. Small calls and small clips are not split. The worker's span counts
+// are added to the calling thread's.
+typedef void (*GpuBandDraw)(const GpuRasterState* band, void* context);
+void GpuDrawInBands(const GpuRasterState* state, uint32_t triangles, GpuBandDraw draw, void* context);
+// 1 (the default) draws on the calling thread only; 2 allows two bands.
+// On two cores shared with other work the hand-over costs more than the
+// second thread gives back (bench/sprite_frame.cpp measures both).
+void GpuSetDrawBands(int bands);
+// Calls the calling thread has split into bands.
+uint64_t GpuSplitDraws(void);
 
 // ---- Objects ----
 enum { GPU_MAX_LEVELS = 16, GPU_SHADER_CONSTANTS = 256 };

@@ -39,6 +39,7 @@ int g_vectorSpans = 1;
 // Counted per thread, so that threads that draw never share a counter.
 thread_local uint64_t g_spanTriangles[GPU_SPAN_KIND_COUNT];
 thread_local uint64_t g_straightSpans;
+thread_local uint64_t g_wideRows;
 
 constexpr int64_t SUBPIXEL = 256;   // vertex positions snap to 1/256 pixel
 // Coordinates beyond this many pixels are refused: the edge products must
@@ -1375,6 +1376,20 @@ void GpuSetVectorSpans(int on) { g_vectorSpans = on; }
 
 uint64_t GpuStraightSpans(void) { return g_straightSpans; }
 
+uint64_t GpuWideRows(void) { return g_wideRows; }
+
+void GpuTakeSpanCounts(GpuSpanCounts* counts) {
+    for (int k = 0; k < GPU_SPAN_KIND_COUNT; ++k) counts->triangles[k] = g_spanTriangles[k], g_spanTriangles[k] = 0;
+    counts->straight = g_straightSpans, g_straightSpans = 0;
+    counts->wide = g_wideRows, g_wideRows = 0;
+}
+
+void GpuAddSpanCounts(const GpuSpanCounts* counts) {
+    for (int k = 0; k < GPU_SPAN_KIND_COUNT; ++k) g_spanTriangles[k] += counts->triangles[k];
+    g_straightSpans += counts->straight;
+    g_wideRows += counts->wide;
+}
+
 void GpuRasterTriangle(const GpuRasterState* state, const GpuRasterVertex* v0, const GpuRasterVertex* v1,
                        const GpuRasterVertex* v2) {
     const GpuRasterVertex* v[3] = {v0, v1, v2};
@@ -1479,11 +1494,13 @@ int GpuRasterRectangle(const GpuRasterState* state, const GpuRasterVertex* const
             return 0;
         }
     }
-    GpuShadeRow shade = GpuFindShadeRow(setup.vectorBlend, sampled, g_vectorSpans);
+    int wide = g_vectorSpans && GpuHasAvx2();
+    GpuShadeRow shade = GpuFindShadeRow(setup.vectorBlend, sampled, wide);
     if (shade == nullptr) return 0;
     GpuImage* target = state->target;
     GpuResolveRows(target, (int)firstY, (int)lastY + 1);
     g_spanTriangles[GPU_SPAN_RECTANGLE] += 2;
+    if (wide) g_wideRows += (uint64_t)(lastY - firstY + 1);
     const GpuShadeRowArgs args = {setup.texelOr, setup.factor, target->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
     int count = (int)(lastX - firstX + 1);
     for (int64_t y = firstY; y <= lastY; ++y) {

@@ -94,8 +94,7 @@ struct GpuShadeRowArgs {
 typedef void (*GpuShadeRow)(uint32_t* out, const uint32_t* texels, int count, const GpuShadeRowArgs* args);
 
 // The row function for a blend (gpu_shade::VECTOR_*), sampled or not: its
-// AVX2 form when wide is set and the processor has AVX2, else its SSE2
-// form. Null without SSE2.
+// AVX2 form when wide is set (only where GpuHasAvx2), else its SSE2 form.
+// Null without SSE2.
 GpuShadeRow GpuFindShadeRow(int blend, int sampled, int wide);
-// Rows the calling thread has drawn in the AVX2 form.
-uint64_t GpuWideRows(void);
+int GpuHasAvx2(void);

@@ -13,8 +13,6 @@ using namespace gpu_shade;
 
 namespace {
 
-thread_local uint64_t g_wideRows;
-
 #if defined(__SSE2__)
 #define GPU_AVX2 __attribute__((target("avx2")))
 
@@ -69,7 +67,6 @@ GPU_AVX2 void RowWide(uint32_t* out, const uint32_t* texels, int count, const Gp
         _mm256_storeu_si256((__m256i*)(out + i), _mm256_or_si256(pixels, fill));
     }
     if (i < count) RowBase<BLEND, SAMPLED>(out + i, SAMPLED ? texels + i : texels, count - i, args);
-    ++g_wideRows;
 }
 
 template <int BLEND>
@@ -81,10 +78,17 @@ GpuShadeRow FindOfBlend(int sampled, int wide) {
 
 }  // namespace
 
-GpuShadeRow GpuFindShadeRow(int blend, int sampled, int wide) {
+int GpuHasAvx2(void) {
 #if defined(__SSE2__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    wide = wide && avx2;
+    return avx2;
+#else
+    return 0;
+#endif
+}
+
+GpuShadeRow GpuFindShadeRow(int blend, int sampled, int wide) {
+#if defined(__SSE2__)
     switch (blend) {
     case VECTOR_USUAL:
         return FindOfBlend<VECTOR_USUAL>(sampled, wide);
@@ -98,5 +102,3 @@ GpuShadeRow GpuFindShadeRow(int blend, int sampled, int wide) {
     return nullptr;
 #endif
 }
-
-uint64_t GpuWideRows(void) { return g_wideRows; }

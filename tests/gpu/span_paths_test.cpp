@@ -9,7 +9,6 @@
 
 #include "gpu_fixture.h"
 #include "platform/gpu/gpu_internal.h"
-#include "platform/gpu/gpu_shade_lanes.h"
 
 namespace {
 
@@ -72,7 +71,7 @@ protected:
     // texture coordinates reaching a little past the texture's edges; or,
     // as sprites mostly are, the whole texture (or a part of it, as a tile's
     // piece is) at its size, upright, on whole pixels or a little beside them.
-    void RandomQuad(TextureSize size) {
+    void RandomQuad(TextureSize size, std::vector<TexturedVertex>* quads) {
         float cx = Between(-10, 330), cy = Between(-5, 53), angle = Between(-3.2f, 3.2f);
         float w = Between(1, 300) * (Next() % 4 == 0 ? -1.0f : 1.0f), h = Between(1, 60);
         float u0 = Between(-0.2f, 0.3f), v0 = Between(-0.2f, 0.3f), u1 = Between(0.7f, 1.2f), v1 = Between(0.7f, 1.2f);
@@ -86,9 +85,9 @@ protected:
             const float offsets[] = {0.0f, 0.0f, 0.25f, 0.5f, 0.125f};
             int left = 0, top = 0, right = size.width, bottom = size.height;
             if (Next() % 2 == 0) {
-                left = (int)(Next() % (uint32_t)size.width),
+                left = (int)(Next() % (uint32_t)size.width);
                 right = left + 1 + (int)(Next() % (uint32_t)(size.width - left));
-                top = (int)(Next() % (uint32_t)size.height),
+                top = (int)(Next() % (uint32_t)size.height);
                 bottom = top + 1 + (int)(Next() % (uint32_t)(size.height - top));
             }
             angle = 0;
@@ -106,12 +105,19 @@ protected:
         for (int k = 0; k < 4; ++k) {
             corners[k] = {cx + dx[k] * c - dy[k] * s, cy + dx[k] * s + dy[k] * c, 0, 1, diffuse, us[k], vs[k]};
         }
-        TexturedVertex v[6] = {corners[0], corners[1], corners[2], corners[3], corners[2], corners[1]};
-        ASSERT_EQ(GpuDeviceDrawPrimitiveUP(device_, D3DPT_TRIANGLELIST, 2, v, sizeof(TexturedVertex)), D3D_OK);
+        for (int k : {0, 1, 2, 3, 2, 1}) quads->push_back(corners[k]);
     }
 
-    // The scene of the seed in the look, through the general stages or not.
-    std::vector<uint32_t> Scene(uint32_t seed, const Look& look, int general) {
+    void DrawQuads(std::vector<TexturedVertex>* quads) {
+        ASSERT_EQ(GpuDeviceDrawPrimitiveUP(device_, D3DPT_TRIANGLELIST, (uint32_t)quads->size() / 3, quads->data(),
+                                           sizeof(TexturedVertex)),
+                  D3D_OK);
+        quads->clear();
+    }
+
+    // The scene of the seed in the look, through the general stages or not;
+    // batched, ten quads of one texture go in one call, as 2D drawing sends them.
+    std::vector<uint32_t> Scene(uint32_t seed, const Look& look, int general, int batched = 0) {
         seed_ = seed;
         GpuDeviceClear(device_, 0, nullptr, D3DCLEAR_TARGET, 0xFF000000u | Next(), 1.0f, 0);
         Background();
@@ -134,11 +140,18 @@ protected:
         uint64_t before[GPU_SPAN_KIND_COUNT];
         for (int k = 0; k < GPU_SPAN_KIND_COUNT; ++k) before[k] = GpuSpanTriangles(k);
         uint64_t straightBefore = GpuStraightSpans(), wideBefore = GpuWideRows();
+        uint64_t splitBefore = GpuSplitDraws();
+        std::vector<TexturedVertex> quads;
+        size_t texture = 0;
         for (int i = 0; i < 40; ++i) {
-            size_t texture = Next() % textures_.size();
-            GpuDeviceSetTexture(device_, 0, textures_[texture]);
-            RandomQuad(sizes_[texture]);
+            if (!batched || i % 10 == 0) {
+                texture = Next() % textures_.size();
+                GpuDeviceSetTexture(device_, 0, textures_[texture]);
+            }
+            RandomQuad(sizes_[texture], &quads);
+            if (!batched || i % 10 == 9) DrawQuads(&quads);
         }
+        split_ = GpuSplitDraws() - splitBefore;
         for (int k = 0; k < GPU_SPAN_KIND_COUNT; ++k) drawn_[k] = GpuSpanTriangles(k) - before[k];
         straight_ = GpuStraightSpans() - straightBefore;
         wide_ = GpuWideRows() - wideBefore;
@@ -183,11 +196,34 @@ protected:
     std::vector<TextureSize> sizes_;                // of the textures, in order
     uint64_t straight_ = 0;                      // straight spans in the last scene
     uint64_t wide_ = 0;                          // rectangle rows drawn in AVX2 in the last scene
+    uint64_t split_ = 0;                         // draw calls split into bands in the last scene
     uint64_t drawn_[GPU_SPAN_KIND_COUNT] = {};   // triangles of each span kind in the last scene
 };
 
 TEST_F(SpanPathTest, VectorSpansDrawWhatTheGeneralStagesDraw) { CompareLooks(1); }
 
 TEST_F(SpanPathTest, PlainSpansDrawWhatTheGeneralStagesDraw) { CompareLooks(0); }
+
+// Drawing in two bands on two threads gives what one thread gives, through
+// every span and the general stages alike.
+TEST_F(SpanPathTest, BandsDrawWhatOneThreadDraws) {
+    Make(320, 48);
+    RandomTexture(13, 7, D3DFMT_A8R8G8B8);
+    RandomTexture(32, 32, D3DFMT_A8R8G8B8);
+    RandomTexture(5, 9, D3DFMT_X8R8G8B8);
+    for (const Look& look : kLooks) {
+        for (int general : {0, 1}) {
+            GpuSetDrawBands(1);
+            std::vector<uint32_t> one = Scene(4, look, general, 1);
+            EXPECT_EQ(split_, 0u) << look.name;
+            GpuSetDrawBands(2);
+            std::vector<uint32_t> two = Scene(4, look, general, 1);
+            EXPECT_EQ(split_, 4u) << look.name;
+            EXPECT_GT(drawn_[general ? GPU_SPAN_GENERAL : look.kind], 0u) << look.name;
+            EXPECT_EQ(one, two) << look.name << (general ? ", general" : "");
+        }
+    }
+    GpuSetDrawBands(1);
+}
 
 }  // namespace
