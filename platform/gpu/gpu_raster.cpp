@@ -1049,6 +1049,41 @@ inline void NextLinear(LinearSteps* axis, int* first, int* weight) {
     _mm_store_si128((__m128i*)weight, _mm_andnot_si128(next, w));
 }
 
+// Bilinear's sums for two pixels in 16-bit lanes (four channels each): the
+// first, at most 255 * 256, in 16 bits, the second in 32.
+inline __m128i BilinearTwo(__m128i c00, __m128i c10, __m128i c01, __m128i c11, __m128i wx, __m128i wy) {
+    const __m128i whole = _mm_set1_epi16(256);
+    __m128i restX = _mm_sub_epi16(whole, wx), restY = _mm_sub_epi16(whole, wy);
+    __m128i top = _mm_add_epi16(_mm_mullo_epi16(c00, restX), _mm_mullo_epi16(c10, wx));
+    __m128i bottom = _mm_add_epi16(_mm_mullo_epi16(c01, restX), _mm_mullo_epi16(c11, wx));
+    __m128i topLow = _mm_mullo_epi16(top, restY), topHigh = _mm_mulhi_epu16(top, restY);
+    __m128i bottomLow = _mm_mullo_epi16(bottom, wy), bottomHigh = _mm_mulhi_epu16(bottom, wy);
+    const __m128i half = _mm_set1_epi32(32768);
+    __m128i first = _mm_add_epi32(_mm_unpacklo_epi16(topLow, topHigh), _mm_unpacklo_epi16(bottomLow, bottomHigh));
+    __m128i second = _mm_add_epi32(_mm_unpackhi_epi16(topLow, topHigh), _mm_unpackhi_epi16(bottomLow, bottomHigh));
+    first = _mm_srli_epi32(_mm_add_epi32(first, half), 16);
+    second = _mm_srli_epi32(_mm_add_epi32(second, half), 16);
+    return _mm_packs_epi32(first, second);
+}
+
+// BilinearLanes for four pixels: corners[c][k] is corner c of pixel k,
+// wx and wy the pixels' weights (0..255) in 32-bit lanes.
+inline __m128i BilinearFour(const uint32_t (*corners)[4], __m128i wx, __m128i wy) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i c[4];
+    for (int k = 0; k < 4; ++k) c[k] = _mm_load_si128((const __m128i*)corners[k]);
+    // Each pixel's weight in its four channel lanes: w0 w0 w0 w0 w1 w1 w1 w1, then pixels 2 and 3.
+    __m128i x = _mm_packs_epi32(wx, wx), y = _mm_packs_epi32(wy, wy);
+    x = _mm_unpacklo_epi16(x, x), y = _mm_unpacklo_epi16(y, y);
+    __m128i low =
+        BilinearTwo(_mm_unpacklo_epi8(c[0], zero), _mm_unpacklo_epi8(c[1], zero), _mm_unpacklo_epi8(c[2], zero),
+                    _mm_unpacklo_epi8(c[3], zero), _mm_unpacklo_epi32(x, x), _mm_unpacklo_epi32(y, y));
+    __m128i high =
+        BilinearTwo(_mm_unpackhi_epi8(c[0], zero), _mm_unpackhi_epi8(c[1], zero), _mm_unpackhi_epi8(c[2], zero),
+                    _mm_unpackhi_epi8(c[3], zero), _mm_unpackhi_epi32(x, x), _mm_unpackhi_epi32(y, y));
+    return _mm_packus_epi16(low, high);
+}
+
 // The one bilinear stage of the quick span with the vector span's stage
 // product and blend: LinearTexel's values, four pixels at a time. Spans
 // that reach past LINEAR_REACH take the scalar way.
@@ -1086,15 +1121,16 @@ void VectorLinearSpan(const Setup& setup, int y, int first, int count) {
         NextLinear(&columns, x, wx);
         NextLinear(&rows, ty, wy);
         int n = std::min(4, count - i);
-        alignas(16) uint32_t texels[4] = {};
+        alignas(16) uint32_t corners[4][4] = {};  // left-top, right-top, left-bottom, right-bottom
         for (int k = 0; k < n; ++k) {
             int x0 = std::clamp(x[k], 0, lastColumn), x1 = std::clamp(x[k] + 1, 0, lastColumn);
             const uint32_t* top = (const uint32_t*)(pixels + std::clamp(ty[k], 0, lastRow) * pitch);
             const uint32_t* bottom = (const uint32_t*)(pixels + std::clamp(ty[k] + 1, 0, lastRow) * pitch);
-            texels[k] = BilinearLanes(top[x0] | linearOr, top[x1] | linearOr, bottom[x0] | linearOr,
-                                      bottom[x1] | linearOr, (uint32_t)wx[k], (uint32_t)wy[k]);
+            corners[0][k] = top[x0] | linearOr, corners[1][k] = top[x1] | linearOr;
+            corners[2][k] = bottom[x0] | linearOr, corners[3][k] = bottom[x1] | linearOr;
         }
-        __m128i four = _mm_or_si128(_mm_load_si128((const __m128i*)texels), texelOr);
+        __m128i four = _mm_or_si128(
+            BilinearFour(corners, _mm_load_si128((const __m128i*)wx), _mm_load_si128((const __m128i*)wy)), texelOr);
         ShadeFour<BLEND>(four, out + i, n, factor, fill);
     }
 }
