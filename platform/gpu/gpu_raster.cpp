@@ -1049,6 +1049,13 @@ inline void NextLinear(LinearSteps* axis, int* first, int* weight) {
     _mm_store_si128((__m128i*)weight, _mm_andnot_si128(next, w));
 }
 
+// std::clamp(v, 0, last) in each 32-bit lane.
+inline __m128i ClampLanes(__m128i v, __m128i last) {
+    v = _mm_and_si128(v, _mm_cmpgt_epi32(v, _mm_setzero_si128()));
+    __m128i over = _mm_cmpgt_epi32(v, last);
+    return _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, v));
+}
+
 // Bilinear's sums for two pixels in 16-bit lanes (four channels each): the
 // first, at most 255 * 256, in 16 bits, the second in 32.
 inline __m128i BilinearTwo(__m128i c00, __m128i c10, __m128i c01, __m128i c11, __m128i wx, __m128i wy) {
@@ -1116,18 +1123,29 @@ void VectorLinearSpan(const Setup& setup, int y, int first, int count) {
     __m128i fill = _mm_set1_epi32(target->format == D3DFMT_X8R8G8B8 ? (int)0xFF000000u : 0);
     __m128i factor = _mm_unpacklo_epi8(_mm_set1_epi32((int)setup.factor), _mm_setzero_si128());
     __m128i texelOr = _mm_set1_epi32((int)setup.texelOr);
+    const __m128i lastColumn4 = _mm_set1_epi32(lastColumn), lastRow4 = _mm_set1_epi32(lastRow);
+    const __m128i one = _mm_set1_epi32(1);
     alignas(16) int x[4], wx[4], ty[4], wy[4];
     for (int i = 0; i < count; i += 4) {
         NextLinear(&columns, x, wx);
         NextLinear(&rows, ty, wy);
         int n = std::min(4, count - i);
-        alignas(16) uint32_t corners[4][4] = {};  // left-top, right-top, left-bottom, right-bottom
-        for (int k = 0; k < n; ++k) {
-            int x0 = std::clamp(x[k], 0, lastColumn), x1 = std::clamp(x[k] + 1, 0, lastColumn);
-            const uint32_t* top = (const uint32_t*)(pixels + std::clamp(ty[k], 0, lastRow) * pitch);
-            const uint32_t* bottom = (const uint32_t*)(pixels + std::clamp(ty[k] + 1, 0, lastRow) * pitch);
-            corners[0][k] = top[x0] | linearOr, corners[1][k] = top[x1] | linearOr;
-            corners[2][k] = bottom[x0] | linearOr, corners[3][k] = bottom[x1] | linearOr;
+        // Clamped columns and rows for all four lanes; lanes past the span
+        // read clamped texels too and are not stored.
+        alignas(16) int columns0[4], columns1[4], rows0[4], rows1[4];
+        __m128i column = _mm_load_si128((const __m128i*)x), row = _mm_load_si128((const __m128i*)ty);
+        _mm_store_si128((__m128i*)columns0, ClampLanes(column, lastColumn4));
+        _mm_store_si128((__m128i*)columns1, ClampLanes(_mm_add_epi32(column, one), lastColumn4));
+        _mm_store_si128((__m128i*)rows0, ClampLanes(row, lastRow4));
+        _mm_store_si128((__m128i*)rows1, ClampLanes(_mm_add_epi32(row, one), lastRow4));
+        alignas(16) uint32_t corners[4][4];  // left-top, right-top, left-bottom, right-bottom
+        for (int k = 0; k < 4; ++k) {
+            const uint32_t* top = (const uint32_t*)(pixels + rows0[k] * pitch);
+            const uint32_t* bottom = (const uint32_t*)(pixels + rows1[k] * pitch);
+            corners[0][k] = top[columns0[k]] | linearOr;
+            corners[1][k] = top[columns1[k]] | linearOr;
+            corners[2][k] = bottom[columns0[k]] | linearOr;
+            corners[3][k] = bottom[columns1[k]] | linearOr;
         }
         __m128i four = _mm_or_si128(
             BilinearFour(corners, _mm_load_si128((const __m128i*)wx), _mm_load_si128((const __m128i*)wy)), texelOr);
