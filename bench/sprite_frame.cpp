@@ -9,7 +9,8 @@
 // Ours and the peer's frames alternate; each is timed in the process's
 // processor time (every thread) and in wall time. cpu_ratio and wall_ratio
 // are ours over the peer's. Goals: cpu_ratio at most 0.5 for 5000 alpha
-// blended sprites, at most 0.7 for every other row.
+// blended sprites, at most 0.7 for every other row. The last argument is
+// the number of bands our drawing is split into (two threads for 2).
 #include <SDL2/SDL.h>
 
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "bench/graphic_texels.h"
 #include "framework/graphics/device_state.h"
 #include "framework/graphics/graphic_draw.h"
+#include "platform/gpu/gpu_internal.h"
 
 namespace {
 
@@ -173,6 +175,7 @@ void BM_SpritesAgainstSdlSoftware(benchmark::State& state) {
     Sprites* sprites = Start();
     Look look = (Look)state.range(0);
     int count = (int)state.range(1);
+    GpuSetDrawBands((int)state.range(2));
     SetOurLook(look);
     SetPeerLook(&sprites->peer, look);
     Spent ours, peer;
@@ -191,12 +194,15 @@ void BM_SpritesAgainstSdlSoftware(benchmark::State& state) {
     state.counters["wall_ratio"] = peer.wall > 0 ? ours.wall / peer.wall : 0;
     state.SetLabel(kLookNames[look]);
     SetOurLook(LOOK_ALPHA);
+    GpuSetDrawBands(1);
 }
 
 }  // namespace
 
 BENCHMARK(BM_SpritesAgainstSdlSoftware)
-    ->ArgsProduct({{LOOK_ALPHA, LOOK_TINT, LOOK_ADD, LOOK_TURNED}, {1000, 5000}})
+    ->ArgsProduct({{LOOK_ALPHA, LOOK_TINT, LOOK_ADD, LOOK_TURNED}, {1000, 5000}, {1}})
+    ->Args({LOOK_ALPHA, 5000, 2})
+    ->Args({LOOK_TURNED, 5000, 2})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

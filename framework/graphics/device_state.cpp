@@ -244,6 +244,20 @@ static void ApplyBlendStates(void) {
     cache->textureDirty = 0;
 }
 
+// The cached setters' test, inline for the states every draw sets again, so
+// that an unchanged state costs no call.
+static inline void KeepRenderState(uint32_t state, uint32_t value) {
+    if (MustSet(g_DeviceCache.renderStateKnown[state], g_DeviceCache.renderState[state], value)) {
+        SetRenderStateCached(state, value);
+    }
+}
+
+static inline void KeepSamplerState(uint32_t sampler, uint32_t type, uint32_t value) {
+    if (MustSet(g_DeviceCache.samplerStateKnown[sampler][type], g_DeviceCache.samplerState[sampler][type], value)) {
+        SetSamplerStateCached(sampler, type, value);
+    }
+}
+
 static void ApplyFilterMode(void) {
     static const uint32_t kFilters[3][3] = {
         {D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_NONE},
@@ -252,10 +266,10 @@ static void ApplyFilterMode(void) {
     };
     const uint32_t* filter = kFilters[g_DrawSettings.filterMode];
     for (uint32_t sampler = 0; sampler < 2; ++sampler) {
-        SetSamplerStateCached(sampler, D3DSAMP_MAGFILTER, filter[0]);
-        SetSamplerStateCached(sampler, D3DSAMP_MINFILTER, filter[1]);
-        SetSamplerStateCached(sampler, D3DSAMP_MIPFILTER, filter[2]);
-        SetSamplerStateCached(sampler, D3DSAMP_MAXANISOTROPY, (uint32_t)g_DrawSettings.maxAnisotropy);
+        KeepSamplerState(sampler, D3DSAMP_MAGFILTER, filter[0]);
+        KeepSamplerState(sampler, D3DSAMP_MINFILTER, filter[1]);
+        KeepSamplerState(sampler, D3DSAMP_MIPFILTER, filter[2]);
+        KeepSamplerState(sampler, D3DSAMP_MAXANISOTROPY, (uint32_t)g_DrawSettings.maxAnisotropy);
     }
 }
 
@@ -269,15 +283,15 @@ void PrepareDrawState(const DrawImageKind* image, GpuTexture* texture, GpuTextur
     int textured = (flags & DRAW_TEXTURED_2D) != 0;
     if (!textured) sourceTexture = nullptr;
 
-    SetRenderStateCached(D3DRS_LIGHTING, 0);
-    SetRenderStateCached(D3DRS_SPECULARENABLE, 0);
+    KeepRenderState(D3DRS_LIGHTING, 0);
+    KeepRenderState(D3DRS_SPECULARENABLE, 0);
     if (settings->useDepthFor2D) {
-        SetRenderStateCached(D3DRS_ZENABLE, D3DZB_TRUE);
-        SetRenderStateCached(D3DRS_ZWRITEENABLE, 1);
+        KeepRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        KeepRenderState(D3DRS_ZWRITEENABLE, 1);
     } else {
-        SetRenderStateCached(D3DRS_ZENABLE, D3DZB_FALSE);
+        KeepRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     }
-    SetRenderStateCached(D3DRS_FOGENABLE, 0);
+    KeepRenderState(D3DRS_FOGENABLE, 0);
 
     int alphaTest = 0, alphaBlend = 0;
     int hasAlpha = image != nullptr && (image->colorKey || image->alphaChannel);
@@ -325,9 +339,9 @@ void PrepareDrawState(const DrawImageKind* image, GpuTexture* texture, GpuTextur
     if (cache->statesDirty || cache->textureDirty) ApplyBlendStates();
 
     SelectVertexType(!textured ? VERTEX_PLAIN : withSource ? VERTEX_TWO_TEXTURES : VERTEX_TEXTURED);
-    SetRenderStateCached(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    KeepRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
     ApplyFilterMode();
-    SetRenderStateCached(D3DRS_CULLMODE, D3DCULL_NONE);
+    KeepRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
 }
 
 // ---- Start values ----

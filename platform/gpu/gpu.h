@@ -5,7 +5,9 @@
 // thread that created the device (the thread that owns its window); nothing
 // here is locked, so no other thread may touch them. The Direct3D object's
 // queries, the DirectDraw object and the DIB copies follow the same rule: call
-// them from the window's thread.
+// them from the window's thread. A draw split into bands (gpu_internal.h)
+// runs half on a worker thread of the device's own and returns only when
+// both halves are done.
 //
 // Calls mirror the Direct3D 9 methods they stand for (GpuDeviceClear is
 // IDirect3DDevice9::Clear) and answer with the same result codes. Every

@@ -621,21 +621,53 @@ GpuResult CheckDraw(GpuDevice* device, uint32_t type, uint32_t primitives, const
 
 }  // namespace
 
+namespace {
+
+struct TriangleCall {
+    uint32_t primitiveType, primitiveCount;
+    const uint8_t* data;
+    uint32_t stride;
+    Layout layout;
+};
+
+void DrawTriangles(const GpuRasterState* state, void* context) {
+    const TriangleCall& call = *(const TriangleCall*)context;
+    uint32_t i = 0;
+    if (call.primitiveType == D3DPT_TRIANGLELIST) {
+        // Sprites come as pairs of triangles covering a rectangle; such a
+        // pair is drawn whole, the rest triangle by triangle.
+        for (; i + 1 < call.primitiveCount; i += 2) {
+            GpuRasterVertex v[6];
+            const GpuRasterVertex* pair[6];
+            for (int k = 0; k < 6; ++k) {
+                ReadVertex(call.data + (size_t)(3 * i + k) * call.stride, call.layout, &v[k]);
+                pair[k] = &v[k];
+            }
+            if (GpuRasterRectangle(state, pair)) continue;
+            GpuRasterTriangle(state, &v[0], &v[1], &v[2]);
+            GpuRasterTriangle(state, &v[3], &v[4], &v[5]);
+        }
+    }
+    for (; i < call.primitiveCount; ++i) {
+        uint32_t index[3];
+        GpuRasterVertex v[3];
+        TriangleVertices(call.primitiveType, i, index);
+        for (int k = 0; k < 3; ++k) ReadVertex(call.data + (size_t)index[k] * call.stride, call.layout, &v[k]);
+        GpuRasterTriangle(state, &v[0], &v[1], &v[2]);
+    }
+}
+
+}  // namespace
+
 GpuResult GpuDeviceDrawPrimitiveUP(GpuDevice* device, uint32_t primitiveType, uint32_t primitiveCount,
                                    const void* vertexData, uint32_t vertexStride) {
     GpuResult result = CheckDraw(device, primitiveType, primitiveCount, vertexData, vertexStride);
     if (result != D3D_OK || primitiveCount == 0) return result;
     GpuRasterState state;
     BuildRasterState(device, &state);
-    Layout layout = LayoutOf(device->fvf);
-    const uint8_t* data = (const uint8_t*)vertexData;
-    for (uint32_t i = 0; i < primitiveCount; ++i) {
-        uint32_t index[3];
-        GpuRasterVertex v[3];
-        TriangleVertices(primitiveType, i, index);
-        for (int k = 0; k < 3; ++k) ReadVertex(data + (size_t)index[k] * vertexStride, layout, &v[k]);
-        GpuRasterTriangle(&state, &v[0], &v[1], &v[2]);
-    }
+    TriangleCall call = {primitiveType, primitiveCount, (const uint8_t*)vertexData, vertexStride,
+                         LayoutOf(device->fvf)};
+    GpuDrawInBands(&state, primitiveCount, DrawTriangles, &call);
     return D3D_OK;
 }
 

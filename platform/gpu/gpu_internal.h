@@ -137,18 +137,62 @@ struct GpuRasterVertex {
 void GpuRasterTriangle(const GpuRasterState* state, const GpuRasterVertex* v0, const GpuRasterVertex* v1,
                        const GpuRasterVertex* v2);
 
+// Draws triangles (v[0], v[1], v[2]) and (v[3], v[4], v[5]) in one go when
+// they cover an upright rectangle the way a sprite's quad is cut (left-top,
+// right-top, left-bottom; right-bottom, left-bottom, right-top) and the
+// quick span's vector form would read its texels straight along: whole
+// rows, with no set-up per triangle or span. Returns 1 when it drew them
+// (the same pixels as the two triangles), 0 when the caller must.
+int GpuRasterRectangle(const GpuRasterState* state, const GpuRasterVertex* const* v);
+
 // How a triangle's spans are filled: the general stages, or one of the
 // one-pass spans that compute the same pixels (quick: one point-sampled
 // stage; vector: the same in SSE2 lanes; linear: one bilinear stage; mask:
-// drawing through a mask texture).
-enum { GPU_SPAN_GENERAL, GPU_SPAN_QUICK, GPU_SPAN_VECTOR, GPU_SPAN_LINEAR, GPU_SPAN_MASK, GPU_SPAN_KIND_COUNT };
+// drawing through a mask texture; rectangle: whole rows of a rectangle;
+// linear vector: the bilinear stage four pixels at a time).
+enum {
+    GPU_SPAN_GENERAL,
+    GPU_SPAN_QUICK,
+    GPU_SPAN_VECTOR,
+    GPU_SPAN_LINEAR,
+    GPU_SPAN_LINEAR_VECTOR,
+    GPU_SPAN_MASK,
+    GPU_SPAN_RECTANGLE,
+    GPU_SPAN_KIND_COUNT
+};
 // Triangles the calling thread has drawn by each kind.
 uint64_t GpuSpanTriangles(int kind);
-// 0 keeps the quick span from its vector form, 1 (the default) allows it.
+// 0 keeps the quick span from its vector form and the rectangle rows to
+// their SSE2 form; 1 (the default) allows the vector span and AVX2 rows.
 void GpuSetVectorSpans(int on);
 // Spans of the vector form that the calling thread has drawn reading their
 // texels straight along a row (sprites drawn at their size).
 uint64_t GpuStraightSpans(void);
+// Rows of rectangles the calling thread has drawn in the AVX2 form.
+uint64_t GpuWideRows(void);
+// The calling thread's counts, taken (and zeroed) on a thread that drew a
+// band and added to the thread that asked for the drawing.
+struct GpuSpanCounts {
+    uint64_t triangles[GPU_SPAN_KIND_COUNT];
+    uint64_t straight, wide;
+};
+void GpuTakeSpanCounts(GpuSpanCounts* counts);
+void GpuAddSpanCounts(const GpuSpanCounts* counts);
+
+// ---- Bands (gpu_bands.cpp) ----
+// Draws a call's triangles by calling draw with the state, or with the
+// state's clip cut into an upper and a lower band, one drawn on a worker
+// thread while the calling thread draws the other: the same pixels either
+// way. Small calls and small clips are not split. The worker's span counts
+// are added to the calling thread's.
+typedef void (*GpuBandDraw)(const GpuRasterState* band, void* context);
+void GpuDrawInBands(const GpuRasterState* state, uint32_t triangles, GpuBandDraw draw, void* context);
+// 1 (the default) draws on the calling thread only; 2 allows two bands.
+// On two cores shared with other work the hand-over costs more than the
+// second thread gives back (bench/sprite_frame.cpp measures both).
+void GpuSetDrawBands(int bands);
+// Calls the calling thread has split into bands.
+uint64_t GpuSplitDraws(void);
 
 // ---- Objects ----
 enum { GPU_MAX_LEVELS = 16, GPU_SHADER_CONSTANTS = 256 };

@@ -10,10 +10,14 @@
 // lanes when the texels are 32-bit and the blend is the usual one, additive
 // or none, reading the texels straight along when a sprite is drawn at its
 // size. One bilinear-filtered stage of a 32-bit texture takes the same
-// one-pass span with the general stages' filter.
+// one-pass span with the general stages' filter, four pixels at a time
+// where the blend suits the vector span.
 // Drawing through a mask texture (a factor added to the mask's alpha, the
 // picture's color, the alphas multiplied, point-sampled and clamped) takes
 // a one-pass span of its own.
+// Two triangles that make an upright sprite drawn at its texture's size
+// skip the set-up altogether: whole rows of the rectangle, eight pixels at a
+// time with AVX2 (gpu_shade_rows.cpp).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,8 +26,11 @@
 #endif
 
 #include "platform/gpu/gpu_internal.h"
+#include "platform/gpu/gpu_shade_lanes.h"
 
 namespace {
+
+using namespace gpu_shade;
 
 enum { CHUNK = 256 };
 
@@ -32,6 +39,7 @@ int g_vectorSpans = 1;
 // Counted per thread, so that threads that draw never share a counter.
 thread_local uint64_t g_spanTriangles[GPU_SPAN_KIND_COUNT];
 thread_local uint64_t g_straightSpans;
+thread_local uint64_t g_wideRows;
 
 constexpr int64_t SUBPIXEL = 256;   // vertex positions snap to 1/256 pixel
 // Coordinates beyond this many pixels are refused: the edge products must
@@ -88,8 +96,6 @@ struct Setup {
 
 // What stage 0 makes of texture and diffuse on the quick span.
 enum { QUICK_TEXTURE, QUICK_DIFFUSE, QUICK_MODULATE };
-// The blends of the vector span.
-enum { VECTOR_OPAQUE, VECTOR_USUAL, VECTOR_ADD };
 
 struct Chunk {
     int n, x, y;
@@ -781,7 +787,7 @@ void ChooseQuick(const GpuRasterState* state, Setup* setup) {
         return;
     }
     setup->quick = 1;
-    if (!setup->linear && g_vectorSpans) ChooseVector(state, setup);
+    if (g_vectorSpans) ChooseVector(state, setup);
 }
 
 // Alpha blending of two pixels with red and blue (and green and alpha)
@@ -939,59 +945,6 @@ inline __m128i NextIndices(AxisSteps* axis) {
     return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(f, axis->scale), axis->zero), axis->top));
 }
 
-// Each 16-bit lane (up to 255 * 255) over 255, rounded as Div255 rounds:
-// ((v + 128) + ((v + 128) >> 8)) >> 8 is ((v + 128) * 257) >> 16, as the
-// floor of the sum never passes a multiple of 256 that the exact one does.
-inline __m128i Div255Lanes(__m128i v) {
-    return _mm_mulhi_epu16(_mm_add_epi16(v, _mm_set1_epi16(128)), _mm_set1_epi16(257));
-}
-
-// Two pixels in 16-bit lanes: stage 0's product, then the usual blend, or
-// the source's share of an additive one (the destination is added after).
-template <int BLEND>
-inline __m128i ShadeTwo(__m128i texels, __m128i factor, __m128i destination) {
-    __m128i color = Div255Lanes(_mm_mullo_epi16(texels, factor));
-    if (BLEND == VECTOR_OPAQUE) return color;
-    __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(color, 0xFF), 0xFF);
-    if (BLEND == VECTOR_ADD) return Div255Lanes(_mm_mullo_epi16(color, alpha));
-    __m128i rest = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
-    return Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(color, alpha), _mm_mullo_epi16(destination, rest)));
-}
-
-// The first n (1 to 4) pixels of out, loaded and stored without touching
-// the pixels after them.
-inline __m128i LoadPixels(const uint32_t* out, int n) {
-    switch (n) {
-    case 1: return _mm_cvtsi32_si128((int)out[0]);
-    case 2: return _mm_loadl_epi64((const __m128i*)out);
-    case 3: return _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)out), _mm_cvtsi32_si128((int)out[2]));
-    default: return _mm_loadu_si128((const __m128i*)out);
-    }
-}
-
-inline void StorePixels(uint32_t* out, int n, __m128i pixels) {
-    switch (n) {
-    case 1: out[0] = (uint32_t)_mm_cvtsi128_si32(pixels); break;
-    case 3: out[2] = (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(pixels, 8)); [[fallthrough]];
-    case 2: _mm_storel_epi64((__m128i*)out, pixels); break;
-    default: _mm_storeu_si128((__m128i*)out, pixels); break;
-    }
-}
-
-// Up to four pixels: texels (already or-ed) into the first n of out.
-// An additive blend's sum min(Div255(s * a + d * 255), 255) is
-// min(d + Div255(s * a), 255) for every s * a and d: a saturating add.
-template <int BLEND>
-inline void ShadeFour(__m128i texels, uint32_t* out, int n, __m128i factor, __m128i fill) {
-    __m128i zero = _mm_setzero_si128();
-    __m128i d = BLEND != VECTOR_OPAQUE ? _mm_or_si128(LoadPixels(out, n), fill) : zero;
-    __m128i low = ShadeTwo<BLEND>(_mm_unpacklo_epi8(texels, zero), factor, _mm_unpacklo_epi8(d, zero));
-    __m128i high = ShadeTwo<BLEND>(_mm_unpackhi_epi8(texels, zero), factor, _mm_unpackhi_epi8(d, zero));
-    __m128i pixels = _mm_packus_epi16(low, high);
-    if (BLEND == VECTOR_ADD) pixels = _mm_adds_epu8(pixels, d);
-    StorePixels(out, n, _mm_or_si128(pixels, fill));
-}
-
 // Whether a span's point-sampled columns run first, first + 1, ... inside
 // the texture, so that its texels can be read straight along: one texel per
 // pixel to within an eighth over the whole span, and every sample at least
@@ -1059,6 +1012,144 @@ void VectorSpan(const Setup& setup, int y, int first, int count) {
         __m128i four = _mm_or_si128(_mm_set_epi32((int)t[3], (int)t[2], (int)t[1], (int)t[0]),
                                     _mm_set1_epi32((int)texelOr));
         ShadeFour<BLEND>(four, out + i, std::min(4, count - i), factor, fill);
+    }
+}
+
+// Where a bilinear span samples, four pixels at a time along one axis: the
+// same double and float steps as the scalar span, then LinearSplit's first
+// texel and weight. The floor is taken by truncation, which is floorf's
+// while positions stay inside LINEAR_REACH.
+constexpr float LINEAR_REACH = 4194304.0f;
+
+struct LinearSteps {
+    __m128d base, stride, index, two;
+    __m128 scale;
+};
+
+inline LinearSteps StartLinear(double start, double step, float size) {
+    return {_mm_set1_pd(start), _mm_set1_pd(step), _mm_set_pd(1, 0), _mm_set1_pd(2), _mm_set1_ps(size)};
+}
+
+inline void NextLinear(LinearSteps* axis, int* first, int* weight) {
+    __m128d a = _mm_add_pd(axis->base, _mm_mul_pd(axis->stride, axis->index));
+    axis->index = _mm_add_pd(axis->index, axis->two);
+    __m128d b = _mm_add_pd(axis->base, _mm_mul_pd(axis->stride, axis->index));
+    axis->index = _mm_add_pd(axis->index, axis->two);
+    __m128 position =
+        _mm_sub_ps(_mm_mul_ps(_mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b)), axis->scale), _mm_set1_ps(0.5f));
+    __m128i truncated = _mm_cvttps_epi32(position);
+    __m128 whole = _mm_cvtepi32_ps(truncated);
+    // Negative positions between whole numbers truncate up; step them down.
+    __m128 above = _mm_cmpgt_ps(whole, position);
+    __m128i floor = _mm_add_epi32(truncated, _mm_castps_si128(above));
+    __m128 base = _mm_sub_ps(whole, _mm_and_ps(above, _mm_set1_ps(1.0f)));
+    __m128i w = _mm_cvtps_epi32(_mm_mul_ps(_mm_sub_ps(position, base), _mm_set1_ps(256.0f)));
+    __m128i next = _mm_cmpeq_epi32(w, _mm_set1_epi32(256));
+    _mm_store_si128((__m128i*)first, _mm_sub_epi32(floor, next));
+    _mm_store_si128((__m128i*)weight, _mm_andnot_si128(next, w));
+}
+
+// std::clamp(v, 0, last) in each 32-bit lane.
+inline __m128i ClampLanes(__m128i v, __m128i last) {
+    v = _mm_and_si128(v, _mm_cmpgt_epi32(v, _mm_setzero_si128()));
+    __m128i over = _mm_cmpgt_epi32(v, last);
+    return _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, v));
+}
+
+// Bilinear's sums for two pixels in 16-bit lanes (four channels each): the
+// first, at most 255 * 256, in 16 bits, the second in 32.
+inline __m128i BilinearTwo(__m128i c00, __m128i c10, __m128i c01, __m128i c11, __m128i wx, __m128i wy) {
+    const __m128i whole = _mm_set1_epi16(256);
+    __m128i restX = _mm_sub_epi16(whole, wx), restY = _mm_sub_epi16(whole, wy);
+    __m128i top = _mm_add_epi16(_mm_mullo_epi16(c00, restX), _mm_mullo_epi16(c10, wx));
+    __m128i bottom = _mm_add_epi16(_mm_mullo_epi16(c01, restX), _mm_mullo_epi16(c11, wx));
+    __m128i topLow = _mm_mullo_epi16(top, restY), topHigh = _mm_mulhi_epu16(top, restY);
+    __m128i bottomLow = _mm_mullo_epi16(bottom, wy), bottomHigh = _mm_mulhi_epu16(bottom, wy);
+    const __m128i half = _mm_set1_epi32(32768);
+    __m128i first = _mm_add_epi32(_mm_unpacklo_epi16(topLow, topHigh), _mm_unpacklo_epi16(bottomLow, bottomHigh));
+    __m128i second = _mm_add_epi32(_mm_unpackhi_epi16(topLow, topHigh), _mm_unpackhi_epi16(bottomLow, bottomHigh));
+    first = _mm_srli_epi32(_mm_add_epi32(first, half), 16);
+    second = _mm_srli_epi32(_mm_add_epi32(second, half), 16);
+    return _mm_packs_epi32(first, second);
+}
+
+// BilinearLanes for four pixels: corners[c][k] is corner c of pixel k,
+// wx and wy the pixels' weights (0..255) in 32-bit lanes.
+inline __m128i BilinearFour(const uint32_t (*corners)[4], __m128i wx, __m128i wy) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i c[4];
+    for (int k = 0; k < 4; ++k) c[k] = _mm_load_si128((const __m128i*)corners[k]);
+    // Each pixel's weight in its four channel lanes: w0 w0 w0 w0 w1 w1 w1 w1, then pixels 2 and 3.
+    __m128i x = _mm_packs_epi32(wx, wx), y = _mm_packs_epi32(wy, wy);
+    x = _mm_unpacklo_epi16(x, x), y = _mm_unpacklo_epi16(y, y);
+    __m128i low =
+        BilinearTwo(_mm_unpacklo_epi8(c[0], zero), _mm_unpacklo_epi8(c[1], zero), _mm_unpacklo_epi8(c[2], zero),
+                    _mm_unpacklo_epi8(c[3], zero), _mm_unpacklo_epi32(x, x), _mm_unpacklo_epi32(y, y));
+    __m128i high =
+        BilinearTwo(_mm_unpackhi_epi8(c[0], zero), _mm_unpackhi_epi8(c[1], zero), _mm_unpackhi_epi8(c[2], zero),
+                    _mm_unpackhi_epi8(c[3], zero), _mm_unpackhi_epi32(x, x), _mm_unpackhi_epi32(y, y));
+    return _mm_packus_epi16(low, high);
+}
+
+// The one bilinear stage of the quick span with the vector span's stage
+// product and blend: LinearTexel's values, four pixels at a time. Spans
+// that reach past LINEAR_REACH take the scalar way.
+template <int BLEND>
+void VectorLinearSpan(const Setup& setup, int y, int first, int count) {
+    const GpuRasterState* state = setup.state;
+    const GpuRasterStage& stage = state->stages[0];
+    const GpuImage* image = stage.texture.image;
+    int set = stage.texCoordIndex;
+    const Plane& pu = setup.planes[ATTR_U0 + 2 * set];
+    const Plane& pv = setup.planes[ATTR_V0 + 2 * set];
+    double u0 = pu.a0 + pu.dx * (first - setup.x0) + pu.dy * (y - setup.y0);
+    double v0 = pv.a0 + pv.dx * (first - setup.x0) + pv.dy * (y - setup.y0);
+    float width = (float)image->width, height = (float)image->height;
+    auto inside = [](double start, double step, int i, float size) {
+        return std::fabs((float)(start + step * i) * size - 0.5f) < LINEAR_REACH;
+    };
+    if (!inside(u0, pu.dx, 0, width) || !inside(u0, pu.dx, count - 1, width) || !inside(v0, pv.dx, 0, height) ||
+        !inside(v0, pv.dx, count - 1, height)) {
+        QuickSpanOfColor<uint32_t, true>(setup, y, first, count);
+        return;
+    }
+    LinearSteps columns = StartLinear(u0, pu.dx, width), rows = StartLinear(v0, pv.dx, height);
+    const uint32_t linearOr = image->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    const int lastColumn = image->width - 1, lastRow = image->height - 1;
+    const uint8_t* pixels = image->pixels;
+    const intptr_t pitch = image->pitch;
+    GpuImage* target = state->target;
+    uint32_t* out = (uint32_t*)(target->pixels + (intptr_t)y * target->pitch) + first;
+    __m128i fill = _mm_set1_epi32(target->format == D3DFMT_X8R8G8B8 ? (int)0xFF000000u : 0);
+    __m128i factor = _mm_unpacklo_epi8(_mm_set1_epi32((int)setup.factor), _mm_setzero_si128());
+    __m128i texelOr = _mm_set1_epi32((int)setup.texelOr);
+    const __m128i lastColumn4 = _mm_set1_epi32(lastColumn), lastRow4 = _mm_set1_epi32(lastRow);
+    const __m128i one = _mm_set1_epi32(1);
+    alignas(16) int x[4], wx[4], ty[4], wy[4];
+    for (int i = 0; i < count; i += 4) {
+        NextLinear(&columns, x, wx);
+        NextLinear(&rows, ty, wy);
+        int n = std::min(4, count - i);
+        // Clamped columns and rows for all four lanes; lanes past the span
+        // read clamped texels too and are not stored.
+        alignas(16) int columns0[4], columns1[4], rows0[4], rows1[4];
+        __m128i column = _mm_load_si128((const __m128i*)x), row = _mm_load_si128((const __m128i*)ty);
+        _mm_store_si128((__m128i*)columns0, ClampLanes(column, lastColumn4));
+        _mm_store_si128((__m128i*)columns1, ClampLanes(_mm_add_epi32(column, one), lastColumn4));
+        _mm_store_si128((__m128i*)rows0, ClampLanes(row, lastRow4));
+        _mm_store_si128((__m128i*)rows1, ClampLanes(_mm_add_epi32(row, one), lastRow4));
+        alignas(16) uint32_t corners[4][4];  // left-top, right-top, left-bottom, right-bottom
+        for (int k = 0; k < 4; ++k) {
+            const uint32_t* top = (const uint32_t*)(pixels + rows0[k] * pitch);
+            const uint32_t* bottom = (const uint32_t*)(pixels + rows1[k] * pitch);
+            corners[0][k] = top[columns0[k]] | linearOr;
+            corners[1][k] = top[columns1[k]] | linearOr;
+            corners[2][k] = bottom[columns0[k]] | linearOr;
+            corners[3][k] = bottom[columns1[k]] | linearOr;
+        }
+        __m128i four = _mm_or_si128(
+            BilinearFour(corners, _mm_load_si128((const __m128i*)wx), _mm_load_si128((const __m128i*)wy)), texelOr);
+        ShadeFour<BLEND>(four, out + i, n, factor, fill);
     }
 }
 #endif
@@ -1181,6 +1272,20 @@ void MaskSpan(const Setup& setup, int y, int first, int count) {
 
 void RunQuickPiece(const Setup& setup, int y, int first, int count) {
 #if defined(__SSE2__)
+    if (setup.vector && setup.linear) {
+        switch (setup.vectorBlend) {
+        case VECTOR_USUAL:
+            VectorLinearSpan<VECTOR_USUAL>(setup, y, first, count);
+            break;
+        case VECTOR_ADD:
+            VectorLinearSpan<VECTOR_ADD>(setup, y, first, count);
+            break;
+        default:
+            VectorLinearSpan<VECTOR_OPAQUE>(setup, y, first, count);
+            break;
+        }
+        return;
+    }
     if (setup.vector) {
         switch (setup.vectorBlend) {
         case VECTOR_USUAL: VectorSpan<VECTOR_USUAL>(setup, y, first, count); break;
@@ -1266,8 +1371,56 @@ void MakeSetup(const GpuRasterState* state, const GpuRasterVertex* const* v, con
 int SpanKind(const Setup& setup) {
     if (setup.mask) return GPU_SPAN_MASK;
     if (!setup.quick) return GPU_SPAN_GENERAL;
-    return setup.vector ? GPU_SPAN_VECTOR : setup.linear ? GPU_SPAN_LINEAR : GPU_SPAN_QUICK;
+    if (setup.linear) return setup.vector ? GPU_SPAN_LINEAR_VECTOR : GPU_SPAN_LINEAR;
+    return setup.vector ? GPU_SPAN_VECTOR : GPU_SPAN_QUICK;
 }
+
+// ---- Rectangles ----
+#if defined(__SSE2__)
+
+// Same place and texture coordinates.
+bool SamePoint(const GpuRasterVertex& a, const GpuRasterVertex& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.rhw == b.rhw && a.u[0] == b.u[0] && a.v[0] == b.v[0] &&
+           a.u[1] == b.u[1] && a.v[1] == b.v[1];
+}
+
+// The six vertices cut an upright rectangle into two triangles, with
+// texture coordinates running along x across and along y down, one flat
+// color and no perspective.
+bool IsRectangle(const GpuRasterVertex* const* v) {
+    const GpuRasterVertex &leftTop = *v[0], &rightTop = *v[1], &leftBottom = *v[2], &rightBottom = *v[3];
+    if (!SamePoint(*v[4], leftBottom) || !SamePoint(*v[5], rightTop)) return false;
+    if (leftTop.y != rightTop.y || leftBottom.y != rightBottom.y || leftTop.x != leftBottom.x ||
+        rightTop.x != rightBottom.x || leftTop.diffuse != rightBottom.diffuse) {
+        return false;
+    }
+    if (leftTop.rhw != rightTop.rhw || leftTop.rhw != leftBottom.rhw || leftTop.rhw != rightBottom.rhw) return false;
+    for (int set = 0; set < 2; ++set) {
+        if (leftTop.u[set] != leftBottom.u[set] || rightTop.u[set] != rightBottom.u[set] ||
+            leftTop.v[set] != rightTop.v[set] || leftBottom.v[set] != rightBottom.v[set]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The pixels [*first, *last] whose centres lie in [low, high) (in
+// SUBPIXEL units, as the top-left rule keeps them), within [clipLow,
+// clipHigh).
+void CoveredRange(int64_t low, int64_t high, int clipLow, int clipHigh, int64_t* first, int64_t* last) {
+    *first = std::max<int64_t>(CeilDiv(low, SUBPIXEL), clipLow);
+    *last = std::min<int64_t>(CeilDiv(high, SUBPIXEL) - 1, clipHigh - 1);
+}
+
+// The texel index of pixel first along one axis when every pixel of the
+// range reads texel index + k straight along (see StraightColumns);
+// low..high are the rectangle's snapped edges, a0..a1 its coordinates there.
+bool StraightAxis(int64_t low, int64_t high, float a0, float a1, int size, int64_t first, int64_t last, int* index) {
+    double step = ((double)a1 - a0) * SUBPIXEL / (double)(high - low);
+    double start = a0 + step * ((double)(first * SUBPIXEL - low) / SUBPIXEL);
+    return StraightColumns(start, step, size, (int)(last - first + 1), index);
+}
+#endif
 
 }  // namespace
 
@@ -1276,6 +1429,20 @@ uint64_t GpuSpanTriangles(int kind) { return g_spanTriangles[kind]; }
 void GpuSetVectorSpans(int on) { g_vectorSpans = on; }
 
 uint64_t GpuStraightSpans(void) { return g_straightSpans; }
+
+uint64_t GpuWideRows(void) { return g_wideRows; }
+
+void GpuTakeSpanCounts(GpuSpanCounts* counts) {
+    for (int k = 0; k < GPU_SPAN_KIND_COUNT; ++k) counts->triangles[k] = g_spanTriangles[k], g_spanTriangles[k] = 0;
+    counts->straight = g_straightSpans, g_straightSpans = 0;
+    counts->wide = g_wideRows, g_wideRows = 0;
+}
+
+void GpuAddSpanCounts(const GpuSpanCounts* counts) {
+    for (int k = 0; k < GPU_SPAN_KIND_COUNT; ++k) g_spanTriangles[k] += counts->triangles[k];
+    g_straightSpans += counts->straight;
+    g_wideRows += counts->wide;
+}
 
 void GpuRasterTriangle(const GpuRasterState* state, const GpuRasterVertex* v0, const GpuRasterVertex* v1,
                        const GpuRasterVertex* v2) {
@@ -1331,4 +1498,71 @@ void GpuRasterTriangle(const GpuRasterState* state, const GpuRasterVertex* v0, c
             ShadeChunk(setup, &chunk);
         }
     }
+}
+
+int GpuRasterRectangle(const GpuRasterState* state, const GpuRasterVertex* const* v) {
+#if !defined(__SSE2__)
+    (void)state, (void)v;
+    return 0;
+#else
+    if (!IsRectangle(v)) return 0;
+    int64_t left, right, top, bottom;
+    const double corners[4] = {v[0]->x, v[3]->x, v[0]->y, v[3]->y};
+    for (double c : corners) {
+        if (!(std::fabs(c) < COORDINATE_LIMIT)) return 0;
+    }
+    left = (int64_t)llrint(corners[0] * SUBPIXEL), right = (int64_t)llrint(corners[1] * SUBPIXEL);
+    top = (int64_t)llrint(corners[2] * SUBPIXEL), bottom = (int64_t)llrint(corners[3] * SUBPIXEL);
+    // Both triangles wind clockwise here; a culled or mirrored pair goes the
+    // triangles' way.
+    if (left >= right || top >= bottom || state->cullMode == D3DCULL_CW) return 0;
+    // The state decisions of MakeSetup for a flat, affine pair.
+    static thread_local Setup setup;
+    setup.state = state;
+    setup.gouraud = state->shadeMode != D3DSHADE_FLAT;
+    setup.perspective = 0;
+    setup.flatDiffuse = v[0]->diffuse;
+    setup.needSpecular = state->specularEnable;
+    for (int s = 0; s < state->stageCount; ++s) {
+        if (StageUsesArgument(state->stages[s], D3DTA_SPECULAR)) setup.needSpecular = 1;
+    }
+    const GpuRasterStage& stage = state->stages[0];
+    // The filter is the same both ways; otherwise the footprint decides.
+    setup.filters[0] = stage.texture.magFilter;
+    if (StageSamples(stage) && stage.texture.magFilter != stage.texture.minFilter) return 0;
+    ChooseQuick(state, &setup);
+    if (!setup.quick || setup.linear) return 0;
+    if (!setup.vector) ChooseVector(state, &setup);
+    if (!setup.vector) return 0;
+    int64_t firstX, lastX, firstY, lastY;
+    CoveredRange(left, right, state->clip.left, state->clip.right, &firstX, &lastX);
+    CoveredRange(top, bottom, state->clip.top, state->clip.bottom, &firstY, &lastY);
+    if (firstX > lastX || firstY > lastY) return 1;
+    int sampled = setup.quickColor != QUICK_DIFFUSE || setup.quickAlpha != QUICK_DIFFUSE;
+    const GpuImage* image = stage.texture.image;
+    int column = 0, row = 0;
+    if (sampled) {
+        int set = stage.texCoordIndex;
+        if (!StraightAxis(left, right, v[0]->u[set], v[1]->u[set], image->width, firstX, lastX, &column) ||
+            !StraightAxis(top, bottom, v[0]->v[set], v[2]->v[set], image->height, firstY, lastY, &row)) {
+            return 0;
+        }
+    }
+    int wide = g_vectorSpans && GpuHasAvx2();
+    GpuShadeRow shade = GpuFindShadeRow(setup.vectorBlend, sampled, wide);
+    if (shade == nullptr) return 0;
+    GpuImage* target = state->target;
+    GpuResolveRows(target, (int)firstY, (int)lastY + 1);
+    g_spanTriangles[GPU_SPAN_RECTANGLE] += 2;
+    if (wide) g_wideRows += (uint64_t)(lastY - firstY + 1);
+    const GpuShadeRowArgs args = {setup.texelOr, setup.factor, target->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
+    int count = (int)(lastX - firstX + 1);
+    for (int64_t y = firstY; y <= lastY; ++y) {
+        uint32_t* out = (uint32_t*)(target->pixels + (intptr_t)y * target->pitch) + firstX;
+        const uint32_t* texels = nullptr;
+        if (sampled) texels = (const uint32_t*)(image->pixels + (intptr_t)(row + (y - firstY)) * image->pitch) + column;
+        shade(out, texels, count, &args);
+    }
+    return 1;
+#endif
 }

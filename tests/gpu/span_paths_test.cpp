@@ -3,7 +3,8 @@
 // general stages' chunks, over a varied background. A second stage that
 // passes the current color on sends the same draw down the general way; the
 // pictures must be the same, and each run must have taken the span it is
-// meant to test.
+// meant to test. Upright quads at the texture's size also test the whole
+// rectangles drawn without spans; some quads sample far off the texture.
 #include <cmath>
 
 #include "gpu_fixture.h"
@@ -22,18 +23,21 @@ struct Look {
     int alphaTest;
     uint32_t filter;
     int kind;               // the span the look takes (GPU_SPAN_*)
+    int rectangles;         // upright quads at the texture's size are drawn as whole rectangles
 };
 
 const Look kLooks[] = {
-    {"alpha", D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, 1, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR},
-    {"alpha, tinted", D3DTOP_MODULATE, D3DTOP_MODULATE, 1, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR},
-    {"additive", D3DTOP_SELECTARG1, D3DTOP_MODULATE, 2, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR},
-    {"additive, tinted", D3DTOP_MODULATE, D3DTOP_SELECTARG2, 2, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR},
-    {"opaque", D3DTOP_SELECTARG1, D3DTOP_SELECTARG2, 0, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR},
-    {"alpha tested", D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, 0, 1, D3DTEXF_POINT, GPU_SPAN_QUICK},
-    {"bilinear alpha", D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, 1, 0, D3DTEXF_LINEAR, GPU_SPAN_LINEAR},
-    {"bilinear tinted, additive", D3DTOP_MODULATE, D3DTOP_MODULATE, 2, 0, D3DTEXF_LINEAR, GPU_SPAN_LINEAR},
-    {"bilinear alpha tested", D3DTOP_MODULATE, D3DTOP_SELECTARG1, 1, 1, D3DTEXF_LINEAR, GPU_SPAN_LINEAR},
+    {"alpha", D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, 1, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR, 1},
+    {"alpha, tinted", D3DTOP_MODULATE, D3DTOP_MODULATE, 1, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR, 1},
+    {"additive", D3DTOP_SELECTARG1, D3DTOP_MODULATE, 2, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR, 1},
+    {"additive, tinted", D3DTOP_MODULATE, D3DTOP_SELECTARG2, 2, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR, 1},
+    {"opaque", D3DTOP_SELECTARG1, D3DTOP_SELECTARG2, 0, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR, 1},
+    {"untextured, alpha", D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, 1, 0, D3DTEXF_POINT, GPU_SPAN_VECTOR, 1},
+    {"alpha tested", D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, 0, 1, D3DTEXF_POINT, GPU_SPAN_QUICK, 0},
+    {"bilinear alpha", D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, 1, 0, D3DTEXF_LINEAR, GPU_SPAN_LINEAR_VECTOR, 0},
+    {"bilinear tinted, additive", D3DTOP_MODULATE, D3DTOP_MODULATE, 2, 0, D3DTEXF_LINEAR, GPU_SPAN_LINEAR_VECTOR, 0},
+    {"bilinear opaque", D3DTOP_SELECTARG1, D3DTOP_SELECTARG2, 0, 0, D3DTEXF_LINEAR, GPU_SPAN_LINEAR_VECTOR, 0},
+    {"bilinear alpha tested", D3DTOP_MODULATE, D3DTOP_SELECTARG1, 1, 1, D3DTEXF_LINEAR, GPU_SPAN_LINEAR, 0},
 };
 
 class SpanPathTest : public DeviceTest {
@@ -65,17 +69,31 @@ protected:
 
     // One random quad: a parallelogram turned, stretched or mirrored, with
     // texture coordinates reaching a little past the texture's edges; or,
-    // as sprites mostly are, the whole texture at its size, upright, on
-    // whole pixels or a little beside them.
-    void RandomQuad(TextureSize size) {
+    // as sprites mostly are, the whole texture (or a part of it, as a tile's
+    // piece is) at its size, upright, on whole pixels or a little beside them.
+    void RandomQuad(TextureSize size, std::vector<TexturedVertex>* quads) {
         float cx = Between(-10, 330), cy = Between(-5, 53), angle = Between(-3.2f, 3.2f);
         float w = Between(1, 300) * (Next() % 4 == 0 ? -1.0f : 1.0f), h = Between(1, 60);
         float u0 = Between(-0.2f, 0.3f), v0 = Between(-0.2f, 0.3f), u1 = Between(0.7f, 1.2f), v1 = Between(0.7f, 1.2f);
+        if (Next() % 8 == 0) {
+            // Coordinates billions of texels away, past what a 32-bit
+            // texel index holds.
+            float far = Between(-2e8f, 2e8f);
+            u0 += far, u1 += far, v0 -= far, v1 -= far;
+        }
         if (Next() % 2 == 0) {
             const float offsets[] = {0.0f, 0.0f, 0.25f, 0.5f, 0.125f};
-            angle = u0 = v0 = 0;
-            u1 = v1 = 1;
-            w = (float)size.width, h = (float)size.height;
+            int left = 0, top = 0, right = size.width, bottom = size.height;
+            if (Next() % 2 == 0) {
+                left = (int)(Next() % (uint32_t)size.width);
+                right = left + 1 + (int)(Next() % (uint32_t)(size.width - left));
+                top = (int)(Next() % (uint32_t)size.height);
+                bottom = top + 1 + (int)(Next() % (uint32_t)(size.height - top));
+            }
+            angle = 0;
+            u0 = (float)left / (float)size.width, u1 = (float)right / (float)size.width;
+            v0 = (float)top / (float)size.height, v1 = (float)bottom / (float)size.height;
+            w = (float)(right - left), h = (float)(bottom - top);
             cx = (float)(int)cx - 0.5f + w / 2 + offsets[Next() % 5];
             cy = (float)(int)cy - 0.5f + h / 2 + offsets[Next() % 5];
         }
@@ -87,12 +105,19 @@ protected:
         for (int k = 0; k < 4; ++k) {
             corners[k] = {cx + dx[k] * c - dy[k] * s, cy + dx[k] * s + dy[k] * c, 0, 1, diffuse, us[k], vs[k]};
         }
-        TexturedVertex v[6] = {corners[0], corners[1], corners[2], corners[3], corners[2], corners[1]};
-        ASSERT_EQ(GpuDeviceDrawPrimitiveUP(device_, D3DPT_TRIANGLELIST, 2, v, sizeof(TexturedVertex)), D3D_OK);
+        for (int k : {0, 1, 2, 3, 2, 1}) quads->push_back(corners[k]);
     }
 
-    // The scene of the seed in the look, through the general stages or not.
-    std::vector<uint32_t> Scene(uint32_t seed, const Look& look, int general) {
+    void DrawQuads(std::vector<TexturedVertex>* quads) {
+        ASSERT_EQ(GpuDeviceDrawPrimitiveUP(device_, D3DPT_TRIANGLELIST, (uint32_t)quads->size() / 3, quads->data(),
+                                           sizeof(TexturedVertex)),
+                  D3D_OK);
+        quads->clear();
+    }
+
+    // The scene of the seed in the look, through the general stages or not;
+    // batched, ten quads of one texture go in one call, as 2D drawing sends them.
+    std::vector<uint32_t> Scene(uint32_t seed, const Look& look, int general, int batched = 0) {
         seed_ = seed;
         GpuDeviceClear(device_, 0, nullptr, D3DCLEAR_TARGET, 0xFF000000u | Next(), 1.0f, 0);
         Background();
@@ -114,14 +139,22 @@ protected:
         GpuDeviceSetFVF(device_, FVF_TEXTURED);
         uint64_t before[GPU_SPAN_KIND_COUNT];
         for (int k = 0; k < GPU_SPAN_KIND_COUNT; ++k) before[k] = GpuSpanTriangles(k);
-        uint64_t straightBefore = GpuStraightSpans();
+        uint64_t straightBefore = GpuStraightSpans(), wideBefore = GpuWideRows();
+        uint64_t splitBefore = GpuSplitDraws();
+        std::vector<TexturedVertex> quads;
+        size_t texture = 0;
         for (int i = 0; i < 40; ++i) {
-            size_t texture = Next() % textures_.size();
-            GpuDeviceSetTexture(device_, 0, textures_[texture]);
-            RandomQuad(sizes_[texture]);
+            if (!batched || i % 10 == 0) {
+                texture = Next() % textures_.size();
+                GpuDeviceSetTexture(device_, 0, textures_[texture]);
+            }
+            RandomQuad(sizes_[texture], &quads);
+            if (!batched || i % 10 == 9) DrawQuads(&quads);
         }
+        split_ = GpuSplitDraws() - splitBefore;
         for (int k = 0; k < GPU_SPAN_KIND_COUNT; ++k) drawn_[k] = GpuSpanTriangles(k) - before[k];
         straight_ = GpuStraightSpans() - straightBefore;
+        wide_ = GpuWideRows() - wideBefore;
         return Pixels();
     }
 
@@ -133,16 +166,26 @@ protected:
         RandomTexture(5, 9, D3DFMT_X8R8G8B8);
         GpuSetVectorSpans(vector);
         for (const Look& look : kLooks) {
-            int kind = look.kind == GPU_SPAN_VECTOR && !vector ? GPU_SPAN_QUICK : look.kind;
+            // Without the vector forms each vector span falls back to its scalar one.
+            int kind = vector                                ? look.kind
+                       : look.kind == GPU_SPAN_VECTOR        ? GPU_SPAN_QUICK
+                       : look.kind == GPU_SPAN_LINEAR_VECTOR ? GPU_SPAN_LINEAR
+                                                             : look.kind;
             for (uint32_t seed : {1u, 2u, 3u}) {
                 std::vector<uint32_t> fast = Scene(seed, look, 0);
-                EXPECT_GT(drawn_[kind], 40u) << look.name;
-                EXPECT_EQ(drawn_[kind], drawn_[GPU_SPAN_GENERAL] + drawn_[kind]) << look.name;
-                // Sprites at their size read their texels straight along.
-                EXPECT_EQ(straight_ > 0, kind == GPU_SPAN_VECTOR) << look.name;
+                EXPECT_GT(drawn_[kind] + drawn_[GPU_SPAN_RECTANGLE], 40u) << look.name;
+                EXPECT_GT(drawn_[kind], 0u) << look.name;
+                EXPECT_EQ(drawn_[GPU_SPAN_GENERAL], 0u) << look.name;
+                // Sprites at their size are drawn as whole rectangles, in
+                // AVX2 rows where allowed; those whose rows would not read
+                // straight down read their texels straight along a span.
+                EXPECT_EQ(drawn_[GPU_SPAN_RECTANGLE] > 0, look.rectangles) << look.name;
+                EXPECT_EQ(wide_ > 0, look.rectangles && vector && __builtin_cpu_supports("avx2")) << look.name;
+                bool sampled = look.colorOp != D3DTOP_SELECTARG2 || look.alphaOp != D3DTOP_SELECTARG2;
+                EXPECT_EQ(straight_ > 0, kind == GPU_SPAN_VECTOR && sampled) << look.name;
                 std::vector<uint32_t> general = Scene(seed, look, 1);
                 EXPECT_GT(drawn_[GPU_SPAN_GENERAL], 40u) << look.name;
-                EXPECT_EQ(drawn_[kind], 0u) << look.name;
+                EXPECT_EQ(drawn_[kind] + drawn_[GPU_SPAN_RECTANGLE], 0u) << look.name;
                 EXPECT_EQ(fast, general) << look.name << ", seed " << seed;
             }
         }
@@ -152,11 +195,35 @@ protected:
     uint32_t seed_ = 0;
     std::vector<TextureSize> sizes_;                // of the textures, in order
     uint64_t straight_ = 0;                      // straight spans in the last scene
+    uint64_t wide_ = 0;                          // rectangle rows drawn in AVX2 in the last scene
+    uint64_t split_ = 0;                         // draw calls split into bands in the last scene
     uint64_t drawn_[GPU_SPAN_KIND_COUNT] = {};   // triangles of each span kind in the last scene
 };
 
 TEST_F(SpanPathTest, VectorSpansDrawWhatTheGeneralStagesDraw) { CompareLooks(1); }
 
 TEST_F(SpanPathTest, PlainSpansDrawWhatTheGeneralStagesDraw) { CompareLooks(0); }
+
+// Drawing in two bands on two threads gives what one thread gives, through
+// every span and the general stages alike.
+TEST_F(SpanPathTest, BandsDrawWhatOneThreadDraws) {
+    Make(320, 48);
+    RandomTexture(13, 7, D3DFMT_A8R8G8B8);
+    RandomTexture(32, 32, D3DFMT_A8R8G8B8);
+    RandomTexture(5, 9, D3DFMT_X8R8G8B8);
+    for (const Look& look : kLooks) {
+        for (int general : {0, 1}) {
+            GpuSetDrawBands(1);
+            std::vector<uint32_t> one = Scene(4, look, general, 1);
+            EXPECT_EQ(split_, 0u) << look.name;
+            GpuSetDrawBands(2);
+            std::vector<uint32_t> two = Scene(4, look, general, 1);
+            EXPECT_EQ(split_, 4u) << look.name;
+            EXPECT_GT(drawn_[general ? GPU_SPAN_GENERAL : look.kind], 0u) << look.name;
+            EXPECT_EQ(one, two) << look.name << (general ? ", general" : "");
+        }
+    }
+    GpuSetDrawBands(1);
+}
 
 }  // namespace
