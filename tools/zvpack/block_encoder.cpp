@@ -189,9 +189,13 @@ void EmitPath(Encoder* e, std::vector<Step>& steps, size_t base, size_t end) {
     }
 }
 
-// The longer of a match at i against candidate (if it is one) and best.
+// The longer of a match at i against candidate (if it is one) and best. The
+// small table may hold positions at or past i: a window the full parse took
+// over can end before the positions its quick pass had already entered.
 inline void TryCandidate(const Encoder* e, size_t i, int32_t candidate, uint32_t bytes, Match* best) {
-    if (candidate < 0 || Load32(e->data + candidate) != bytes || i - size_t(candidate) > MAX_DISTANCE) return;
+    if (candidate < 0 || size_t(candidate) >= i || i - size_t(candidate) > MAX_DISTANCE ||
+        Load32(e->data + candidate) != bytes)
+        return;
     size_t limit = e->size - i < size_t(MAX_MATCH) ? e->size - i : size_t(MAX_MATCH);
     int length = int(CommonLength(e->data + i, e->data + candidate, limit));
     if (length > best->length) *best = Match{length, uint32_t(i - size_t(candidate))};
