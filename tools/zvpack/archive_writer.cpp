@@ -178,6 +178,8 @@ void StoreMember(const PackEntry& entry, const PackOptions& options, StoredMembe
         BlockEncodeLevel(data.data(), data.size(), options.level, &stored->bytes) == 0 &&
         stored->bytes.size() < data.size()) {
         stored->compressedSize = uint32_t(stored->bytes.size());
+        // The encoder made room for the whole member; the stream waits for the writer in what it needs.
+        stored->bytes.shrink_to_fit();
         return;
     }
     stored->bytes.clear();
