@@ -7,9 +7,10 @@
 #include <cstring>
 #include <memory>
 
+#include "framework/file/block_codec.h"
+
 namespace {
 
-const size_t BLOCK_STREAM_HEADER = 9;
 const int MIN_MATCH = 4;
 const int MAX_MATCH = 8195;           // length field of 13 bits, plus 4
 const size_t MAX_DISTANCE = 1u << 24; // distance field of 3 bytes, plus 1
@@ -32,7 +33,7 @@ const int QUICK_WINDOW_MIN = 4096;
 // its quick form: such data (PNG, Ogg, MP3, JPEG, random bytes) has next to
 // nothing the full search could find, and the search would take most of the time.
 const size_t QUICK_GAIN_DIVISOR = 32;
-// The quick pass's table of the window's own positions, small enough to stay in cache.
+// The quick pass's table of recent positions, small enough to stay in cache.
 const int LOCAL_HASH_BITS = 14;
 // One position in this many (chosen by the bytes' hash) is also looked up in
 // and added to the member-wide table.
@@ -381,8 +382,8 @@ int BlockEncodeLevel(const void* data, size_t size, int level, std::vector<unsig
     size_t start = out->size();
     // Room for data that does not shrink (its escape bytes doubled), so the
     // stream is not copied as it grows.
-    out->reserve(start + BLOCK_STREAM_HEADER + size + size / 128 + 16);
-    out->resize(start + BLOCK_STREAM_HEADER);
+    out->reserve(start + BLOCK_HEADER_SIZE + size + size / 128 + 16);
+    out->resize(start + BLOCK_HEADER_SIZE);
     (*out)[start + 8] = e.escape;
     if (level == BLOCK_ENCODE_FAST) ParseGreedy(&e);
     else Parse(&e);
