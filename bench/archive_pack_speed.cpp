@@ -1,87 +1,146 @@
-// The packer's speed on a tree: the 16 MiB mixed corpus cut into 64 members
-// of 256 KiB, packed into a whole archive at the best and at the fast level,
-// on one thread and on every processor, beside lz4 -9 (LZ4 HC level 9) on the
-// same members one after the other. Speeds are MB/s of input; the sizes are
-// the counters, with the store-only archive's size for comparison.
+// The packer's speed beside lz4 -9 (LZ4 HC level 9) on three trees: the 16 MiB
+// mixed corpus cut into 64 members of 256 KiB, 20 MiB of random bytes in 20
+// members, and compressed game assets (Ogg, MP3, PNG, JPEG; one member each).
+// Each tree is packed by lz4 -9 member by member, then into a whole archive
+// at the default level and at -1 (zvpack create -1). Times are the process's
+// processor time on all threads; each zvpack run prints MB_per_s,
+// time_over_lz4 (below 1: faster than lz4 -9) and size_over_lz4.
 #include <benchmark/benchmark.h>
 #include <lz4hc.h>
 
+#include <ctime>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "archive_writer.h"
 #include "block_encoder.h"
+#include "compressed_assets.h"
 #include "mixed_corpus.h"
 
 namespace {
 
-const size_t MEMBER_SIZE = 256 << 10;
+enum Tree { MIXED = 0, RANDOM = 1, ASSETS = 2 };
+const char* const kTreeNames[] = {"mixed corpus", "random bytes", "compressed assets"};
 
-const std::vector<PackEntry>& Tree() {
-    static std::vector<PackEntry>* tree = nullptr;
-    if (tree == nullptr) {
-        std::vector<unsigned char> all = corpus::MakeMixedCorpus();
-        tree = new std::vector<PackEntry>();
-        for (size_t at = 0; at < all.size(); at += MEMBER_SIZE) {
-            PackEntry entry{};
-            entry.path = "part" + std::to_string(at / MEMBER_SIZE) + ".bin";
-            entry.data.assign(all.begin() + std::ptrdiff_t(at),
-                              all.begin() + std::ptrdiff_t(std::min(all.size(), at + MEMBER_SIZE)));
-            tree->push_back(std::move(entry));
-        }
+std::vector<PackEntry> Cut(const std::vector<unsigned char>& all, size_t memberSize) {
+    std::vector<PackEntry> tree;
+    for (size_t at = 0; at < all.size(); at += memberSize) {
+        PackEntry entry{};
+        entry.path = "part" + std::to_string(at / memberSize) + ".bin";
+        entry.data.assign(all.begin() + std::ptrdiff_t(at),
+                          all.begin() + std::ptrdiff_t(std::min(all.size(), at + memberSize)));
+        tree.push_back(std::move(entry));
     }
-    return *tree;
+    return tree;
 }
 
-size_t TreeBytes() {
+std::vector<PackEntry> MakeTree(int tree) {
+    if (tree == MIXED) return Cut(corpus::MakeMixedCorpus(), 256 << 10);
+    if (tree == RANDOM) {
+        std::vector<unsigned char> bytes(20 << 20);
+        corpus::Random random{99};
+        for (unsigned char& b : bytes) b = static_cast<unsigned char>(random.Next() >> 16);
+        return Cut(bytes, 1 << 20);
+    }
+    std::vector<PackEntry> entries;
+    for (std::vector<unsigned char>& file : assets::MakeAssets()) {
+        PackEntry entry{};
+        entry.path = "asset" + std::to_string(entries.size());
+        entry.data = std::move(file);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+const std::vector<PackEntry>& Entries(int tree) {
+    static std::vector<PackEntry>* trees[3];
+    if (trees[tree] == nullptr) trees[tree] = new std::vector<PackEntry>(MakeTree(tree));
+    return *trees[tree];
+}
+
+size_t TreeBytes(int tree) {
     size_t total = 0;
-    for (const PackEntry& entry : Tree()) total += entry.data.size();
+    for (const PackEntry& entry : Entries(tree)) total += entry.data.size();
     return total;
 }
 
-// range(0): 1 store, 2 fast level, 3 best level; range(1): threads (0 = all).
-void BM_PackArchive(benchmark::State& state) {
-    PackOptions options = DefaultPackOptions();
-    options.compress = state.range(0) != 1;
-    options.level = state.range(0) == 2 ? BLOCK_ENCODE_FAST : BLOCK_ENCODE_BEST;
-    options.threads = int(state.range(1));
-    std::vector<unsigned char> image;
-    std::string error;
-    for (auto _ : state) {
-        image.clear();
-        BuildArchive(Tree(), options, &image, &error);
-    }
-    state.SetLabel(std::string(state.range(0) == 1 ? "store" : state.range(0) == 2 ? "fast" : "best") + ", " +
-                   (options.threads == 0 ? std::to_string(std::thread::hardware_concurrency()) + " threads (all)"
-                                         : std::to_string(options.threads) + " thread"));
-    state.counters["archive_bytes"] = double(image.size());
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TreeBytes()));
+double ProcessSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-void BM_Lz4HcLevel9Members(benchmark::State& state) {
-    std::vector<char> out(static_cast<size_t>(LZ4_compressBound(int(MEMBER_SIZE))));
+// lz4 -9's time and size per tree, for the zvpack runs that follow it.
+double lz4Seconds[3];
+size_t lz4Bytes[3];
+
+void BM_Lz4HcLevel9(benchmark::State& state) {
+    int tree = int(state.range(0));
+    std::vector<char> out;
     size_t total = 0;
+    double seconds = 0;
+    Entries(tree);  // made before the clock starts
     for (auto _ : state) {
         total = 0;
-        for (const PackEntry& entry : Tree())
-            total += size_t(LZ4_compress_HC(reinterpret_cast<const char*>(entry.data.data()), out.data(),
-                                            int(entry.data.size()), int(out.size()), 9));
+        double start = ProcessSeconds();
+        for (const PackEntry& entry : Entries(tree)) {
+            out.resize(size_t(LZ4_compressBound(int(entry.data.size()))));
+            int n = LZ4_compress_HC(reinterpret_cast<const char*>(entry.data.data()), out.data(),
+                                    int(entry.data.size()), int(out.size()), 9);
+            // lz4 keeps a block that does not shrink as it is, as the archive does.
+            total += std::min(size_t(n), entry.data.size());
+        }
+        seconds = ProcessSeconds() - start;
     }
-    state.counters["archive_bytes"] = double(total);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TreeBytes()));
+    lz4Seconds[tree] = seconds;
+    lz4Bytes[tree] = total;
+    state.SetLabel(kTreeNames[tree]);
+    state.counters["MB_per_s"] = double(TreeBytes(tree)) / 1e6 / seconds;
+    state.counters["packed_bytes"] = double(total);
+}
+
+// range(0): the tree; range(1): the level.
+void BM_Zvpack(benchmark::State& state) {
+    int tree = int(state.range(0));
+    PackOptions options = DefaultPackOptions();
+    options.level = int(state.range(1));
+    options.threads = 1;
+    std::vector<unsigned char> image;
+    std::string error;
+    double seconds = 0;
+    for (auto _ : state) {
+        double start = ProcessSeconds();
+        if (BuildArchive(Entries(tree), options, &image, &error) != 0) state.SkipWithError(error.c_str());
+        seconds = ProcessSeconds() - start;
+    }
+    state.SetLabel(std::string(kTreeNames[tree]) + (options.level == BLOCK_ENCODE_FAST ? ", -1" : ", default"));
+    state.counters["MB_per_s"] = double(TreeBytes(tree)) / 1e6 / seconds;
+    state.counters["time_over_lz4"] = seconds / lz4Seconds[tree];
+    state.counters["size_over_lz4"] = double(image.size()) / double(lz4Bytes[tree]);
+}
+
+void Register() {
+    for (int tree : {MIXED, RANDOM, ASSETS}) {
+        benchmark::RegisterBenchmark("BM_Lz4HcLevel9", BM_Lz4HcLevel9)
+            ->Arg(tree)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime();
+        for (int level : {BLOCK_ENCODE_BEST, BLOCK_ENCODE_FAST})
+            benchmark::RegisterBenchmark("BM_Zvpack", BM_Zvpack)
+                ->Args({tree, level})
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond)
+                ->MeasureProcessCPUTime();
+    }
 }
 
 }  // namespace
 
-BENCHMARK(BM_PackArchive)
-    ->Args({1, 1})
-    ->Args({2, 1})
-    ->Args({2, 0})
-    ->Args({3, 1})
-    ->Args({3, 0})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_Lz4HcLevel9Members)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    Register();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,15 +1,10 @@
-// zvpack on a large tree and on data that is already compressed.
-//
-// BM_ZvpackTreeMemory generates a tree in /tmp (ZAVIK_BENCH_TREE_MB MiB, 1024
-// by default: members of 1 to 16 MiB, half text, half random), runs
-// zvpack create and extract on it as child processes and reports each one's
-// peak memory (max RSS) beside the tree's size and its largest member; the
-// tree is removed afterwards. BM_Incompressible* pack 20 MiB of random bytes
-// at the default level and with lz4 -9 (LZ4 HC level 9), counting the
-// process's processor time on all threads; the ratio is printed by the lz4
-// run.
+// zvpack's peak memory on a large tree. BM_ZvpackTreeMemory generates a tree
+// in /tmp (ZAVIK_BENCH_TREE_MB MiB, 1024 by default: members of 1 to 16 MiB,
+// half text, half random), runs zvpack create and extract on it as child
+// processes and reports each one's peak memory (max RSS) beside the tree's
+// size and its largest member; the tree is removed afterwards. (Speed on
+// random bytes and compressed assets is in archive_pack_speed.)
 #include <benchmark/benchmark.h>
-#include <lz4hc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,14 +13,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "block_encoder.h"
 
 namespace {
 
@@ -97,47 +90,7 @@ void BM_ZvpackTreeMemory(benchmark::State& state) {
     state.counters["extract_peak_MiB"] = double(extract) / 1024;
 }
 
-const std::vector<unsigned char>& Incompressible() {
-    static const std::vector<unsigned char> data = Random(20 << 20, 7);
-    return data;
-}
-
-double ProcessSeconds() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double zvpackSeconds = 0;
-
-void BM_IncompressibleZvpackDefault(benchmark::State& state) {
-    std::vector<unsigned char> out;
-    for (auto _ : state) {
-        out.clear();
-        double start = ProcessSeconds();
-        BlockEncodeLevel(Incompressible().data(), Incompressible().size(), BLOCK_ENCODE_BEST, &out);
-        zvpackSeconds = ProcessSeconds() - start;
-    }
-    state.counters["MB_per_s"] = double(Incompressible().size()) / 1e6 / zvpackSeconds;
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Incompressible().size()));
-}
-
-void BM_IncompressibleLz4Hc9(benchmark::State& state) {
-    std::vector<char> out(size_t(LZ4_compressBound(int(Incompressible().size()))));
-    double seconds = 0;
-    for (auto _ : state) {
-        double start = ProcessSeconds();
-        LZ4_compress_HC(reinterpret_cast<const char*>(Incompressible().data()), out.data(),
-                        int(Incompressible().size()), int(out.size()), 9);
-        seconds = ProcessSeconds() - start;
-    }
-    state.counters["zvpack_time_over_lz4"] = zvpackSeconds / seconds;
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Incompressible().size()));
-}
-
 }  // namespace
 
-BENCHMARK(BM_IncompressibleZvpackDefault)->Iterations(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_IncompressibleLz4Hc9)->Iterations(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_ZvpackTreeMemory)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -161,6 +161,11 @@ TEST(BlockEncode, RoundTripsThroughTheDecoder) {
     Bytes allValues;
     for (int r = 0; r < 40; r++)
         for (int b = 0; b < 256; b++) allValues.push_back(static_cast<unsigned char>(b));
+    // The full parse takes the run's window and stops after the run; the
+    // random bytes after it are parsed again from there.
+    Bytes runThenRandom = Repeat('a', 5000);
+    Bytes random = RandomBytes(60000, 4);
+    runThenRandom.insert(runThenRandom.end(), random.begin(), random.end());
     Bytes period3;
     for (int i = 0; i < 30000; i++) period3.push_back(static_cast<unsigned char>("abc"[i % 3]));
 
@@ -177,6 +182,7 @@ TEST(BlockEncode, RoundTripsThroughTheDecoder) {
         {"overlapping period of 3", period3},
         {"text", text},
         {"random", RandomBytes(50000, 3)},
+        {"a run, then random bytes", runThenRandom},
         {"repeat 170000 bytes back", farRepeat},
     };
     for (int level : {BLOCK_ENCODE_BEST, BLOCK_ENCODE_FAST}) {

@@ -127,6 +127,7 @@ struct StoredMember {
     std::vector<unsigned char> bytes;
     uint32_t dataSize = 0;
     uint32_t compressedSize = PLAIN;
+    uint32_t checksum = 0;  // CRC-32 of the contents
     std::string error;
 };
 
@@ -172,10 +173,13 @@ void StoreMember(const PackEntry& entry, const PackOptions& options, StoredMembe
         return;
     }
     stored->dataSize = uint32_t(data.size());
+    stored->checksum = MemberCrc(0, data.data(), data.size());
     if (options.version >= 2 && options.compress && !data.empty() &&
         BlockEncodeLevel(data.data(), data.size(), options.level, &stored->bytes) == 0 &&
         stored->bytes.size() < data.size()) {
         stored->compressedSize = uint32_t(stored->bytes.size());
+        // The encoder made room for the whole member; the stream waits for the writer in what it needs.
+        stored->bytes.shrink_to_fit();
         return;
     }
     stored->bytes.clear();
@@ -249,7 +253,7 @@ uint64_t UnixTimeToFileTime(int64_t seconds, int64_t nanoseconds) {
 }
 
 int WriteArchive(const std::vector<PackEntry>& entries, const PackOptions& options, const ArchiveSink& sink,
-                 std::string* error) {
+                 std::string* error, std::vector<MemberSum>* sums) {
     if (options.version < 0 || options.version > 3) {
         *error = "version must be 0 to 3";
         return -1;
@@ -339,6 +343,7 @@ int WriteArchive(const std::vector<PackEntry>& entries, const PackOptions& optio
             *error = "archive too large";
             return -1;
         }
+        if (sums != nullptr) sums->push_back(MemberSum{files[k]->path, stored.dataSize, stored.checksum});
         size_t r = fileRecords[k];
         PutLe32(records, r + 32, uint32_t(dataSize));
         PutLe32(records, r + 36, stored.dataSize);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "member_sums.h"
+
 struct PackEntry {
     std::string path;                 // relative, "/" between components
     int directory;                    // 1 for a directory
@@ -47,8 +49,9 @@ typedef std::function<int(uint64_t offset, const unsigned char* bytes, size_t co
 // The same, handing the archive to sink as it is made: the members' data in
 // order, then the header and the table at offset 0. Only the members being
 // coded (one per thread) are held in memory at once, read from their source
-// when they have one.
+// when they have one. With sums, each file member's path, size and CRC-32
+// are added to it.
 int WriteArchive(const std::vector<PackEntry>& entries, const PackOptions& options, const ArchiveSink& sink,
-                 std::string* error);
+                 std::string* error, std::vector<MemberSum>* sums = nullptr);
 
 uint64_t UnixTimeToFileTime(int64_t seconds, int64_t nanoseconds);

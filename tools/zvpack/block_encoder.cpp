@@ -1,8 +1,13 @@
 #include "block_encoder.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+
+#include "framework/file/block_codec.h"
 
 namespace {
 
@@ -10,6 +15,10 @@ const int MIN_MATCH = 4;
 const int MAX_MATCH = 8195;           // length field of 13 bits, plus 4
 const size_t MAX_DISTANCE = 1u << 24; // distance field of 3 bytes, plus 1
 const int HASH_BITS = 20;
+// The chains remember this many positions back (a ring): deeper history
+// makes a member's stream barely smaller and costs 4 bytes per input byte.
+// The hash heads still reach MAX_DISTANCE.
+const size_t CHAIN_WINDOW = size_t(1) << 22;
 const int CHAIN_DEPTH = 48;
 // The fast level looks at few candidates and takes the first good match.
 const int FAST_CHAIN_DEPTH = 4;
@@ -18,21 +27,30 @@ const int NICE_MATCH = 128;
 const int MAX_CANDIDATES = 24;
 // Positions parsed together before the best path is written out.
 const int WINDOW = 1 << 16;
-// Windows shorter than this are always searched fully.
-const int FLAT_WINDOW_MIN = 4096;
-// In windows of evenly spread bytes, one position in this many is looked up.
-const uint32_t ANCHOR_SPACING = 4;
+// Windows shorter than this always get the full parse.
+const int QUICK_WINDOW_MIN = 4096;
+// A window the quick pass shrinks by less than 1 / QUICK_GAIN_DIVISOR keeps
+// its quick form: such data (PNG, Ogg, MP3, JPEG, random bytes) has next to
+// nothing the full search could find, and the search would take most of the time.
+const size_t QUICK_GAIN_DIVISOR = 32;
+// The quick pass's table of recent positions, small enough to stay in cache.
+const int LOCAL_HASH_BITS = 14;
+// One position in this many (chosen by the bytes' hash) is also looked up in
+// and added to the member-wide table.
+const uint32_t ANCHOR_SPACING = 32;
 
 struct Match {
     int length;
     uint32_t distance;
 };
 
-uint32_t Hash4(const unsigned char* p, int bits) {
+uint32_t Load32(const unsigned char* p) {
     uint32_t v;
     std::memcpy(&v, p, 4);
-    return (v * 2654435761u) >> (32 - bits);
+    return v;
 }
+
+uint32_t Hash4(const unsigned char* p, int bits) { return (Load32(p) * 2654435761u) >> (32 - bits); }
 
 int DistanceBytes(uint32_t distance) { return distance <= 256 ? 1 : distance <= 65536 ? 2 : 3; }
 
@@ -53,25 +71,44 @@ size_t CommonLength(const unsigned char* a, const unsigned char* b, size_t limit
     return n;
 }
 
+// Positions kept as position + 1, so that 0 means none and a new table needs
+// no filling: calloc's large blocks are fresh zero pages, touched only where
+// written (a member of data that does not repeat writes few of them).
+struct PositionTable {
+    std::unique_ptr<uint32_t[], void (*)(void*)> slots{nullptr, std::free};
+    int Allocate(size_t count) {
+        slots.reset(static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t))));
+        return slots ? 0 : -1;
+    }
+    // The position at k, or -1.
+    int32_t At(size_t k) const { return int32_t(slots[k]) - 1; }
+};
+
 struct Encoder {
     const unsigned char* data;
     size_t size;
     unsigned char escape;
-    std::vector<int32_t> head;
-    std::vector<int32_t> previous;
+    PositionTable head;
+    PositionTable previous;  // a ring: position i links at i & chainMask
+    PositionTable local;     // the quick pass's table
+    size_t chainMask;
     size_t inserted;  // positions below this are in the hash chains (or skipped)
     int chainDepth;
     int hashBits;
     std::vector<unsigned char>* out;
 };
 
+// Positions with four bytes to hash end here.
+size_t HashEnd(const Encoder* e) { return e->size >= MIN_MATCH ? e->size - MIN_MATCH + 1 : 0; }
+
+void Insert(Encoder* e, size_t i, uint32_t h) {
+    e->previous.slots[i & e->chainMask] = e->head.slots[h];
+    e->head.slots[h] = uint32_t(i + 1);
+}
+
 void InsertUpTo(Encoder* e, size_t end) {
-    if (end + MIN_MATCH > e->size) end = e->size >= MIN_MATCH ? e->size - MIN_MATCH + 1 : 0;
-    for (size_t i = e->inserted; i < end; i++) {
-        uint32_t h = Hash4(e->data + i, e->hashBits);
-        e->previous[i] = e->head[h];
-        e->head[h] = int32_t(i);
-    }
+    if (end > HashEnd(e)) end = HashEnd(e);
+    for (size_t i = e->inserted; i < end; i++) Insert(e, i, Hash4(e->data + i, e->hashBits));
     if (end > e->inserted) e->inserted = end;
 }
 
@@ -85,7 +122,7 @@ int FindMatches(Encoder* e, size_t i, Match* matches) {
     const unsigned char* here = e->data + i;
     int count = 0;
     size_t best = MIN_MATCH - 1;
-    int32_t candidate = e->head[Hash4(here, e->hashBits)];
+    int32_t candidate = e->head.At(Hash4(here, e->hashBits));
     for (int depth = 0; candidate >= 0 && depth < e->chainDepth; depth++) {
         size_t distance = i - size_t(candidate);
         if (distance > MAX_DISTANCE) break;
@@ -99,7 +136,9 @@ int FindMatches(Encoder* e, size_t i, Match* matches) {
                 if (length >= size_t(NICE_MATCH) || length == limit) break;
             }
         }
-        candidate = e->previous[size_t(candidate)];
+        // A link older than the ring has been overwritten by a newer position.
+        if (distance > e->chainMask) break;
+        candidate = e->previous.At(size_t(candidate) & e->chainMask);
     }
     return count;
 }
@@ -107,6 +146,17 @@ int FindMatches(Encoder* e, size_t i, Match* matches) {
 void PutLiteral(Encoder* e, unsigned char b) {
     e->out->push_back(b);
     if (b == e->escape) e->out->push_back(b);
+}
+
+// The bytes from..to as literals, copied in runs between escape bytes.
+void PutLiterals(Encoder* e, size_t from, size_t to) {
+    while (from < to) {
+        const void* hit = std::memchr(e->data + from, e->escape, to - from);
+        size_t stop = hit ? size_t(static_cast<const unsigned char*>(hit) - e->data) + 1 : to;
+        e->out->insert(e->out->end(), e->data + from, e->data + stop);
+        if (hit) e->out->push_back(e->escape);
+        from = stop;
+    }
 }
 
 void PutMatch(Encoder* e, int length, uint32_t distance) {
@@ -140,99 +190,122 @@ void EmitPath(Encoder* e, std::vector<Step>& steps, size_t base, size_t end) {
     }
 }
 
-// Whether the count bytes at from look like data that is already compressed
-// (PNG, Ogg, JPEG, random bytes): byte values spread almost evenly. Text,
-// code and tables give sums of squared counts many times larger.
-int LooksIncompressible(const Encoder* e, size_t from, size_t count) {
-    if (count < size_t(FLAT_WINDOW_MIN)) return 0;
-    uint32_t counts[256] = {};
-    for (size_t i = from; i < from + count; i++) counts[e->data[i]]++;
-    uint64_t squares = 0;
-    for (uint32_t c : counts) squares += uint64_t(c) * c;
-    // Evenly spread bytes give about count^2 / 256 + count.
-    return squares * 256 <= uint64_t(count) * count * 11 / 10 + uint64_t(count) * 512;
+// The longer of a match at i against candidate (if it is one) and best. The
+// small table may hold positions at or past i: a window the full parse took
+// over can end before the positions its quick pass had already entered.
+inline void TryCandidate(const Encoder* e, size_t i, int32_t candidate, uint32_t bytes, Match* best) {
+    if (candidate < 0 || size_t(candidate) >= i || i - size_t(candidate) > MAX_DISTANCE ||
+        Load32(e->data + candidate) != bytes)
+        return;
+    size_t limit = e->size - i < size_t(MAX_MATCH) ? e->size - i : size_t(MAX_MATCH);
+    int length = int(CommonLength(e->data + i, e->data + candidate, limit));
+    if (length > best->length) *best = Match{length, uint32_t(i - size_t(candidate))};
 }
 
-// A window of such data, parsed greedily with one candidate per position
-// and only at anchors (positions whose hash has its low bits clear, about one
-// in ANCHOR_SPACING): a search there would find next to nothing and take most
-// of the time. Anchors depend on the bytes, not their place, so a repeat of
-// earlier bytes (the same asset twice) meets them at the same points and is
-// still taken. Returns the position reached (a match may end past the window).
-size_t ParseFlatWindow(Encoder* e, size_t from, size_t end) {
-    InsertUpTo(e, from);
-    size_t last = e->size >= MIN_MATCH ? e->size - MIN_MATCH + 1 : 0;
-    size_t i = from;
-    while (i < end) {
-        uint32_t h = i < last ? Hash4(e->data + i, e->hashBits) : 1;
-        if (h % ANCHOR_SPACING == 0) {
-            int32_t candidate = e->head[h];
-            e->previous[i] = candidate;
-            e->head[h] = int32_t(i);
-            size_t distance = i - size_t(candidate);
-            if (candidate >= 0 && distance <= MAX_DISTANCE) {
-                size_t limit = e->size - i < size_t(MAX_MATCH) ? e->size - i : size_t(MAX_MATCH);
-                int length = int(CommonLength(e->data + i, e->data + candidate, limit));
-                if (length >= MIN_MATCH && MatchCost(length, uint32_t(distance)) < length) {
-                    PutMatch(e, length, uint32_t(distance));
-                    i += size_t(length);
-                    continue;
-                }
-            }
+// The quick pass over from..end: greedy, one candidate per position from a
+// small table of recent positions, and at anchors (positions whose
+// member-wide hash has its low bits clear, about one in ANCHOR_SPACING) one
+// from the member-wide table. Anchors depend on the bytes, not their place,
+// so a repeat of earlier data (the same asset twice) meets them at the same
+// points; a match found there is stretched back over the bytes before it.
+// Returns the position reached (a match may end past the window) and leaves
+// the anchors passed in anchors, to be added to the member-wide table.
+size_t ParseQuick(Encoder* e, size_t from, size_t end, std::vector<uint32_t>* anchors) {
+    const size_t hashEnd = HashEnd(e);
+    size_t literals = from, i = from;
+    while (i < end && i < hashEnd) {
+        uint32_t bytes = Load32(e->data + i);
+        uint32_t h = bytes * 2654435761u;
+        uint32_t& slot = e->local.slots[h >> (32 - LOCAL_HASH_BITS)];
+        Match best = {0, 0};
+        TryCandidate(e, i, int32_t(slot) - 1, bytes, &best);
+        slot = uint32_t(i + 1);
+        uint32_t wide = h >> (32 - e->hashBits);
+        if (__builtin_expect(wide % ANCHOR_SPACING == 0, 0)) {
+            TryCandidate(e, i, e->head.At(wide), bytes, &best);
+            anchors->push_back(uint32_t(i));
         }
-        PutLiteral(e, e->data[i++]);
+        if (__builtin_expect(best.length < MIN_MATCH || MatchCost(best.length, best.distance) >= best.length, 1)) {
+            i++;
+            continue;
+        }
+        while (i > literals && best.length < MAX_MATCH && i > best.distance &&
+               e->data[i - 1] == e->data[i - 1 - best.distance]) {
+            i--;
+            best.length++;
+        }
+        PutLiterals(e, literals, i);
+        PutMatch(e, best.length, best.distance);
+        i += size_t(best.length);
+        literals = i;
     }
-    // The positions between anchors stay out of the chains.
-    if (i > e->inserted) e->inserted = i;
+    if (i < end) i = end;
+    PutLiterals(e, literals, i);
     return i;
 }
 
-void Parse(Encoder* e) {
-    std::vector<Step> steps(size_t(WINDOW) + MAX_MATCH + 1);
+// The full parse of one window from base: the cheapest sequence of literals
+// and matches over every match the chains offer. Returns the position reached.
+size_t ParseOptimal(Encoder* e, std::vector<Step>& steps, size_t base, size_t stop) {
     Match matches[MAX_CANDIDATES];
+    size_t span = e->size - base;
+    size_t reach = span < size_t(WINDOW) + MAX_MATCH ? span : size_t(WINDOW) + MAX_MATCH;
+    for (size_t k = 1; k <= reach; k++) steps[k].price = UINT32_MAX;
+    steps[0].price = 0;
+    for (size_t k = 0; k < stop; k++) {
+        size_t i = base + k;
+        uint32_t price = steps[k].price;
+        uint32_t literal = price + (e->data[i] == e->escape ? 2 : 1);
+        if (literal < steps[k + 1].price) steps[k + 1] = Step{literal, 1, 0};
+        int count = FindMatches(e, i, matches);
+        if (count > 0 && matches[count - 1].length >= NICE_MATCH) {
+            // Write the best path up to here, then the long match.
+            EmitPath(e, steps, base, i);
+            PutMatch(e, matches[count - 1].length, matches[count - 1].distance);
+            size_t next = i + size_t(matches[count - 1].length);
+            InsertUpTo(e, next);
+            return next;
+        }
+        int shorter = MIN_MATCH - 1;
+        for (int m = 0; m < count; m++) {
+            for (int length = shorter + 1; length <= matches[m].length; length++) {
+                uint32_t cost = price + uint32_t(MatchCost(length, matches[m].distance));
+                Step& target = steps[k + size_t(length)];
+                if (cost < target.price) target = Step{cost, length, matches[m].distance};
+            }
+            shorter = matches[m].length;
+        }
+    }
+    EmitPath(e, steps, base, base + stop);
+    return base + stop;
+}
+
+// Each window is first given the quick pass; one that it shrinks by a good
+// share gets the full parse instead.
+void Parse(Encoder* e) {
+    size_t largest = e->size < size_t(WINDOW) ? e->size : size_t(WINDOW);
+    std::vector<Step> steps(largest + MAX_MATCH + 1);
+    std::vector<uint32_t> anchors;
     size_t base = 0;
     while (base < e->size) {
         size_t span = e->size - base;
         size_t stop = span < size_t(WINDOW) ? span : size_t(WINDOW);
-        if (LooksIncompressible(e, base, stop)) {
-            base = ParseFlatWindow(e, base, base + stop);
-            continue;
-        }
-        size_t reach = span < size_t(WINDOW) + MAX_MATCH ? span : size_t(WINDOW) + MAX_MATCH;
-        for (size_t k = 1; k <= reach; k++) steps[k].price = UINT32_MAX;
-        steps[0].price = 0;
-        size_t next = base + stop;
-        int flushed = 0;
-        for (size_t k = 0; k < stop; k++) {
-            size_t i = base + k;
-            uint32_t price = steps[k].price;
-            uint32_t literal = price + (e->data[i] == e->escape ? 2 : 1);
-            if (literal < steps[k + 1].price) steps[k + 1] = Step{literal, 1, 0};
-            int count = FindMatches(e, i, matches);
-            if (count > 0 && matches[count - 1].length >= NICE_MATCH) {
-                // Write the best path up to here, then the long match.
-                EmitPath(e, steps, base, i);
-                PutMatch(e, matches[count - 1].length, matches[count - 1].distance);
-                next = i + size_t(matches[count - 1].length);
-                InsertUpTo(e, next);
-                flushed = 1;
-                break;
+        if (stop >= size_t(QUICK_WINDOW_MIN)) {
+            size_t mark = e->out->size();
+            anchors.clear();
+            size_t next = ParseQuick(e, base, base + stop, &anchors);
+            size_t written = e->out->size() - mark;
+            if ((next - base) / QUICK_GAIN_DIVISOR > (next - base) - std::min(written, next - base)) {
+                for (uint32_t a : anchors) Insert(e, a, Hash4(e->data + a, e->hashBits));
+                e->inserted = next;
+                base = next;
+                continue;
             }
-            int shorter = MIN_MATCH - 1;
-            for (int m = 0; m < count; m++) {
-                for (int length = shorter + 1; length <= matches[m].length; length++) {
-                    uint32_t cost = price + uint32_t(MatchCost(length, matches[m].distance));
-                    Step& target = steps[k + size_t(length)];
-                    if (cost < target.price) target = Step{cost, length, matches[m].distance};
-                }
-                shorter = matches[m].length;
-            }
+            e->out->resize(mark);
         }
-        if (!flushed) EmitPath(e, steps, base, next);
-        base = next;
+        base = ParseOptimal(e, steps, base, stop);
     }
 }
-
 // The fast level: at each position the longest match of a short chain walk
 // when it is cheaper than its bytes as literals, else one literal. A long run
 // of literals is searched at ever wider steps (the skipped positions stay out
@@ -258,12 +331,23 @@ void ParseGreedy(Encoder* e) {
     }
 }
 
+// Counted in four tables, so that runs of one value do not wait on each other.
 unsigned char LeastFrequentByte(const unsigned char* data, size_t size) {
-    size_t counts[256] = {};
-    for (size_t i = 0; i < size; i++) counts[data[i]]++;
+    uint32_t counts[4][256] = {};
+    size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        counts[0][data[i]]++;
+        counts[1][data[i + 1]]++;
+        counts[2][data[i + 2]]++;
+        counts[3][data[i + 3]]++;
+    }
+    for (; i < size; i++) counts[0][data[i]]++;
     int best = 0;
-    for (int b = 1; b < 256; b++)
-        if (counts[b] < counts[best]) best = b;
+    uint64_t fewest = UINT64_MAX;
+    for (int b = 0; b < 256; b++) {
+        uint64_t n = uint64_t(counts[0][b]) + counts[1][b] + counts[2][b] + counts[3][b];
+        if (n < fewest) best = b, fewest = n;
+    }
     return static_cast<unsigned char>(best);
 }
 
@@ -286,13 +370,20 @@ int BlockEncodeLevel(const void* data, size_t size, int level, std::vector<unsig
     // A small input takes a table of its own size, not the largest one.
     e.hashBits = 12;
     while (e.hashBits < HASH_BITS && (size_t(1) << e.hashBits) < size) e.hashBits++;
-    e.head.assign(size_t(1) << e.hashBits, -1);
-    e.previous.assign(size, -1);
+    size_t ring = 1;
+    while (ring < size && ring < CHAIN_WINDOW) ring <<= 1;
+    e.chainMask = ring - 1;
+    if (e.head.Allocate(size_t(1) << e.hashBits) != 0 || e.previous.Allocate(ring) != 0 ||
+        e.local.Allocate(size_t(1) << LOCAL_HASH_BITS) != 0)
+        return -1;
     e.inserted = 0;
     e.chainDepth = level == BLOCK_ENCODE_FAST ? FAST_CHAIN_DEPTH : CHAIN_DEPTH;
     e.out = out;
     size_t start = out->size();
-    out->resize(start + 9);
+    // Room for data that does not shrink (its escape bytes doubled), so the
+    // stream is not copied as it grows.
+    out->reserve(start + BLOCK_HEADER_SIZE + size + size / 128 + 16);
+    out->resize(start + BLOCK_HEADER_SIZE);
     (*out)[start + 8] = e.escape;
     if (level == BLOCK_ENCODE_FAST) ParseGreedy(&e);
     else Parse(&e);

@@ -7,9 +7,12 @@
 
 // The escape byte is the least frequent byte of the input, so that literals
 // that need escaping are rare. Matches are 4 to 8195 bytes long and reach up
-// to 16 MiB back; the parse minimises the stream size over every choice of
-// literal and match within windows of 64 KiB. Appends the whole stream
-// (9-byte header included) to out. 0, or -1 when size exceeds 2 GiB - 1.
+// to 16 MiB back (the match chains 4 MiB). Each window of 64 KiB is first
+// parsed greedily by a quick pass; a window that shrinks by less than 1/32
+// there (data already compressed) keeps that form, any other is parsed again
+// to the smallest stream over every choice of literal and match. Appends the
+// whole stream (9-byte header included) to out. 0, or -1 when size exceeds
+// 2 GiB - 1 or the match tables cannot be allocated.
 int BlockEncode(const void* data, size_t size, std::vector<unsigned char>* out);
 
 // Levels: the best (the parse above) or the fast one, a greedy parse over a

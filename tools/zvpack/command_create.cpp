@@ -1,6 +1,8 @@
 // zvpack create: the tree is walked first, then each member is read, coded
 // and written to a temporary file beside the output, which takes the output's
-// name only when the whole archive is written.
+// name only when the whole archive is written. The checksum list follows
+// (OUT.sums, written the same way); an old list goes before the new archive
+// takes its name, so a list never stands beside an archive it does not describe.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -22,6 +24,7 @@
 #include "commands.h"
 #include "disk_tree.h"
 #include "interrupt.h"
+#include "member_sums.h"
 
 namespace {
 
@@ -54,6 +57,56 @@ int WriteAll(int fd, uint64_t offset, const unsigned char* bytes, size_t count, 
     return 0;
 }
 
+// Makes the file the template (ending in XXXXXX) names, to be removed if
+// zvpack is stopped. The descriptor, or -1 with errno set.
+int MakeTemporary(std::string* temporary) {
+    // A stop between making the file and naming it for removal would leave it.
+    sigset_t stops, previous;
+    sigemptyset(&stops);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+    pthread_sigmask(SIG_BLOCK, &stops, &previous);
+    int fd = mkstemp(temporary->data());
+    if (fd >= 0) SetPartialFile(temporary->c_str());
+    int saved = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = saved;
+    return fd;
+}
+
+// Gives the finished temporary file the mode any new file would get, closes
+// it and names it path; on failure it is removed.
+int Finish(int fd, const std::string& temporary, const std::string& path, int result, std::string* error) {
+    mode_t mask = umask(0);
+    umask(mask);
+    if (result == 0 && fchmod(fd, 0666 & ~mask) != 0) {
+        *error = "cannot write " + path + ": " + std::strerror(errno);
+        result = -1;
+    }
+    if (close(fd) != 0 && result == 0) {
+        *error = "cannot write " + path + ": " + std::strerror(errno);
+        result = -1;
+    }
+    if (result == 0 && rename(temporary.c_str(), path.c_str()) != 0) {
+        *error = "cannot write " + path + ": " + std::strerror(errno);
+        result = -1;
+    }
+    if (result != 0) unlink(temporary.c_str());
+    SetPartialFile(nullptr);
+    return result;
+}
+
+int WriteSumsFile(const std::string& path, const std::string& text, std::string* error) {
+    std::string temporary = path + ".partXXXXXX";
+    int fd = MakeTemporary(&temporary);
+    if (fd < 0) {
+        *error = "cannot write beside " + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    int result = WriteAll(fd, 0, reinterpret_cast<const unsigned char*>(text.data()), text.size(), error);
+    if (result != 0) *error = "cannot write " + path + ": " + std::strerror(errno);
+    return Finish(fd, temporary, path, result, error);
+}
+
 }  // namespace
 
 int CreateCommand(int argc, char** argv) {
@@ -80,14 +133,7 @@ int CreateCommand(int argc, char** argv) {
         return 1;
     }
     std::string temporary = output + ".partXXXXXX";
-    // A stop between making the file and naming it for removal would leave it.
-    sigset_t stops, previous;
-    sigemptyset(&stops);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
-    pthread_sigmask(SIG_BLOCK, &stops, &previous);
-    int fd = mkstemp(temporary.data());
-    if (fd >= 0) SetPartialFile(temporary.c_str());
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    int fd = MakeTemporary(&temporary);
     if (fd < 0) {
         std::fprintf(stderr, "zvpack: cannot write beside %s: %s\n", Printable(output).c_str(), std::strerror(errno));
         return 1;
@@ -95,24 +141,15 @@ int CreateCommand(int argc, char** argv) {
     auto sink = [fd](uint64_t offset, const unsigned char* bytes, size_t count, std::string* message) {
         return WriteAll(fd, offset, bytes, count, message);
     };
-    int result = WriteArchive(entries, options, sink, &error);
-    // mkstemp makes the file private; an archive gets the mode any new file would.
-    mode_t mask = umask(0);
-    umask(mask);
-    if (result == 0 && fchmod(fd, 0666 & ~mask) != 0) {
-        error = std::string("cannot write the archive: ") + std::strerror(errno);
+    std::vector<MemberSum> sums;
+    int result = WriteArchive(entries, options, sink, &error, &sums);
+    const std::string sumsPath = SumsPathFor(output);
+    if (result == 0 && unlink(sumsPath.c_str()) != 0 && errno != ENOENT) {
+        error = "cannot replace " + sumsPath + ": " + std::strerror(errno);
         result = -1;
     }
-    if (close(fd) != 0 && result == 0) {
-        error = std::string("cannot write the archive: ") + std::strerror(errno);
-        result = -1;
-    }
-    if (result == 0 && rename(temporary.c_str(), output.c_str()) != 0) {
-        error = "cannot write " + output + ": " + std::strerror(errno);
-        result = -1;
-    }
-    if (result != 0) unlink(temporary.c_str());
-    SetPartialFile(nullptr);
+    result = Finish(fd, temporary, output, result, &error);
+    if (result == 0) result = WriteSumsFile(sumsPath, FormatSums(sums), &error);
     if (result != 0) {
         std::fprintf(stderr, "zvpack: %s\n", Printable(error).c_str());
         return 1;

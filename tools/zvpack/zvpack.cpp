@@ -17,11 +17,13 @@ void PrintUsage(FILE* out) {
                  "                                                     pack a tree (-v: format version 0 to 3,\n"
                  "                                                     3 by default; -s: store, no compression;\n"
                  "                                                     -1: fast level; -j: threads, 1 to 256,\n"
-                 "                                                     all cores by default)\n"
+                 "                                                     all cores by default); writes the\n"
+                 "                                                     checksum list OUT.ZVA.sums beside it\n"
                  "       zvpack list ARCHIVE                           list members\n"
                  "       zvpack extract ARCHIVE DIR                    unpack into DIR\n"
                  "       zvpack verify ARCHIVE [DIR]                   check the archive and read every member;\n"
-                 "                                                     compare with DIR\n"
+                 "                                                     compare with ARCHIVE.sums when it is\n"
+                 "                                                     there, and with DIR\n"
                  "       zvpack --help                                 show this text\n");
 }
 
