@@ -88,8 +88,6 @@ int JoystickDescribe(int index, OsDeviceInstance* out);
 OsHResult JoystickOpen(OsInputDevice* device, const OsGuid* instance);
 void JoystickClose(OsInputDevice* device);
 void JoystickRead(OsInputDevice* device, RawState* state);
-// Relative motion since the last read and the buttons of the mouse.
-void MouseRead(RawState* state);
 OsHResult HapticCreateEffect(OsInputEffect* effect, const OsGuid* kind, const OsEffect* parameters);
 OsHResult HapticStart(OsInputEffect* effect, uint32_t iterations);
 OsHResult HapticStop(OsInputEffect* effect);

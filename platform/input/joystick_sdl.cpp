@@ -1,6 +1,6 @@
 // The part of the input layer that talks to SDL: joysticks and game
-// controllers (SDL's joystick, game-controller and haptic support), the
-// mouse's motion and buttons, and the multimedia joystick count.
+// controllers (SDL's joystick, game-controller and haptic support) and the
+// multimedia joystick count.
 #include <SDL2/SDL.h>
 #include <iconv.h>
 
@@ -178,16 +178,6 @@ void JoystickRead(OsInputDevice* device, RawState* state) {
     for (int button = 0; button < device->buttonCount; ++button)
         state->buttons[button] = SDL_JoystickGetButton(joystick, button) ? 0x80 : 0;
     for (int hat = 0; hat < device->povCount; ++hat) state->povs[hat] = PovOfHat(SDL_JoystickGetHat(joystick, hat));
-}
-
-void MouseRead(RawState* state) {
-    memset(state, 0, sizeof *state);
-    int dx = 0, dy = 0;
-    SDL_GetRelativeMouseState(&dx, &dy);
-    Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
-    state->axes[0] = dx;
-    state->axes[1] = dy;
-    for (int button = 0; button < 5; ++button) state->buttons[button] = (buttons & SDL_BUTTON(button + 1)) ? 0x80 : 0;
 }
 
 // Joystick and controller events carry the instance id at the same place;
