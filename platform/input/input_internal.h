@@ -59,6 +59,7 @@ struct OsInputDevice {
     // Joysticks: the SDL device behind the record.
     int32_t joystickId;
     void* joystick;                  // SDL_Joystick*
+    void* controller;                // SDL_GameController*, null for a plain joystick
     void* haptic;                    // SDL_Haptic*, null without force feedback
 };
 

@@ -270,4 +270,18 @@ TEST_F(JoystickTest, JoystickEventsNeverFillTheQueue) {
     EXPECT_EQ(message.message, (uint32_t)WM_CLOSE);
 }
 
+TEST_F(JoystickTest, ArrivalsAndDeparturesAreCounted) {
+    Pump();
+    uint32_t before = OsInputDeviceListChanges();
+    int index = AttachPad("Arriving Pad");
+    ASSERT_GE(index, 0);
+    Pump();
+    EXPECT_EQ(OsInputDeviceListChanges(), before + 1);
+    EXPECT_EQ(Enumerate().size(), 1u);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+    Pump();
+    EXPECT_EQ(OsInputDeviceListChanges(), before + 2);
+    EXPECT_TRUE(Enumerate().empty());
+}
+
 }  // namespace
