@@ -230,6 +230,13 @@ int InitInput(void) {
     return StartWithoutDirectInput();
 }
 
+int StartInputForQuery(void) {
+    if (!IsLibraryRunning()) return -1;
+    if (g_Input.directInput != nullptr) return 0;
+    if (g_System.window.closePosted) return -1;
+    return InitInput() == 0 && g_Input.directInput != nullptr ? 0 : -1;
+}
+
 int EndInput(void) {
     if (g_Input.directInput == nullptr) return 0;
     if (g_Input.directInput == INPUT_WITHOUT_DIRECT_INPUT) {

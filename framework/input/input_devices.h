@@ -38,6 +38,7 @@ struct InputState {
     unsigned char keyStates[256];   // KeyStateTable
     int padCount;
     JoypadRecord pads[MAX_JOYPADS];
+    int mouseWheel;   // the wheel's turn not yet reported, 120 per notch
 };
 
 // The direct input field while input runs without DirectInput.
@@ -49,5 +50,9 @@ int InitInput(void);
 int EndInput(void);
 int InitJoypads(void);
 int ReleaseJoypads(void);
+// For the mouse queries: 0 when input runs, started again first
+// if something had ended it (as IsKeyDown does); -1 while the library is
+// not running or the program is closing, or when the start fails.
+int StartInputForQuery(void);
 // 1 when the key table was refreshed, 0 when it was left as it was.
 int RefreshKeyboardState(void);

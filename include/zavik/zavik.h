@@ -171,6 +171,37 @@ enum ZvKeyCode {
 ///   answers with that start's result (0, or -1).
 int IsKeyDown(int keyCode);
 
+/// Mouse buttons in the mask GetMouseInput returns.
+enum ZvMouseButton {
+    ZV_MOUSE_INPUT_LEFT = 0x01,
+    ZV_MOUSE_INPUT_RIGHT = 0x02,
+    ZV_MOUSE_INPUT_MIDDLE = 0x04,
+    ZV_MOUSE_INPUT_X1 = 0x08,  ///< the first side button (back)
+    ZV_MOUSE_INPUT_X2 = 0x10,  ///< the second side button (forward)
+};
+
+/// Where the mouse pointer is, in the screen's coordinates: the ones drawing
+/// uses, whatever the window scale, a half-size screen or full screen.
+/// @param x, y receive the position; each may be null. Over the window's
+///   border or beyond the picture the position lies outside the screen.
+/// @return 0, or -1 before InitLibrary and while the pointer has not yet
+///   been over the main window.
+int GetMousePoint(int* x, int* y);
+/// The mouse buttons held now.
+/// @return a mask of ZV_MOUSE_INPUT_* bits (0 when none is held), or -1
+///   before InitLibrary or when the mouse cannot be read (logged).
+int GetMouseInput(void);
+/// How far the wheel turned since the last call, in whole notches; a part
+/// of a notch is kept for the next call.
+/// @return notches, positive away from the user, negative towards; 0 also
+///   before InitLibrary and when the mouse cannot be read.
+int GetMouseWheelRotation(void);
+/// Shows or hides the mouse cursor over the main window. Switching the
+/// window mode shows it again in a window and hides it in full screen.
+/// @param flag 1 shows, 0 hides; any other value is refused (logged).
+/// @return 0, or -1 before InitLibrary or for a bad flag.
+int SetMouseCursorVisible(int flag);
+
 // Screen. Draw targets: -2 back screen, -4 front screen, or a graphic.
 int ChangeScreenMode(int width, int height, int colorBits, int forceFlag, int refreshRate);
 int QueryVirtualScreenState(int* width, int* height, int* colorBits);   // each pointer may be null
