@@ -206,8 +206,11 @@ int InitInput(void) {
     if (g_Input.directInput != nullptr || s_startingUp) return 0;
     s_startingUp = 1;
     int unavailable = g_Input.directInputUnavailable;
+    int zoneChosen = g_Input.joypadDeadZoneChosen, zone = g_Input.joypadDeadZone;
     memset(&g_Input, 0, sizeof g_Input);
     g_Input.directInputUnavailable = unavailable;
+    g_Input.joypadDeadZoneChosen = zoneChosen;
+    g_Input.joypadDeadZone = zone;
     if (unavailable) return StartWithoutDirectInput();
 
     WriteLog("DirectInput関係初期化処理\n");

@@ -202,6 +202,41 @@ int GetMouseWheelRotation(void);
 /// @return 0, or -1 before InitLibrary or for a bad flag.
 int SetMouseCursorVisible(int flag);
 
+/// The number of joypads, at most 16. Pads are numbered 0.. in the order
+/// the system lists them; when one arrives or leaves, the next joypad call
+/// numbers them anew.
+/// @return the count, or -1 before InitLibrary.
+int GetJoypadCount(void);
+/// The buttons held on a joypad.
+/// @param pad 0..15.
+/// @param buttons receives bit n set while button n (0..31) is held; may be null.
+/// @return 0, or -1 for a pad that is not attached (a number outside 0..15
+///   is also logged), or before InitLibrary.
+int GetJoypadButtons(int pad, uint32_t* buttons);
+/// The position of one of a joypad's sticks, each axis in -1000..1000 with
+/// 0 inside the dead zone (see SetJoypadDeadZone).
+/// @param pad 0..15.
+/// @param stick 0 the left stick (X, Y axes), 1 the right stick (Z, Z-rotation axes).
+/// @param x, y receive left -1000 .. right 1000 and up -1000 .. down 1000; each may be null.
+/// @return 0, or -1 for a pad that is not attached, a bad stick (logged)
+///   or before InitLibrary.
+int GetJoypadStick(int pad, int stick, int* x, int* y);
+/// The direction of a joypad's hat (point-of-view switch).
+/// @param pad 0..15.
+/// @param hat 0..3.
+/// @param angle receives hundredths of degrees clockwise from up (0 up,
+///   9000 right, 18000 down, 27000 left), or -1 while centred; may be null.
+/// @return 0, or -1 for a pad that is not attached, a bad hat (logged) or
+///   before InitLibrary.
+int GetJoypadHat(int pad, int hat, int* angle);
+/// The dead zone of the joypads' sticks: the share of each axis's half
+/// travel around the centre that reads as 0, the rest still spanning the
+/// whole range. It applies to every pad, attached now or later, and may be
+/// set before InitLibrary.
+/// @param zone 0..1000 thousandths of the half travel; the framework starts with 250.
+/// @return 0, or -1 for a zone outside 0..1000 (logged).
+int SetJoypadDeadZone(int zone);
+
 // Screen. Draw targets: -2 back screen, -4 front screen, or a graphic.
 int ChangeScreenMode(int width, int height, int colorBits, int forceFlag, int refreshRate);
 int QueryVirtualScreenState(int* width, int* height, int* colorBits);   // each pointer may be null
