@@ -178,6 +178,23 @@ TEST_F(MouseCalls, TheCursorIsShownAndHidden) {
     EXPECT_EQ(CountLines(InputLogLines(), "マウスカーソルの表示フラグが 0 でも 1 でもありません (2)"), 1);
 }
 
+TEST(MouseWithoutDirectInput, TheWindowSystemAnswers) {
+    zt::ScopedTempDir dir;
+    OsInputRefuse(OS_INPUT_CREATE, OS_INPUT_TARGET_ANY, -1, 0, -1, DIERR_DEVICENOTREG);
+    ChangeWindowMode(1);
+    ASSERT_EQ(InitLibrary(), 0);
+    ASSERT_EQ(g_Input.directInput, INPUT_WITHOUT_DIRECT_INPUT);
+    PushButton(SDL_BUTTON_LEFT, true);
+    PushWheel(2);
+    ASSERT_EQ(PumpMessages(), 0);
+    EXPECT_EQ(GetMouseInput(), ZV_MOUSE_INPUT_LEFT);
+    EXPECT_EQ(GetMouseWheelRotation(), 2);
+    EXPECT_EQ(GetJoypadCount(), 0);
+    PushButton(SDL_BUTTON_LEFT, false);
+    EndLibrary();
+    OsInputRefuseNothing();
+}
+
 TEST(MouseOutsideTheLibrary, EveryCallRefuses) {
     zt::ScopedTempDir dir;
     int x = 3, y = 4;
