@@ -180,10 +180,11 @@ enum ZvMouseButton {
     ZV_MOUSE_INPUT_X2 = 0x10,  ///< the second side button (forward)
 };
 
-/// Where the mouse pointer is, in the screen's coordinates: the ones drawing
-/// uses, whatever the window scale, a half-size screen or full screen.
-/// @param x, y receive the position; each may be null. Over the window's
-///   border or beyond the picture the position lies outside the screen.
+/// Where the mouse pointer was last seen over the main window, in the
+/// screen's coordinates: the ones drawing uses, whatever the window scale, a
+/// half-size screen or full screen.
+/// @param x, y receive the position; each may be null. A pointer dragged
+///   out of the window or beyond the picture lies outside the screen.
 /// @return 0, or -1 before InitLibrary and while the pointer has not yet
 ///   been over the main window.
 int GetMousePoint(int* x, int* y);
