@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     if (InitLibrary() == -1) return -1;
     SetDrawTarget(-2);  // draw on the back screen, shown by PresentScreen
     for (int frame = 0; frame < frames && PumpMessages() == 0; ++frame) {
-        if (IsKeyDown(0x01)) break;  // Escape
+        if (IsKeyDown(ZV_KEY_ESCAPE)) break;
         ClearDrawTarget();
         DrawFormattedText(0, 0, MakeColor(255, 255, 255), "こんにちは > %d", frame);
         PresentScreen();

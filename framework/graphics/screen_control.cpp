@@ -11,6 +11,7 @@
 #include "framework/graphics/vertex_batch.h"
 #include "framework/graphics/window_redraw.h"
 #include "framework/window/window_mode.h"
+#include "platform/window/window_geometry.h"
 #include "platform/window/window_timer.h"
 #include "zavik/zavik.h"
 
@@ -107,6 +108,10 @@ int ClearDrawTarget(void) {
     return 0;
 }
 
+// A full screen on the device path shows the whole back buffer on the whole
+// client area; every other presentation takes the rectangles given.
+static int PresentsWhole(void) { return !g_System.settings.windowed && !IsHalfSizeScreenActive(); }
+
 // The device path's presentation: the sub back buffer first goes to the
 // back buffer, then the swap chain shows it.
 static int PresentDirect3D(const OsRect* source, const OsRect* destination) {
@@ -118,7 +123,7 @@ static int PresentDirect3D(const OsRect* source, const OsRect* destination) {
         GpuDeviceStretchRect(d->device, d->subBackBuffer, nullptr, d->backBuffer, nullptr, D3DTEXF_NONE) != D3D_OK) {
         return -1;
     }
-    int whole = !g_System.settings.windowed && !IsHalfSizeScreenActive();
+    int whole = PresentsWhole();
     GpuResult result = GpuSwapChainPresent(d->swapChain, whole ? nullptr : source, whole ? nullptr : destination,
                                            g_System.window.mainWindow, nullptr, 0);
     return result == D3D_OK ? 0 : -1;
@@ -131,23 +136,40 @@ static int PresentSoftware(const OsRect* source, const OsRect* destination) {
                                    IsHalfSizeScreenActive());
 }
 
-int PresentScreen(void) {
-    if (!g_System.started || g_System.window.quit || !g_Screen.started) return -1;
+// The part of the screen presentation shows and where in the client area:
+// the window scale stretches it, a half-size screen shows its top-left
+// quarter doubled.
+static void PresentedRects(OsRect* source, OsRect* destination) {
     int width, height;
     QueryScreenSize(&width, &height);
     int halfSize = IsHalfSizeScreenActive();
-    OsRect source = {0, 0, halfSize ? 320 : width, halfSize ? 240 : height};
-    OsRect destination = source;
+    *source = {0, 0, halfSize ? 320 : width, halfSize ? 240 : height};
+    *destination = *source;
     if (g_System.settings.windowed) {
         double scaleX, scaleY;
         GetWindowScale(&scaleX, &scaleY);
-        destination.right = halfSize ? width : (int)(width * scaleX);
-        destination.bottom = halfSize ? height : (int)(height * scaleY);
+        destination->right = halfSize ? width : (int)(width * scaleX);
+        destination->bottom = halfSize ? height : (int)(height * scaleY);
     } else if (halfSize) {
-        destination.right = 640;
-        destination.bottom = 480;
+        destination->right = 640;
+        destination->bottom = 480;
     }
+}
+
+int PresentScreen(void) {
+    if (!g_System.started || g_System.window.quit || !g_Screen.started) return -1;
+    OsRect source, destination;
+    PresentedRects(&source, &destination);
     return g_Screen.direct3DInUse ? PresentDirect3D(&source, &destination) : PresentSoftware(&source, &destination);
+}
+
+int GetPresentationRects(OsRect* source, OsRect* destination) {
+    PresentedRects(source, destination);
+    if (!g_Screen.direct3DInUse || !PresentsWhole()) return 0;
+    int width, height;
+    QueryScreenSize(&width, &height);
+    *source = {0, 0, width, height};
+    return OsGetClientRect(g_System.window.mainWindow, destination) ? 0 : -1;
 }
 
 // A full screen's front buffer is not kept between presentations, so the

@@ -3,6 +3,8 @@
 // all drawing, clearing the target and showing the picture.
 #pragma once
 
+#include "platform/window/window_types.h"
+
 enum { FRONT_SCREEN_TIMER_ID = 0x7FFF, FRONT_SCREEN_PERIOD_MS = 32 };
 
 int SetDrawTarget(int target);
@@ -13,3 +15,7 @@ int PresentScreen(void);
 int PresentFrontScreen(void);
 // 1 while the 320 x 240 picture is shown enlarged on a 640 x 480 screen.
 int IsHalfSizeScreenActive(void);
+// What PresentScreen shows: the source rectangle of the screen and the
+// destination rectangle of the main window's client area it lands on.
+// 0, or -1 when the client area cannot be read.
+int GetPresentationRects(OsRect* source, OsRect* destination);

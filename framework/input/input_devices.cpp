@@ -206,8 +206,11 @@ int InitInput(void) {
     if (g_Input.directInput != nullptr || s_startingUp) return 0;
     s_startingUp = 1;
     int unavailable = g_Input.directInputUnavailable;
+    int zoneChosen = g_Input.joypadDeadZoneChosen, zone = g_Input.joypadDeadZone;
     memset(&g_Input, 0, sizeof g_Input);
     g_Input.directInputUnavailable = unavailable;
+    g_Input.joypadDeadZoneChosen = zoneChosen;
+    g_Input.joypadDeadZone = zone;
     if (unavailable) return StartWithoutDirectInput();
 
     WriteLog("DirectInput関係初期化処理\n");
@@ -228,6 +231,13 @@ int InitInput(void) {
     ReleaseDirectInput();
     g_Input.directInputUnavailable = 1;
     return StartWithoutDirectInput();
+}
+
+int StartInputForQuery(void) {
+    if (!IsLibraryRunning()) return -1;
+    if (g_Input.directInput != nullptr) return 0;
+    if (g_System.window.closePosted) return -1;
+    return InitInput() == 0 && g_Input.directInput != nullptr ? 0 : -1;
 }
 
 int EndInput(void) {

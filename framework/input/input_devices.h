@@ -12,6 +12,8 @@ struct OsInputEffect;
 struct OsEvent;
 
 enum { MAX_JOYPADS = 16, JOYPAD_STATE_SIZE = 80, JOYPAD_NAME_SIZE = 260 };
+// The joystick state's offsets of the four axes each pad is set up with.
+enum { PAD_OFFSET_X = 0, PAD_OFFSET_Y = 4, PAD_OFFSET_Z = 8, PAD_OFFSET_RZ = 20 };
 
 struct JoypadRecord {
     OsInputDevice* device;
@@ -29,6 +31,8 @@ struct JoypadRecord {
 
 struct InputState {
     int directInputUnavailable;   // survives the zeroing of InitInput
+    int joypadDeadZoneChosen;     // the program's dead zone: survives it too
+    int joypadDeadZone;           // 0..10000 of the half travel, once chosen
     int directInput8;
     OsDirectInput* directInput;   // null: not started; INPUT_WITHOUT_DIRECT_INPUT: started without it
     OsInputDevice* mouse;
@@ -38,6 +42,8 @@ struct InputState {
     unsigned char keyStates[256];   // KeyStateTable
     int padCount;
     JoypadRecord pads[MAX_JOYPADS];
+    int mouseWheel;           // the wheel's turn not yet reported, 120 per notch
+    uint32_t padListChanges;  // the platform's arrival and departure count last looked at
 };
 
 // The direct input field while input runs without DirectInput.
@@ -49,5 +55,12 @@ int InitInput(void);
 int EndInput(void);
 int InitJoypads(void);
 int ReleaseJoypads(void);
+// The dead zone every pad gets: 2500 (a quarter of the half travel) until
+// the program chooses another.
+uint32_t JoypadDeadZone(void);
+// For the mouse and joypad queries: 0 when input runs, started again first
+// if something had ended it (as IsKeyDown does); -1 while the library is
+// not running or the program is closing, or when the start fails.
+int StartInputForQuery(void);
 // 1 when the key table was refreshed, 0 when it was left as it was.
 int RefreshKeyboardState(void);

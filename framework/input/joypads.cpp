@@ -1,6 +1,7 @@
 // Joypads: every attached game controller is set up as a joystick with
-// ranges of -1000..1000, a dead zone of a quarter and, where it has force
-// feedback, a constant and a sine effect; at most sixteen are registered.
+// ranges of -1000..1000, a dead zone of a quarter (or the program's) and,
+// where it has force feedback, a constant and a sine effect; at most
+// sixteen are registered.
 #include <cstring>
 
 #include "framework/diag/log.h"
@@ -12,35 +13,37 @@
 #include "platform/os/event.h"
 
 enum { EXCLUSIVE_BACKGROUND = DISCL_EXCLUSIVE | DISCL_BACKGROUND };
-enum { OFFSET_X = 0, OFFSET_Y = 4, OFFSET_Z = 8, OFFSET_RZ = 20 };
 
 static OsHResult SetAxisRange(OsInputDevice* device, uint32_t offset) {
     OsPropertyRange range = {{sizeof(OsPropertyRange), sizeof(OsPropertyHeader), offset, DIPH_BYOFFSET}, -1000, 1000};
     return OsInputDeviceSetProperty(device, DIPROP_RANGE, &range.header);
 }
 
+uint32_t JoypadDeadZone(void) { return g_Input.joypadDeadZoneChosen ? (uint32_t)g_Input.joypadDeadZone : 2500; }
+
 static OsHResult SetDeadZone(OsInputDevice* device, uint32_t offset) {
-    OsPropertyDword zone = {{sizeof(OsPropertyDword), sizeof(OsPropertyHeader), offset, DIPH_BYOFFSET}, 2500};
+    OsPropertyDword zone = {{sizeof(OsPropertyDword), sizeof(OsPropertyHeader), offset, DIPH_BYOFFSET},
+                            JoypadDeadZone()};
     return OsInputDeviceSetProperty(device, DIPROP_DEADZONE, &zone.header);
 }
 
 // Ranges and dead zones of X, Y, Z and Z rotation; only X and Y must take
 // them. 0, or the failure's log text.
 static const char* SetUpAxes(OsInputDevice* device) {
-    if (SetAxisRange(device, OFFSET_X) < 0) return "ジョイパッドデバイスのＸ軸関係の設定に失敗しました\n";
-    if (SetAxisRange(device, OFFSET_Y) < 0) return "ジョイパッドデバイスのＹ軸関係の設定に失敗しました\n";
-    SetAxisRange(device, OFFSET_Z);
-    SetAxisRange(device, OFFSET_RZ);
-    if (SetDeadZone(device, OFFSET_X) < 0) return "ジョイパッドデバイスのＸ軸の無効ゾーンの設定に失敗しました\n";
-    if (SetDeadZone(device, OFFSET_Y) < 0) return "ジョイパッドデバイスのＹ軸の無効ゾーンの設定に失敗しました\n";
-    SetDeadZone(device, OFFSET_Z);
-    SetDeadZone(device, OFFSET_RZ);
+    if (SetAxisRange(device, PAD_OFFSET_X) < 0) return "ジョイパッドデバイスのＸ軸関係の設定に失敗しました\n";
+    if (SetAxisRange(device, PAD_OFFSET_Y) < 0) return "ジョイパッドデバイスのＹ軸関係の設定に失敗しました\n";
+    SetAxisRange(device, PAD_OFFSET_Z);
+    SetAxisRange(device, PAD_OFFSET_RZ);
+    if (SetDeadZone(device, PAD_OFFSET_X) < 0) return "ジョイパッドデバイスのＸ軸の無効ゾーンの設定に失敗しました\n";
+    if (SetDeadZone(device, PAD_OFFSET_Y) < 0) return "ジョイパッドデバイスのＹ軸の無効ゾーンの設定に失敗しました\n";
+    SetDeadZone(device, PAD_OFFSET_Z);
+    SetDeadZone(device, PAD_OFFSET_RZ);
     return nullptr;
 }
 
 // The sine and the constant force on X and Y; a pad without them still counts.
 static void CreateEffects(JoypadRecord* pad) {
-    static const uint32_t axes[2] = {OFFSET_X, OFFSET_Y};
+    static const uint32_t axes[2] = {PAD_OFFSET_X, PAD_OFFSET_Y};
     static const int32_t direction[2] = {0, 0};
     OsEffect effect = {};
     effect.size = sizeof effect;

@@ -3,9 +3,11 @@
 #include "framework/diag/fatal_exit.h"
 #include "framework/graphics/graphics_device.h"
 #include "framework/graphics/screen_mode.h"
+#include "framework/graphics/screen_point.h"
 #include "framework/graphics/window_redraw.h"
 #include "framework/input/input_activation.h"
 #include "framework/input/input_devices.h"
+#include "framework/input/mouse_input.h"
 #include "framework/lifecycle/lifecycle.h"
 #include "framework/text/font_handles.h"
 #include "framework/window/message_pump.h"
@@ -25,4 +27,5 @@ void ConnectLayers(void) {
     SetGraphicsDeviceListeners(&graphics);
     static const WindowScreenCalls screen = {QueryScreenSize, ReapplyDrawRegion, RebuildScreen};
     SetWindowScreenCalls(&screen);
+    SetMousePointMapping(ClientPointToScreen);
 }

@@ -1,11 +1,12 @@
 #include "framework/window/cursor_visibility.h"
 
 #include "framework/core/system_state.h"
+#include "framework/diag/log.h"
 #include "platform/window/cursor.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window_constants.h"
 
-void SetMouseCursorVisible(int visible) {
+void ApplyCursorVisibility(int visible) {
     visible = visible ? 1 : 0;
     if (visible == g_System.window.cursorVisible) return;
     if (visible) {
@@ -25,4 +26,12 @@ void KeepCursorHidden(void) {
     OsSetCursor(0);
     while (OsShowCursor(0) >= 0) {
     }
+}
+
+int SetMouseCursorVisible(int flag) {
+    if (!IsLibraryRunning()) return -1;
+    if (flag != 0 && flag != 1)
+        return WriteLogFormat("マウスカーソルの表示フラグが 0 でも 1 でもありません (%d)\n", flag);
+    ApplyCursorVisibility(flag);
+    return 0;
 }

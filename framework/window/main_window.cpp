@@ -171,7 +171,7 @@ int CreateMainWindow(OsWindowProc procedure) {
 
     g_System.window.characterSetMode = OsGetOemCodePage() == 949 ? 2 : 1;
 
-    SetMouseCursorVisible(g_System.window.windowedState == 1);
+    ApplyCursorVisibility(g_System.window.windowedState == 1);
 
     g_System.ending = 0;
 
@@ -194,7 +194,7 @@ int CreateMainWindow(OsWindowProc procedure) {
 // outlives the framework.
 static void CloseMainWindow(OsWindow* window) {
     OsEnableIme(window, 1);
-    SetMouseCursorVisible(1);
+    ApplyCursorVisibility(1);
 
     if (g_System.window.closePosted == 0) {
         g_System.window.closePosted = 1;

@@ -53,7 +53,7 @@ static void ApplyWindowedStyle(OsWindow* window) {
         g_System.window.clientBottom += shiftY;
         OsSetWindowPos(window, HWND_TOP, left + shiftX, top + shiftY, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     }
-    SetMouseCursorVisible(1);
+    ApplyCursorVisibility(1);
     WriteLog("完了\n");
 }
 
@@ -71,7 +71,7 @@ static void ApplyFullScreenStyle(OsWindow* window) {
     OsShowWindow(window, SW_SHOW);
     OsUpdateWindow(window);
     OsSetWindowPos(window, HWND_TOPMOST, 0, 0, width, height, SWP_NOREDRAW);
-    SetMouseCursorVisible(0);
+    ApplyCursorVisibility(0);
     WriteLog("完了\n");
 }
 

@@ -1,13 +1,14 @@
 // The object, its devices and what they share: data formats, cooperative
 // levels, properties, acquisition, notification and the device state. The
-// keyboard reads the window system's scan-code table; joysticks and the
-// mouse read SDL through joystick_sdl.cpp.
+// keyboard and the mouse read the window system's tables; joysticks read
+// SDL through joystick_sdl.cpp.
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/input/input_internal.h"
 #include "platform/os/event.h"
 #include "platform/window/keyboard_state.h"
+#include "platform/window/mouse_state.h"
 #include "platform/window/window.h"
 #include "platform/window/window_activation.h"
 
@@ -23,6 +24,18 @@ const OsGuid GUID_Sine = {0x5A560021, 0x7A56, 0x4E49, {'Z', 'V', 'F', 'F', 'S', 
 
 OsInputDevice* g_inputDevices[INPUT_MAX_DEVICES];
 static int s_liveObjects;
+
+// The mouse from the window system's record: motion and wheel since the
+// last read as the relative X, Y and Z axes, and the buttons.
+static void MouseRead(RawState* state) {
+    int dx = 0, dy = 0, wheel = 0;
+    OsTakeMouseMotion(&dx, &dy, &wheel);
+    state->axes[0] = dx;
+    state->axes[1] = dy;
+    state->axes[2] = wheel;
+    uint32_t buttons = OsGetMouseButtons();
+    for (int button = 0; button < 5; ++button) state->buttons[button] = (buttons >> button) & 1 ? 0x80 : 0;
+}
 
 // ---- Refusals asked for by tests ----
 

@@ -229,6 +229,12 @@ OsHResult OsInputEffectStart(OsInputEffect* effect, uint32_t iterations);
 OsHResult OsInputEffectStop(OsInputEffect* effect);
 uint32_t OsInputEffectRelease(OsInputEffect* effect);
 
+// How many joystick arrivals and departures the layer has seen (while an
+// object lives, as the window system's events are turned into messages). A
+// program that finds it changed enumerates the joysticks again, as one on
+// Windows does when WM_DEVICECHANGE comes.
+uint32_t OsInputDeviceListChanges(void);
+
 // The multimedia joystick interface: capabilities of joystick id (0..15).
 enum { JOYERR_NOERROR = 0, MMSYSERR_INVALPARAM = 11, JOYERR_PARMS = 165, JOYERR_UNPLUGGED = 167 };
 struct OsJoyCaps {

@@ -59,6 +59,7 @@ struct OsInputDevice {
     // Joysticks: the SDL device behind the record.
     int32_t joystickId;
     void* joystick;                  // SDL_Joystick*
+    void* controller;                // SDL_GameController*, null for a plain joystick
     void* haptic;                    // SDL_Haptic*, null without force feedback
 };
 
@@ -88,8 +89,6 @@ int JoystickDescribe(int index, OsDeviceInstance* out);
 OsHResult JoystickOpen(OsInputDevice* device, const OsGuid* instance);
 void JoystickClose(OsInputDevice* device);
 void JoystickRead(OsInputDevice* device, RawState* state);
-// Relative motion since the last read and the buttons of the mouse.
-void MouseRead(RawState* state);
 OsHResult HapticCreateEffect(OsInputEffect* effect, const OsGuid* kind, const OsEffect* parameters);
 OsHResult HapticStart(OsInputEffect* effect, uint32_t iterations);
 OsHResult HapticStop(OsInputEffect* effect);

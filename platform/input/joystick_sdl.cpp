@@ -1,6 +1,6 @@
 // The part of the input layer that talks to SDL: joysticks and game
-// controllers (SDL's joystick, game-controller and haptic support), the
-// mouse's motion and buttons, and the multimedia joystick count.
+// controllers (SDL's joystick, game-controller and haptic support) and the
+// multimedia joystick count.
 #include <SDL2/SDL.h>
 #include <iconv.h>
 
@@ -14,6 +14,7 @@
 
 static int s_joysticksStarted;
 static int s_hapticStarted;
+static uint32_t s_deviceListChanges;
 
 // Joystick instance GUIDs carry SDL's instance id; the product GUID is SDL's
 // device GUID.
@@ -54,6 +55,8 @@ void JoysticksStop(void) {
     s_joysticksStarted = 0;
     s_hapticStarted = 0;
 }
+
+uint32_t OsInputDeviceListChanges(void) { return s_deviceListChanges; }
 
 int JoystickCount(void) {
     if (!s_joysticksStarted) return 0;
@@ -133,6 +136,9 @@ OsHResult JoystickOpen(OsInputDevice* device, const OsGuid* instance) {
     SDL_Joystick* joystick = SDL_JoystickOpen(index);
     if (joystick == nullptr) return DIERR_GENERIC;
     device->joystick = joystick;
+    // Only an open controller answers through its mapping; without it the
+    // axes would come in the device's own order.
+    if (SDL_IsGameController(index)) device->controller = SDL_GameControllerOpen(index);
     device->joystickId = id;
     int axes = SDL_JoystickNumAxes(joystick);
     device->axisCount = axes < INPUT_MAX_AXES ? axes : INPUT_MAX_AXES;
@@ -146,6 +152,8 @@ OsHResult JoystickOpen(OsInputDevice* device, const OsGuid* instance) {
 
 void JoystickClose(OsInputDevice* device) {
     if (device->haptic != nullptr) SDL_HapticClose(static_cast<SDL_Haptic*>(device->haptic));
+    if (device->controller != nullptr) SDL_GameControllerClose(static_cast<SDL_GameController*>(device->controller));
+    device->controller = nullptr;
     if (device->joystick != nullptr) SDL_JoystickClose(static_cast<SDL_Joystick*>(device->joystick));
     device->haptic = nullptr;
     device->joystick = nullptr;
@@ -170,7 +178,7 @@ void JoystickRead(OsInputDevice* device, RawState* state) {
     for (uint32_t& pov : state->povs) pov = 0xFFFFFFFF;
     SDL_Joystick* joystick = static_cast<SDL_Joystick*>(device->joystick);
     if (joystick == nullptr || !SDL_JoystickGetAttached(joystick)) return;
-    SDL_GameController* controller = SDL_GameControllerFromInstanceID(device->joystickId);
+    SDL_GameController* controller = static_cast<SDL_GameController*>(device->controller);
     for (int axis = 0; axis < device->axisCount; ++axis) {
         state->axes[axis] = controller != nullptr && axis < 6 ? SDL_GameControllerGetAxis(controller, s_controllerAxes[axis])
                                                              : SDL_JoystickGetAxis(joystick, axis);
@@ -178,16 +186,6 @@ void JoystickRead(OsInputDevice* device, RawState* state) {
     for (int button = 0; button < device->buttonCount; ++button)
         state->buttons[button] = SDL_JoystickGetButton(joystick, button) ? 0x80 : 0;
     for (int hat = 0; hat < device->povCount; ++hat) state->povs[hat] = PovOfHat(SDL_JoystickGetHat(joystick, hat));
-}
-
-void MouseRead(RawState* state) {
-    memset(state, 0, sizeof *state);
-    int dx = 0, dy = 0;
-    SDL_GetRelativeMouseState(&dx, &dy);
-    Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
-    state->axes[0] = dx;
-    state->axes[1] = dy;
-    for (int button = 0; button < 5; ++button) state->buttons[button] = (buttons & SDL_BUTTON(button + 1)) ? 0x80 : 0;
 }
 
 // Joystick and controller events carry the instance id at the same place;
@@ -220,7 +218,11 @@ static void DrainJoystickEvents(void) {
         SDL_Event events[64];
         int taken;
         while ((taken = SDL_PeepEvents(events, 64, SDL_GETEVENT, range[0], range[1])) > 0) {
-            for (int i = 0; i < taken; ++i) SignalDeviceOf(events[i]);
+            for (int i = 0; i < taken; ++i) {
+                if (events[i].type == SDL_JOYDEVICEADDED || events[i].type == SDL_JOYDEVICEREMOVED)
+                    s_deviceListChanges++;
+                SignalDeviceOf(events[i]);
+            }
         }
     }
 }

@@ -3,10 +3,11 @@
 // every window, focus changes send WM_ACTIVATEAPP and WM_ACTIVATE, moves
 // and resizes send WM_MOVE and WM_SIZE, exposure makes the client area due
 // for WM_PAINT, keys update the key tables and post WM_KEYDOWN / WM_KEYUP,
-// the mouse posts its messages.
+// the mouse updates its record and posts its messages.
 #include <SDL2/SDL.h>
 
 #include "platform/window/message_queue.h"
+#include "platform/window/mouse_state.h"
 #include "platform/window/window_constants.h"
 #include "platform/window/window_internal.h"
 #include "platform/window/window_paint.h"
@@ -121,10 +122,30 @@ static void PostMouseMove(OsWindow* window, int x, int y) {
     WindowSystemUnlock();
 }
 
+static uint32_t MouseButtonBit(int sdlButton) {
+    switch (sdlButton) {
+    case SDL_BUTTON_LEFT:
+        return OS_MOUSE_LEFT;
+    case SDL_BUTTON_RIGHT:
+        return OS_MOUSE_RIGHT;
+    case SDL_BUTTON_MIDDLE:
+        return OS_MOUSE_MIDDLE;
+    case SDL_BUTTON_X1:
+        return OS_MOUSE_X1;
+    case SDL_BUTTON_X2:
+        return OS_MOUSE_X2;
+    default:
+        return 0;
+    }
+}
+
 static void OnMouseButton(const SDL_MouseButtonEvent* event) {
-    OsWindow* window = WindowFromSdlId(event->windowID);
-    if (window == nullptr) return;
     int down = event->type == SDL_MOUSEBUTTONDOWN;
+    // A release counts wherever it happens, so no button stays down.
+    OsWindow* window = WindowFromSdlId(event->windowID);
+    if (window != nullptr || !down) UpdateMouseButton(MouseButtonBit(event->button), down);
+    if (window == nullptr) return;
+    UpdateMousePosition(window, event->x, event->y, 0, 0);
     uint32_t message;
     switch (event->button) {
     case SDL_BUTTON_LEFT: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
@@ -133,6 +154,11 @@ static void OnMouseButton(const SDL_MouseButtonEvent* event) {
     default: return;
     }
     OsPostMessage(window, message, 0, OsMakeLParam(event->x, event->y));
+}
+
+static void OnMouseWheel(const SDL_MouseWheelEvent* event) {
+    if (WindowFromSdlId(event->windowID) == nullptr) return;
+    AddMouseWheel(event->direction == SDL_MOUSEWHEEL_FLIPPED ? -event->y : event->y);
 }
 
 static void CloseEveryWindow(void) {
@@ -149,11 +175,16 @@ static void TranslateEvent(const SDL_Event* event) {
     case SDL_KEYUP: OnKey(&event->key); break;
     case SDL_MOUSEMOTION: {
         OsWindow* window = WindowFromSdlId(event->motion.windowID);
-        if (window != nullptr) PostMouseMove(window, event->motion.x, event->motion.y);
+        if (window == nullptr) break;
+        UpdateMousePosition(window, event->motion.x, event->motion.y, event->motion.xrel, event->motion.yrel);
+        PostMouseMove(window, event->motion.x, event->motion.y);
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: OnMouseButton(&event->button); break;
+    case SDL_MOUSEWHEEL:
+        OnMouseWheel(&event->wheel);
+        break;
     default: break;
     }
 }

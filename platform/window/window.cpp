@@ -112,6 +112,8 @@ int OsDestroyWindow(OsWindow* window) {
         g_windowSystem.activeWindow = nullptr;
         ApplyImeState();
     }
+    // A window made later in the same record has not seen the pointer.
+    if (g_windowSystem.mouse.window == window) g_windowSystem.mouse.window = nullptr;
     PurgeWindowMessages(window);
     KillWindowTimers(window);
     SDL_Window* sdl = window->sdl;

@@ -64,6 +64,15 @@ struct OsTimer {
     uint32_t due;
 };
 
+// The mouse as the display's events left it (platform/window/mouse_state.h).
+struct MouseRecord {
+    OsWindow* window;      // the window the pointer was last seen over
+    int x, y;              // there, in client coordinates
+    uint32_t buttons;      // OS_MOUSE_* bits held
+    int motionX, motionY;  // motion not yet taken
+    int wheel;             // wheel turn not yet taken, OS_WHEEL_DELTA per notch
+};
+
 struct OsDisplayModeRecord {
     int width, height, bitsPerPixel, refreshRate;
 };
@@ -86,6 +95,7 @@ struct WindowSystemState {
     OsDisplayModeRecord currentMode;
     unsigned char scanCodeKeys[256];   // by keyboard scan code: 0x80 while down
     unsigned char virtualKeys[256];    // by virtual key: 0x80 down, 0x01 toggled
+    MouseRecord mouse;
 };
 
 extern WindowSystemState g_windowSystem;
@@ -134,6 +144,10 @@ void UpdateKeyTables(int sdlScancode, int down);
 // states stay), as the display reports no release it does not see.
 void ReleaseAllKeys(void);
 int VirtualKeyOfScancode(int sdlScancode);
+// The mouse record's updates from the display's mouse events.
+void UpdateMousePosition(OsWindow* window, int x, int y, int dx, int dy);
+void UpdateMouseButton(uint32_t button, int down);
+void AddMouseWheel(int notches);
 int ScanCodeOfScancode(int sdlScancode);
 
 // The class's lock file for the lookup between processes.

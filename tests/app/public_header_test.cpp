@@ -5,8 +5,6 @@
 // without naming the type, so the build fails; one without a definition
 // fails the link. Each entry the header declares is in the table below and
 // is called by some test.
-#include "zavik/zavik.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,7 +26,9 @@
 #include "framework/sound/sound_handles.h"
 #include "framework/text/font_handles.h"
 #include "framework/text/string_drawing.h"
+#include "framework/window/cursor_visibility.h"
 #include "framework/window/message_pump.h"
+#include "zavik/zavik.h"
 
 namespace {
 
@@ -64,6 +64,15 @@ const Entry kEntries[] = {
     ENTRY(DeleteSoundHandle),
     ENTRY(DeleteAllSoundHandles),
     ENTRY(IsKeyDown),
+    ENTRY(GetMousePoint),
+    ENTRY(GetMouseInput),
+    ENTRY(GetMouseWheelRotation),
+    ENTRY(SetMouseCursorVisible),
+    ENTRY(GetJoypadCount),
+    ENTRY(GetJoypadButtons),
+    ENTRY(GetJoypadStick),
+    ENTRY(GetJoypadHat),
+    ENTRY(SetJoypadDeadZone),
     ENTRY(ChangeScreenMode),
     ENTRY(QueryVirtualScreenState),
     ENTRY(SetPresentWait),

@@ -62,6 +62,22 @@ TEST_F(InstalledPackage, AProgramOutsideTheTreeBuildsWithFindPackageAndRuns) {
     ExpectRunsHeadless("hello-build/hello");
 }
 
+TEST_F(InstalledPackage, TheInputCallsProgramBuildsAndAnswersHeadless) {
+    ASSERT_EQ(Shell("cmake -S " ZAVIK_SOURCE_DIR "/tests/package/input_calls -B input-build -DCMAKE_PREFIX_PATH=" +
+                    prefix() + " -DCMAKE_CXX_FLAGS='" ZAVIK_PACKAGE_CXX_FLAGS "'"),
+              0)
+        << Output();
+    ASSERT_EQ(Shell("cmake --build input-build"), 0) << Output();
+    ASSERT_EQ(Shell("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy input-build/input_calls"), 0) << Output();
+    std::string output = Output();
+    // Headless: no pointer has been over the window, no button or pad.
+    for (const char* line :
+         {"GetMousePoint = -1\n", "GetMouseInput = 0\n", "GetMouseWheelRotation = 0\n", "GetJoypadCount = 0\n",
+          "GetJoypadStick(0, 0) = -1\n", "SetMouseCursorVisible(5) = -1\n", "every answer as expected\n"}) {
+        EXPECT_NE(output.find(line), std::string::npos) << line << output;
+    }
+}
+
 TEST_F(InstalledPackage, AProgramBuildsWithPkgConfigAndRuns) {
     std::string pkgConfig = "PKG_CONFIG_PATH=" + prefix() + "/lib/pkgconfig pkg-config";
     ASSERT_EQ(Shell(pkgConfig + " --exists zavik"), 0) << Output();

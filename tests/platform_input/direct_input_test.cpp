@@ -187,6 +187,51 @@ TEST_F(DirectInputTest, DataFormatsMustFitTheDevice) {
     OsInputDeviceRelease(mouse);
 }
 
+TEST_F(DirectInputTest, TheMouseReadsMotionWheelAndButtonsOfTheDisplaysEvents) {
+    OsInputDevice* mouse = nullptr;
+    ASSERT_EQ(OsDirectInputCreateDevice(input, &GUID_SysMouse, &mouse), DI_OK);
+    ASSERT_EQ(OsInputDeviceSetDataFormat(mouse, &c_dfDIMouse2), DI_OK);
+    ASSERT_EQ(OsInputDeviceSetCooperativeLevel(mouse, window, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND), DI_OK);
+    // Motion before the acquisition is not reported.
+    SDL_Event event = {};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = OsGetWindowEventId(window);
+    event.motion.xrel = 50;
+    SDL_PushEvent(&event);
+    Pump();
+    ASSERT_EQ(OsInputDeviceAcquire(mouse), DI_OK);
+    event.motion.x = 10, event.motion.y = 10, event.motion.xrel = 4, event.motion.yrel = -3;
+    SDL_PushEvent(&event);
+    SDL_Event wheel = {};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.windowID = OsGetWindowEventId(window);
+    wheel.wheel.y = -2;
+    SDL_PushEvent(&wheel);
+    SDL_Event click = {};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.windowID = OsGetWindowEventId(window);
+    click.button.button = SDL_BUTTON_RIGHT;
+    SDL_PushEvent(&click);
+    Pump();
+    OsMouseState2 state;
+    ASSERT_EQ(OsInputDeviceGetDeviceState(mouse, sizeof state, &state), DI_OK);
+    EXPECT_EQ(state.x, 4);
+    EXPECT_EQ(state.y, -3);
+    EXPECT_EQ(state.z, -240);  // two notches towards the user, 120 each
+    // DirectInput's order: left, right, middle.
+    EXPECT_EQ(state.buttons[0], 0);
+    EXPECT_EQ(state.buttons[1], 0x80);
+    EXPECT_EQ(state.buttons[2], 0);
+    ASSERT_EQ(OsInputDeviceGetDeviceState(mouse, sizeof state, &state), DI_OK);
+    EXPECT_EQ(state.x, 0);
+    EXPECT_EQ(state.z, 0);
+    EXPECT_EQ(state.buttons[1], 0x80);
+    click.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&click);
+    Pump();
+    OsInputDeviceRelease(mouse);
+}
+
 TEST_F(DirectInputTest, CooperativeLevels) {
     ASSERT_EQ(OsDirectInputCreateDevice(input, &GUID_SysKeyboard, &keyboard), DI_OK);
     struct LevelCase {

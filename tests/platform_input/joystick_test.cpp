@@ -171,6 +171,32 @@ TEST_F(JoystickTest, RangesDeadZonesAndTheJoystickState) {
     EXPECT_EQ(state.x, -1000);
 }
 
+TEST_F(JoystickTest, AControllersAxesComeInItsMappingsOrder) {
+    int index = AttachPad("Mapped Pad");
+    ASSERT_GE(index, 0);
+    std::vector<OsDeviceInstance> found = Enumerate();
+    ASSERT_EQ(found.size(), 1u);
+    OsInputDevice* device = Open(found[0]);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(OsInputDeviceSetDataFormat(device, &c_dfDIJoystick), DI_OK);
+    ASSERT_EQ(OsInputDeviceSetCooperativeLevel(device, window, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND), DI_OK);
+    ASSERT_EQ(OsInputDeviceAcquire(device), DI_OK);
+    SDL_Joystick* pad = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+    ASSERT_NE(pad, nullptr);
+    // The sticks at rising values; the state's axes (unranged, 0..65535)
+    // say where each went: X and Y the left stick, Z and Rz the right one.
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, -30000);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, -10000);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_RIGHTX, 10000);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_RIGHTY, 30000);
+    SDL_JoystickUpdate();
+    OsJoystickState state;
+    ASSERT_EQ(OsInputDeviceGetDeviceState(device, sizeof state, &state), DI_OK);
+    EXPECT_LT(state.x, state.y);
+    EXPECT_LT(state.y, state.z);
+    EXPECT_LT(state.z, state.rz);
+}
+
 TEST_F(JoystickTest, APadWithoutAxesIsNoJoystick) {
     ASSERT_GE(AttachPad("Buttons Only", 0, 4, 0), 0);
     std::vector<OsDeviceInstance> found = Enumerate();
@@ -268,6 +294,20 @@ TEST_F(JoystickTest, JoystickEventsNeverFillTheQueue) {
     OsMessage message;
     ASSERT_TRUE(OsPeekMessage(&message, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(message.message, (uint32_t)WM_CLOSE);
+}
+
+TEST_F(JoystickTest, ArrivalsAndDeparturesAreCounted) {
+    Pump();
+    uint32_t before = OsInputDeviceListChanges();
+    int index = AttachPad("Arriving Pad");
+    ASSERT_GE(index, 0);
+    Pump();
+    EXPECT_EQ(OsInputDeviceListChanges(), before + 1);
+    EXPECT_EQ(Enumerate().size(), 1u);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+    Pump();
+    EXPECT_EQ(OsInputDeviceListChanges(), before + 2);
+    EXPECT_TRUE(Enumerate().empty());
 }
 
 }  // namespace

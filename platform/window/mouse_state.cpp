@@ -1,0 +1,58 @@
+#include "platform/window/mouse_state.h"
+
+#include "platform/window/window_internal.h"
+
+int OsGetMouseClientPosition(OsWindow* window, int* x, int* y) {
+    WindowSystemLock();
+    int seen = window != nullptr && LiveWindow(window) == window && g_windowSystem.mouse.window == window;
+    if (seen) {
+        if (x != nullptr) *x = g_windowSystem.mouse.x;
+        if (y != nullptr) *y = g_windowSystem.mouse.y;
+    }
+    WindowSystemUnlock();
+    return seen ? 0 : -1;
+}
+
+uint32_t OsGetMouseButtons(void) {
+    WindowSystemLock();
+    uint32_t buttons = g_windowSystem.mouse.buttons;
+    WindowSystemUnlock();
+    return buttons;
+}
+
+void OsTakeMouseMotion(int* dx, int* dy, int* wheel) {
+    MouseRecord* mouse = &g_windowSystem.mouse;
+    WindowSystemLock();
+    if (dx != nullptr) *dx = mouse->motionX;
+    if (dy != nullptr) *dy = mouse->motionY;
+    if (wheel != nullptr) *wheel = mouse->wheel;
+    mouse->motionX = mouse->motionY = mouse->wheel = 0;
+    WindowSystemUnlock();
+}
+
+void UpdateMousePosition(OsWindow* window, int x, int y, int dx, int dy) {
+    MouseRecord* mouse = &g_windowSystem.mouse;
+    WindowSystemLock();
+    mouse->window = window;
+    mouse->x = x;
+    mouse->y = y;
+    mouse->motionX += dx;
+    mouse->motionY += dy;
+    WindowSystemUnlock();
+}
+
+void UpdateMouseButton(uint32_t button, int down) {
+    WindowSystemLock();
+    if (down) {
+        g_windowSystem.mouse.buttons |= button;
+    } else {
+        g_windowSystem.mouse.buttons &= ~button;
+    }
+    WindowSystemUnlock();
+}
+
+void AddMouseWheel(int notches) {
+    WindowSystemLock();
+    g_windowSystem.mouse.wheel += notches * OS_WHEEL_DELTA;
+    WindowSystemUnlock();
+}
