@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     StartSound(tone, ZV_PLAY_LOOP, 1);
 
     for (int frame = 0; frame != frames && PumpMessages() == 0; ++frame) {
-        if (IsKeyDown(0x01)) break;  // Escape
+        if (IsKeyDown(ZV_KEY_ESCAPE)) break;
         ClearDrawTarget();
         for (int y = 64; y < 480; y += 32)
             for (int x = (y / 32 % 2) * 16; x < 640; x += 32) DrawGraphicAt(x + frame % 32, y, ball, 1);

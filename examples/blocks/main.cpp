@@ -14,9 +14,6 @@
 
 namespace {
 
-// Keyboard scan codes.
-const int kKeyEscape = 0x01, kKeySpace = 0x39, kKeyLeft = 0xCB, kKeyRight = 0xCD;
-
 const int kWidth = 640, kHeight = 480;
 const int kColumns = 10, kRows = 6;
 const int kBlockWidth = 60, kBlockHeight = 18, kBlocksLeft = 20, kBlocksTop = 60;
@@ -106,8 +103,8 @@ int HitBlock(Game* g, const GameSounds& sounds) {
 }
 
 void UpdatePlay(Game* g, const GameSounds& sounds, bool spacePressed) {
-    if (IsKeyDown(kKeyLeft)) g->paddleX -= 7;
-    if (IsKeyDown(kKeyRight)) g->paddleX += 7;
+    if (IsKeyDown(ZV_KEY_LEFT)) g->paddleX -= 7;
+    if (IsKeyDown(ZV_KEY_RIGHT)) g->paddleX += 7;
     g->paddleX = std::fmax(0, std::fmin(kWidth - kPaddleWidth, g->paddleX));
     if (g->ballHeld) {
         HoldBall(g);
@@ -149,7 +146,7 @@ void UpdatePlay(Game* g, const GameSounds& sounds, bool spacePressed) {
 }
 
 void Update(Game* g, const GameSounds& sounds) {
-    bool spaceDown = IsKeyDown(kKeySpace) == 1;
+    bool spaceDown = IsKeyDown(ZV_KEY_SPACE) == 1;
     bool spacePressed = spaceDown && !g->spaceWasDown;
     g->spaceWasDown = spaceDown;
     g->frame += 1;
@@ -257,7 +254,7 @@ int main() {
     game.state = TITLE;
     Report("title", -1);
     StartSound(sounds.music, ZV_PLAY_LOOP, 1);
-    while (PumpMessages() == 0 && IsKeyDown(kKeyEscape) == 0) {
+    while (PumpMessages() == 0 && IsKeyDown(ZV_KEY_ESCAPE) == 0) {
         Update(&game, sounds);
         Draw(game, gfx);
     }

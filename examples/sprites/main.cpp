@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     SetTextureFilterMode(1);  // bilinear: smooth when turned or scaled
 
     for (int frame = 0; frame != frames && PumpMessages() == 0; ++frame) {
-        if (IsKeyDown(0x01)) break;  // Escape
+        if (IsKeyDown(ZV_KEY_ESCAPE)) break;
         ClearDrawTarget();
         // One star crosses the screen, turning once every two seconds.
         float x = float(frame * 4 % 700) - 30;

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     SetFontSpacing(8, spaced);  // 8 more pixels after every character
 
     for (int frame = 0; frame != frames && PumpMessages() == 0; ++frame) {
-        if (IsKeyDown(0x01)) break;  // Escape
+        if (IsKeyDown(ZV_KEY_ESCAPE)) break;
         ClearDrawTarget();
         DrawFormattedText(16, 16, MakeColor(255, 255, 255), "The default font, frame %d", frame);
         DrawTextWithFont(16, 60, "Forty pixels", MakeColor(120, 200, 255), big, 0);

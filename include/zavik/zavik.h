@@ -13,7 +13,7 @@
 /// ChangeWindowMode(1);
 /// if (InitLibrary() == -1) return -1;
 /// SetDrawTarget(ZV_SCREEN_BACK);
-/// while (PumpMessages() == 0 && !IsKeyDown(0x01)) {   // until Escape
+/// while (PumpMessages() == 0 && !IsKeyDown(ZV_KEY_ESCAPE)) {
 ///     ClearDrawTarget();
 ///     DrawFormattedText(0, 0, MakeColor(255, 255, 255), "frame %d", GetMillisecondCount());
 ///     PresentScreen();
