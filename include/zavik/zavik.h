@@ -1,6 +1,7 @@
 // Zavik: the public entries an application calls.
 //
-// Texts are Shift-JIS byte strings. Results are 0 for success and -1 for
+// Texts are Shift-JIS byte strings, or UTF-8 ones after
+// SetTextEncoding(ZV_ENCODING_UTF8). Results are 0 for success and -1 for
 // failure unless an entry says otherwise; handles are plain ints, -1 for none.
 #pragma once
 
@@ -16,6 +17,36 @@ int PumpMessages(void);               // 0 go on, -1 the program is to end
 void WaitWhileInactive(void);
 int WaitMilliseconds(int milliseconds);
 int GetMillisecondCount(void);
+
+// Text encodings and the window title.
+
+/// The encodings SetTextEncoding takes.
+enum { ZV_ENCODING_SHIFT_JIS = 0, ZV_ENCODING_UTF8 = 1 };
+
+/// Chooses the encoding of every text a program hands over or gets back:
+/// drawn strings and formats (DrawTextWithFont, DrawFormattedText), face
+/// names (CreateFontToHandle, SetDefaultFontSize, GetFontInfo's output),
+/// file names (LoadSoundFile, LoadGraphicFile) and the window title
+/// (SetMainWindowTitle). Works before InitLibrary, after it, and between
+/// any two calls; the log stays Shift-JIS. In UTF-8, text draws every
+/// character the font has; bytes that are no well-formed UTF-8 (overlong
+/// forms, surrogates, cut sequences) draw as U+FFFD, one per bad part.
+/// @param encoding ZV_ENCODING_SHIFT_JIS (the default) or ZV_ENCODING_UTF8.
+/// @return 0, or -1 for any other value (the encoding stays as it was).
+int SetTextEncoding(int encoding);
+
+/// The encoding SetTextEncoding chose.
+/// @return ZV_ENCODING_SHIFT_JIS or ZV_ENCODING_UTF8.
+int GetTextEncoding(void);
+
+/// Sets the title of the main window, in the current text encoding. Works
+/// before InitLibrary (the window is made with it; the title also names the
+/// window's class, as the first title always has) and after it (the window
+/// shows it at once). The default title is "Zavik".
+/// @param title a string of up to 255 bytes once in UTF-8; not null.
+/// @return 0, or -1 for a null or longer title (with a log line while the
+///         library runs); the title stays as it was then.
+int SetMainWindowTitle(const char* title);
 
 // Sound.
 int LoadSoundFile(const char* fileName, int bufferCount, int unused);

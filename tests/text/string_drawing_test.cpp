@@ -91,8 +91,9 @@ TEST_P(StringDrawing, AStringLongerThanTheCacheDrawsItsLastGlyphsRight) {
         text += (char)lead;
         text += (char)trail;
     }
-    int width = LayoutText(0, 0, 0, text.c_str(), MakeColor(255, 255, 255), nullptr, nullptr, 1, GetDefaultFontHandle(), 0,
-                           -1, nullptr, nullptr);
+    std::vector<uint32_t> codePoints = CodePointsOf(text);
+    int width = LayoutText(0, 0, 0, codePoints.data(), (int)codePoints.size(), MakeColor(255, 255, 255), nullptr, nullptr,
+                           1, GetDefaultFontHandle(), 0, nullptr, nullptr);
     EXPECT_EQ(width, count * 16);
     ClearDrawTarget();
     // The last 20 characters end at the right of a 320-pixel area.
@@ -105,12 +106,13 @@ TEST_P(StringDrawing, SpacingWidensEveryCharacterAndEmptyStringsDrawNothing) {
     int font = GetDefaultFontHandle();
     uint32_t white = MakeColor(255, 255, 255);
     int size[2];
-    int plain = LayoutText(0, 0, 0, "ab 漢字", white, nullptr, nullptr, 1, font, 0, -1, &size[0], &size[1]);
+    std::vector<uint32_t> text = CodePointsOf("ab 漢字");
+    int plain = LayoutText(0, 0, 0, text.data(), 5, white, nullptr, nullptr, 1, font, 0, &size[0], &size[1]);
     EXPECT_GT(plain, 0);
     EXPECT_EQ(size[0], plain);
     EXPECT_EQ(size[1], GetFontRecord(font)->lineHeight);
     ASSERT_EQ(SetFontSpacing(3, font), 0);
-    EXPECT_EQ(LayoutText(0, 0, 0, "ab 漢字", white, nullptr, nullptr, 1, font, 0, -1, nullptr, nullptr), plain + 5 * 3);
+    EXPECT_EQ(LayoutText(0, 0, 0, text.data(), 5, white, nullptr, nullptr, 1, font, 0, nullptr, nullptr), plain + 5 * 3);
     ASSERT_EQ(SetFontSpacing(0, font), 0);
     ClearDrawTarget();
     EXPECT_EQ(DrawFormattedText(0, 0, white, "%s", ""), 0);
@@ -134,7 +136,8 @@ TEST_P(StringDrawing, AnInvalidFontIsRefusedWithItsLogLine) {
     ASSERT_EQ(graphics.initResult, 0);
     EXPECT_EQ(DrawTextWithFont(0, 0, "a", MakeColor(255, 255, 255), 0x20000005, 0), -1);
     EXPECT_GE(FindLine(GraphicsLogLines(), "フォントハンドル値が異常です"), 0);
-    EXPECT_EQ(LayoutText(0, 0, 0, "a", 0, nullptr, nullptr, 1, -1, 0, -1, nullptr, nullptr), -1);
+    const uint32_t a = 'a';
+    EXPECT_EQ(LayoutText(0, 0, 0, &a, 1, 0, nullptr, nullptr, 1, -1, 0, nullptr, nullptr), -1);
 }
 
 TEST_P(StringDrawing, NullTextsAreRefusedWithALogLineEach) {
