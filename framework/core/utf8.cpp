@@ -5,8 +5,8 @@ namespace {
 // The second byte's range depends on the lead: it is what keeps out
 // overlong forms (E0, F0), surrogates (ED) and values past U+10FFFF (F4).
 struct LeadRow {
-    uint8_t first, last;        // lead bytes of the row
-    int length;                 // bytes of the whole sequence
+    uint8_t first, last;  // lead bytes of the row
+    int length;           // bytes of the whole sequence
     uint8_t secondLow, secondHigh;
     uint32_t leadMask;
 };

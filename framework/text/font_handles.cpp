@@ -302,7 +302,7 @@ int RefreshDefaultFont(void) {
     }
     DeleteFontHandle(g_Fonts.defaultHandle);
     g_Fonts.defaultHandle = CreateFontFromUtf8Face(d->faceName, d->size, d->thickness, d->type, d->charsetIndex,
-                                               d->type & FONT_TYPE_EDGE ? d->edgeSize : -1, d->italic, -1, -1);
+                                                   d->type & FONT_TYPE_EDGE ? d->edgeSize : -1, d->italic, -1, -1);
     SetFontSpacing(d->spacing, g_Fonts.defaultHandle);
     return 0;
 }

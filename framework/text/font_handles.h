@@ -106,8 +106,8 @@ extern FontState g_Fonts;
 // own records hold it, for the framework's rebuilds.
 int CreateFontToHandle(const char* faceName, int size, int thickness, int fontType, int charsetIndex,
                        int edgeSize, int italic, int slotIndex, int checkNumber);
-int CreateFontFromUtf8Face(const char* faceName, int size, int thickness, int fontType, int charsetIndex,
-                           int edgeSize, int italic, int slotIndex, int checkNumber);
+int CreateFontFromUtf8Face(const char* faceName, int size, int thickness, int fontType, int charsetIndex, int edgeSize,
+                           int italic, int slotIndex, int checkNumber);
 int DeleteFontHandle(int fontHandle);
 
 int InitFonts(void);

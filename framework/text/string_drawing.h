@@ -16,10 +16,8 @@
 
 int DrawTextWithFont(int x, int y, const char* text, uint32_t color, int fontHandle, uint32_t edgeColor);
 // Below the entry, text is count code points.
-int DrawTextTextured(int x, int y, const uint32_t* text, int count, uint32_t color, int fontHandle,
-                     uint32_t edgeColor);
-int DrawTextSoftware(int x, int y, const uint32_t* text, int count, uint32_t color, int fontHandle,
-                     uint32_t edgeColor);
+int DrawTextTextured(int x, int y, const uint32_t* text, int count, uint32_t color, int fontHandle, uint32_t edgeColor);
+int DrawTextSoftware(int x, int y, const uint32_t* text, int count, uint32_t color, int fontHandle, uint32_t edgeColor);
 // Walks the string placing each glyph (draw 1) or only measuring it (draw
 // 0). With a target image the glyphs are written into it, clipped to the
 // clip rectangle (anti-aliased coverage becomes the pixels' alpha in a

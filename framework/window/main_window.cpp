@@ -102,8 +102,8 @@ static OsWindow* CreateFullScreenMainWindow(int screenWidth, int screenHeight) {
     WriteLog("フルスクリーンモード用のウインドウを作成します\n");
     g_System.window.windowedState = 0;
     const WindowStyleRow* row = CurrentWindowStyleRow();
-    return OsCreateWindowEx(row->fullScreenExStyle, g_System.settings.className, nullptr,
-                            row->fullScreenStyle, 0, 0, screenWidth, screenHeight, g_System.window.instance);
+    return OsCreateWindowEx(row->fullScreenExStyle, g_System.settings.className, nullptr, row->fullScreenStyle, 0, 0,
+                            screenWidth, screenHeight, g_System.window.instance);
 }
 
 static int FailCreation(void) {

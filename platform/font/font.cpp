@@ -55,8 +55,8 @@ uint32_t UnicodeFor(const OsFont* font, uint32_t code) {
     if (code > 0xFF) bytes[length++] = char(code >> 8);
     bytes[length++] = char(code & 0xFF);
     uint32_t unicode = 0;
-    if (code > 0xFFFF || !OsDecodeCodePageCharacter(font->codePage, reinterpret_cast<const uint8_t*>(bytes), int(length),
-                                                    &unicode)) {
+    if (code > 0xFFFF ||
+        !OsDecodeCodePageCharacter(font->codePage, reinterpret_cast<const uint8_t*>(bytes), int(length), &unicode)) {
         unicode = REPLACEMENT;
         if (FindGlyph(font->face, unicode) == 0) unicode = '?';
     }
@@ -75,8 +75,8 @@ OsFont* OsCreateFontA(int height, int width, int escapement, int orientation, in
                             outPrecision, clipPrecision, quality, pitchAndFamily, family);
 }
 
-OsFont* OsCreateFontUtf8(int height, int, int, int, int weight, uint32_t italic, uint32_t, uint32_t,
-                         uint32_t charSet, uint32_t, uint32_t, uint32_t, uint32_t pitchAndFamily, const char* faceName) {
+OsFont* OsCreateFontUtf8(int height, int, int, int, int weight, uint32_t italic, uint32_t, uint32_t, uint32_t charSet,
+                         uint32_t, uint32_t, uint32_t, uint32_t pitchAndFamily, const char* faceName) {
     // Glyph bitmaps of larger faces would take more memory than any text
     // needs.
     if (height > MAX_FONT_HEIGHT || height < -MAX_FONT_HEIGHT) return nullptr;
@@ -181,7 +181,8 @@ uint32_t OsGetGlyphOutlineW(OsMemoryDC* dc, uint32_t codePoint, uint32_t format,
                             uint32_t bufferSize, void* buffer, const OsMat2* matrix) {
     if (!dc) return GDI_ERROR;
     OsFont* font = dc->selected;
-    return RenderGlyphOutline(font->face, FindGlyph(font->face, codePoint), format, metrics, bufferSize, buffer, matrix);
+    return RenderGlyphOutline(font->face, FindGlyph(font->face, codePoint), format, metrics, bufferSize, buffer,
+                              matrix);
 }
 
 uint32_t OsGetOEMCP(void) { return 932; }

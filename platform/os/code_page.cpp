@@ -9,10 +9,14 @@ namespace {
 
 const char* IconvName(int codePage) {
     switch (codePage) {
-    case OS_CP_SHIFT_JIS: return "CP932";
-    case OS_CP_KOREAN: return "CP949";
-    case OS_CP_UTF8: return "UTF-8";
-    default: return nullptr;
+    case OS_CP_SHIFT_JIS:
+        return "CP932";
+    case OS_CP_KOREAN:
+        return "CP949";
+    case OS_CP_UTF8:
+        return "UTF-8";
+    default:
+        return nullptr;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/window/window.h"
 
 #include <SDL2/SDL.h>
+
 #include <cstdio>
 #include <cstring>
 

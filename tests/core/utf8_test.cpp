@@ -2,12 +2,13 @@
 // "U+FFFD substitution of maximal subparts" (one replacement for each
 // maximal part of a sequence that could have begun well), well-formed
 // characters at every length boundary, and the encoding setting.
+#include "framework/core/utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "framework/core/text_encoding.h"
-#include "framework/core/utf8.h"
 #include "zavik/zavik.h"
 
 namespace {
@@ -39,8 +40,7 @@ TEST(Utf8, DecodesEveryLengthAndReplacesEachMaximalBadPart) {
         {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", U"\U00010000\U0010FFFF"},
         {"\xC3\xA9\xED\x95\x9C\xE6\xB1\x89\xF0\xA0\xAE\x9F", U"é한汉𠮟"},
         // The standard's worked examples.
-        {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
-         U"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
+        {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64", U"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
         {"\xC0\xAF\xE0\x80\xBF\xF0\x81\x82\x41", U"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDA"},
         {"\xED\xA0\x80\xED\xBF\xBF\xED\xAF\x41", U"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDA"},
         {"\xF4\x91\x92\x93\xFF\x41\x80\xBF\x42", U"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDA\uFFFD\uFFFDB"},
@@ -92,7 +92,10 @@ TEST(TextEncoding, ShiftJisByDefaultUtf8OnRequestAndNothingElse) {
     EXPECT_EQ(SetTextEncoding(ZV_ENCODING_SHIFT_JIS), 0);
     EXPECT_EQ(TextToUtf8("\x8A\xBF\x8E\x9A", out, sizeof out), 6);
     EXPECT_STREQ(out, "\xE6\xBC\xA2\xE5\xAD\x97");  // 漢字
-    EXPECT_EQ(Utf8ToText("\xE6\xBC\xA2\xED\x95\x9C" "a", out, sizeof out), 4);
+    EXPECT_EQ(Utf8ToText("\xE6\xBC\xA2\xED\x95\x9C"
+                         "a",
+                         out, sizeof out),
+              4);
     EXPECT_STREQ(out, "\x8A\xBF?a");
 }
 

@@ -3,9 +3,7 @@
 // after a device rebuild the default restore function reads the files
 // again into the graphic and its sub-graphics.
 #include <gtest/gtest.h>
-
 #include <png.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -108,7 +106,8 @@ TEST_F(LoadGraphic, ShowsTheFilesPixelsAndComesBackAfterARebuild) {
 // In UTF-8, pictures whose directory and file names hold characters
 // Shift-JIS has no code for load, with either separator.
 TEST_F(LoadGraphic, LoadsUtf8FileNames) {
-    const std::string directory = reinterpret_cast<const char*>(u8"图片"), name = reinterpret_cast<const char*>(u8"é한.bmp");
+    const std::string directory = reinterpret_cast<const char*>(u8"图片"),
+                      name = reinterpret_cast<const char*>(u8"é한.bmp");
     ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
     zt::WriteFileBytes(directory + "/" + name, imagefixtures::MakeBmp({20, 10, 24, false, 0, {}, {}, Pattern(20, 10)}));
     ASSERT_EQ(SetTextEncoding(ZV_ENCODING_UTF8), 0);

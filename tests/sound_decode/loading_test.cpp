@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -109,7 +108,8 @@ struct Utf8Encoding {
 TEST_F(LoadTest, Utf8FileNamesLoadWithEitherSeparator) {
     sf::MakeSource("source.wav", 22050, 1, 16, "0.2");
     std::string expected = sf::SoxPcm("source.wav");
-    const std::string directory = reinterpret_cast<const char*>(u8"汉"), name = reinterpret_cast<const char*>(u8"é한.wav");
+    const std::string directory = reinterpret_cast<const char*>(u8"汉"),
+                      name = reinterpret_cast<const char*>(u8"é한.wav");
     ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
     ASSERT_EQ(std::rename("source.wav", (directory + "/" + name).c_str()), 0);
     {
@@ -118,7 +118,8 @@ TEST_F(LoadTest, Utf8FileNamesLoadWithEitherSeparator) {
             int handle = LoadSoundFile(path.c_str(), 1, -1);
             SoundRecord* record = GetSoundRecord(handle);
             ASSERT_NE(record, nullptr) << path;
-            EXPECT_TRUE(std::string(reinterpret_cast<const char*>(record->pcmData), size_t(record->pcmSize)) == expected);
+            EXPECT_TRUE(std::string(reinterpret_cast<const char*>(record->pcmData), size_t(record->pcmSize)) ==
+                        expected);
         }
     }
     EXPECT_EQ(LoadSoundFile((directory + "\\" + name).c_str(), 1, -1), -1);

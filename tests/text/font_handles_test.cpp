@@ -1,17 +1,18 @@
 // Font handles: the default font and its geometry, the handle table's
 // limits and check numbers, rebuilding under the same handles, and the
 // default font following its settings.
+#include "framework/text/font_handles.h"
+
 #include <gtest/gtest.h>
 
 #include "framework/graphics/graphics_device.h"
 #include "framework/graphics/graphics_state.h"
 #include "framework/graphics/screen_mode.h"
-#include "framework/text/string_drawing.h"
-#include "framework/text/font_handles.h"
 #include "framework/text/glyph_cache.h"
+#include "framework/text/string_drawing.h"
 #include "graphics_test_support.h"
-#include "text_test_support.h"
 #include "platform/font/font.h"
+#include "text_test_support.h"
 #include "zavik/zavik.h"
 
 namespace {

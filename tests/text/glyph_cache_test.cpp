@@ -1,13 +1,14 @@
 // The glyph cache: strict rotation through the cells, one rendering per
 // character and batch, spaces without pixels, the edge brushes, and the
 // cache emptied when its texture is rebuilt.
+#include "framework/text/glyph_cache.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "framework/graphics/graphic_handles.h"
 #include "framework/text/font_handles.h"
-#include "framework/text/glyph_cache.h"
 #include "graphics_test_support.h"
 #include "text_test_support.h"
 #include "zavik/zavik.h"

@@ -3,11 +3,11 @@
 // katakana, byte sequences that are no character, strings longer than the
 // glyph cache, and UTF-8 text: characters Shift-JIS has no code for, one
 // beyond U+FFFF, and malformed sequences.
+#include "framework/text/string_drawing.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
-
-#include "platform/font/font.h"
 
 #include "framework/diag/log.h"
 #include "framework/graphics/device_state.h"
@@ -16,8 +16,8 @@
 #include "framework/graphics/software_screen.h"
 #include "framework/graphics/vertex_batch.h"
 #include "framework/text/font_handles.h"
-#include "framework/text/string_drawing.h"
 #include "graphics_test_support.h"
+#include "platform/font/font.h"
 #include "text_test_support.h"
 #include "zavik/zavik.h"
 
@@ -95,8 +95,8 @@ TEST_P(StringDrawing, AStringLongerThanTheCacheDrawsItsLastGlyphsRight) {
         text += (char)trail;
     }
     std::vector<uint32_t> codePoints = CodePointsOf(text);
-    int width = LayoutText(0, 0, 0, codePoints.data(), (int)codePoints.size(), MakeColor(255, 255, 255), nullptr, nullptr,
-                           1, GetDefaultFontHandle(), 0, nullptr, nullptr);
+    int width = LayoutText(0, 0, 0, codePoints.data(), (int)codePoints.size(), MakeColor(255, 255, 255), nullptr,
+                           nullptr, 1, GetDefaultFontHandle(), 0, nullptr, nullptr);
     EXPECT_EQ(width, count * 16);
     ClearDrawTarget();
     // The last 20 characters end at the right of a 320-pixel area.
@@ -115,7 +115,8 @@ TEST_P(StringDrawing, SpacingWidensEveryCharacterAndEmptyStringsDrawNothing) {
     EXPECT_EQ(size[0], plain);
     EXPECT_EQ(size[1], GetFontRecord(font)->lineHeight);
     ASSERT_EQ(SetFontSpacing(3, font), 0);
-    EXPECT_EQ(LayoutText(0, 0, 0, text.data(), 5, white, nullptr, nullptr, 1, font, 0, nullptr, nullptr), plain + 5 * 3);
+    EXPECT_EQ(LayoutText(0, 0, 0, text.data(), 5, white, nullptr, nullptr, 1, font, 0, nullptr, nullptr),
+              plain + 5 * 3);
     ASSERT_EQ(SetFontSpacing(0, font), 0);
     ClearDrawTarget();
     EXPECT_EQ(DrawFormattedText(0, 0, white, "%s", ""), 0);
@@ -179,8 +180,8 @@ TEST_P(StringDrawing, Utf8TextDrawsEveryCharacterTheFontHas) {
         {u8"WenQuanYi Micro Hei Mono", u8"한국어 汉字 é", U"한국어 汉字 é"},
     };
     for (const Case& c : cases) {
-        int font = c.face != nullptr ? CreateFontToHandle(U8(c.face), 16, 6, -1, -1, -1, 0, -1, -1)
-                                     : GetDefaultFontHandle();
+        int font =
+            c.face != nullptr ? CreateFontToHandle(U8(c.face), 16, 6, -1, -1, -1, 0, -1, -1) : GetDefaultFontHandle();
         FontRecord* f = GetFontRecord(font);
         ASSERT_NE(f, nullptr);
         OsFontSource source;
@@ -188,7 +189,8 @@ TEST_P(StringDrawing, Utf8TextDrawsEveryCharacterTheFontHas) {
         if (c.face != nullptr) EXPECT_NE(std::string(source.file).find("wqy"), std::string::npos) << source.file;
         ClearDrawTarget();
         EXPECT_EQ(DrawTextWithFont(0, 0, U8(c.text), MakeColor(255, 255, 255), font, 0), 0);
-        TextMask want = ExpectedCodePointMask(c.codePoints, c.face ? U8(c.face) : U8(u8"ＭＳ ゴシック"), 16, 6, 320, 24);
+        TextMask want =
+            ExpectedCodePointMask(c.codePoints, c.face ? U8(c.face) : U8(u8"ＭＳ ゴシック"), 16, 6, 320, 24);
         TextMask got = DrawnTextMask(ScreenPixels(), 0xFFFFFF, 320, 24);
         EXPECT_EQ(MaskDifferences(want, got), "") << U8(c.text);
         int covered = 0;
@@ -208,13 +210,25 @@ TEST_P(StringDrawing, MalformedUtf8DrawsOneReplacementPerBadPart) {
         std::string bytes;
         std::u32string codePoints;
     } cases[] = {
-        {"a\xC0\xAF" "b", U"a\uFFFD\uFFFDb"},              // overlong '/'
-        {"\xE0\x80\xBF" "c", U"\uFFFD\uFFFD\uFFFDc"},    // overlong, three bytes
-        {"\xED\xA0\x80" "d", U"\uFFFD\uFFFD\uFFFDd"},    // a surrogate
-        {"\xF4\x90\x80\x80" "e", U"\uFFFD\uFFFD\uFFFD\uFFFDe"},  // beyond U+10FFFF
-        {"\xF0\x9F\x98" "g", U"\uFFFDg"},                  // cut four-byte sequence
-        {"\x80\xBF\xFE\xFF" "h", U"\uFFFD\uFFFD\uFFFD\uFFFDh"},  // no lead at all
-        {"i\xE6\xB1", U"i\uFFFD"},                          // cut at the very end
+        {"a\xC0\xAF"
+         "b",
+         U"a\uFFFD\uFFFDb"},  // overlong '/'
+        {"\xE0\x80\xBF"
+         "c",
+         U"\uFFFD\uFFFD\uFFFDc"},  // overlong, three bytes
+        {"\xED\xA0\x80"
+         "d",
+         U"\uFFFD\uFFFD\uFFFDd"},  // a surrogate
+        {"\xF4\x90\x80\x80"
+         "e",
+         U"\uFFFD\uFFFD\uFFFD\uFFFDe"},  // beyond U+10FFFF
+        {"\xF0\x9F\x98"
+         "g",
+         U"\uFFFDg"},  // cut four-byte sequence
+        {"\x80\xBF\xFE\xFF"
+         "h",
+         U"\uFFFD\uFFFD\uFFFD\uFFFDh"},  // no lead at all
+        {"i\xE6\xB1", U"i\uFFFD"},       // cut at the very end
     };
     for (const auto& c : cases) {
         ClearDrawTarget();

@@ -3,18 +3,17 @@
 // it, in either encoding, show at once. The server's own record of the
 // title (_NET_WM_NAME, read with xprop) is the witness.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "../platform_window/xvfb_server.h"
 #include "framework/core/system_state.h"
 #include "window_test_support.h"
-#include "zavik/zavik.h"
-#include "../platform_window/xvfb_server.h"
 #include "xlib_client.h"
+#include "zavik/zavik.h"
 
 namespace {
 
