@@ -94,3 +94,10 @@ int Utf8ToText(const char* utf8, char* out, int size) {
     if (g_TextEncoding.encoding == ZV_ENCODING_UTF8) return CleanUtf8(utf8, out, size);
     return OsConvertText(OS_CP_UTF8, OS_CP_SHIFT_JIS, utf8, out, size);
 }
+
+const char* TextForLog(const char* text, char* buffer, int size) {
+    if (text == nullptr) return "";
+    if (g_TextEncoding.encoding != ZV_ENCODING_UTF8) return text;
+    OsConvertText(OS_CP_UTF8, OS_CP_SHIFT_JIS, text, buffer, size);
+    return buffer;
+}

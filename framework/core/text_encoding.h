@@ -37,6 +37,12 @@ int DecodeCharacter(int codec, const uint8_t* text, int length, uint32_t* codePo
 // U+FFFD or '?'). The length written, or -1 when out (size bytes) is too
 // small; out is always terminated.
 int TextToUtf8(const char* text, char* out, int size);
+// The text as the Shift-JIS log writes it: the text itself in Shift-JIS
+// mode; in UTF-8 mode its conversion into buffer (size bytes), '?' for
+// characters Shift-JIS has no code for, cut when it does not fit. "" for
+// null.
+const char* TextForLog(const char* text, char* buffer, int size);
+enum { LOG_NAME_SIZE = 1024 };  // room for any file name in the log
 // UTF-8 in the current encoding (characters Shift-JIS has no code for become
 // '?'). The length written, or -1 when out is too small.
 int Utf8ToText(const char* utf8, char* out, int size);

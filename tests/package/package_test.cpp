@@ -46,9 +46,9 @@ protected:
 };
 
 TEST_F(InstalledPackage, HoldsTheLibrariesTheHeaderAndBothPackageFiles) {
-    for (const char* file : {"lib/libzavik.a", "lib/libzavik_platform.a", "include/zavik/zavik.h",
-                             "lib/cmake/Zavik/ZavikConfig.cmake", "lib/cmake/Zavik/ZavikConfigVersion.cmake",
-                             "lib/cmake/Zavik/ZavikTargets.cmake", "lib/pkgconfig/zavik.pc"}) {
+    for (const char* file :
+         {"lib/libzavik.a", "lib/libzavik_platform.a", "include/zavik/zavik.h", "lib/cmake/Zavik/ZavikConfig.cmake",
+          "lib/cmake/Zavik/ZavikConfigVersion.cmake", "lib/cmake/Zavik/ZavikTargets.cmake", "lib/pkgconfig/zavik.pc"}) {
         EXPECT_TRUE(zt::FileExists(prefix() + "/" + file)) << file;
     }
 }

@@ -121,6 +121,11 @@ TEST_F(LoadTest, Utf8FileNamesLoadWithEitherSeparator) {
             EXPECT_TRUE(std::string(reinterpret_cast<const char*>(record->pcmData), size_t(record->pcmSize)) ==
                         expected);
         }
+        // The log stays Shift-JIS: a name in it is converted, '?' for what
+        // Shift-JIS has no code for (汉, é, 한).
+        const char* missing = reinterpret_cast<const char*>(u8"汉/é한ア.wav");
+        EXPECT_EQ(LoadSoundFile(missing, 1, -1), -1);
+        EXPECT_NE(Log().find("右記のファイルのオープンに失敗しました：?/??ア.wav"), std::string::npos) << Log();
     }
     EXPECT_EQ(LoadSoundFile((directory + "\\" + name).c_str(), 1, -1), -1);
 }
