@@ -2,13 +2,14 @@
 // title set before InitLibrary names the window start-up makes (and, as
 // always, its class when none is set), and a later encoding change cannot
 // misread it. A window that exists shows it at once.
+#include "framework/window/window_title.h"
+
 #include <cstring>
 
 #include "framework/core/system_state.h"
 #include "framework/core/text_encoding.h"
 #include "framework/diag/log.h"
 #include "platform/window/window.h"
-#include "zavik/zavik.h"
 
 static int Refuse(const char* message) { return IsLibraryRunning() ? WriteLog(message) : -1; }
 

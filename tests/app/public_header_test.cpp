@@ -5,8 +5,6 @@
 // without naming the type, so the build fails; one without a definition
 // fails the link. Each entry the header declares is in the table below and
 // is called by some test.
-#include "zavik/zavik.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/text_encoding.h"
 #include "framework/graphics/device_state.h"
 #include "framework/graphics/graphic_draw.h"
 #include "framework/graphics/graphic_handles.h"
@@ -29,6 +28,8 @@
 #include "framework/text/font_handles.h"
 #include "framework/text/string_drawing.h"
 #include "framework/window/message_pump.h"
+#include "framework/window/window_title.h"
+#include "zavik/zavik.h"
 
 namespace {
 
@@ -53,6 +54,9 @@ const Entry kEntries[] = {
     ENTRY(WaitWhileInactive),
     ENTRY(WaitMilliseconds),
     ENTRY(GetMillisecondCount),
+    ENTRY(SetTextEncoding),
+    ENTRY(GetTextEncoding),
+    ENTRY(SetMainWindowTitle),
     ENTRY(LoadSoundFile),
     ENTRY(LoadSoundFromMemory),
     ENTRY(StartSound),
