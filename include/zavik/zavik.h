@@ -8,12 +8,12 @@
 #include <cstdint>
 
 // Life of the framework.
-int ChangeWindowMode(int windowed);  // 1 windowed, 0 full screen
+int ChangeWindowMode(int windowed);   // 1 windowed, 0 full screen
 int InitLibrary(void);
 int EndLibrary(void);
 
 // Messages and time.
-int PumpMessages(void);  // 0 go on, -1 the program is to end
+int PumpMessages(void);               // 0 go on, -1 the program is to end
 void WaitWhileInactive(void);
 int WaitMilliseconds(int milliseconds);
 int GetMillisecondCount(void);
@@ -56,7 +56,7 @@ int StopSound(int soundHandle);
 int IsSoundPlaying(int soundHandle);
 int SetSoundPlayPosition(int milliseconds, int soundHandle);
 int GetSoundPlayPosition(int soundHandle);
-int DeleteSoundHandle(int soundHandle);  // stops the sound first
+int DeleteSoundHandle(int soundHandle);   // stops the sound first
 int DeleteAllSoundHandles(void);
 
 // Keyboard: DirectInput scan codes (0x01 Escape, 0x19 P).
@@ -64,39 +64,39 @@ int IsKeyDown(int keyCode);
 
 // Screen. Draw targets: -2 back screen, -4 front screen, or a graphic.
 int ChangeScreenMode(int width, int height, int colorBits, int forceFlag, int refreshRate);
-int QueryVirtualScreenState(int* width, int* height, int* colorBits);  // each pointer may be null
+int QueryVirtualScreenState(int* width, int* height, int* colorBits);   // each pointer may be null
 // 1 (default): presenting waits for the vertical blank. The device takes it
 // when it is created: call it before InitLibrary (called later, it changes
 // nothing until a screen mode change creates the device again).
 int SetPresentWait(int flag);
 int GetPresentWait(void);
 int SetDrawTarget(int target);
-int SetDrawRegion(int left, int top, int right, int bottom);  // clips all drawing
+int SetDrawRegion(int left, int top, int right, int bottom);   // clips all drawing
 int ClearDrawTarget(void);
 int PresentScreen(void);
 
 // Graphics: handles to pictures held in textures.
 typedef void (*GraphicsRestoreFunction)(void);
-int SetCreateGraphicColorBits(int bits);  // 16 or 32; 0 follows the screen
+int SetCreateGraphicColorBits(int bits);          // 16 or 32; 0 follows the screen
 int SetCreateGraphicAlphaChannel(int flag);
 int SetCreateGraphicColorKey(int flag);
-int SetCreateGraphicTransparentColor(uint32_t color);  // 0x00RRGGBB
+int SetCreateGraphicTransparentColor(uint32_t color);   // 0x00RRGGBB
 int CreateBlankGraphic(int width, int height, int flag);
 int CreateSubGraphic(int x, int y, int width, int height, int source);
-int LoadGraphicFile(const char* fileName);  // BMP, TGA, PNG or JPEG; read again after a device rebuild
+int LoadGraphicFile(const char* fileName);   // BMP, TGA, PNG or JPEG; read again after a device rebuild
 int DeleteGraphic(int handle);
 int DeleteAllGraphics(void);
-int GetGraphicSize(int handle, int* width, int* height);  // -2 and -4 give the screen size
+int GetGraphicSize(int handle, int* width, int* height);   // -2 and -4 give the screen size
 int FillGraphic(int handle, int red, int green, int blue, int alpha);
-int SetGraphicDeleteNotify(int handle, int* notify);               // *notify becomes 1 at deletion
-int SetGraphicsRestoreCallback(GraphicsRestoreFunction function);  // refills graphics after a device rebuild
+int SetGraphicDeleteNotify(int handle, int* notify);        // *notify becomes 1 at deletion
+int SetGraphicsRestoreCallback(GraphicsRestoreFunction function);   // refills graphics after a device rebuild
 
 // Drawing state: blend mode 0 none, 1 alpha, 2 add, 3 subtract, 4 multiply.
-int SetBlendMode(int mode, int param);  // param 0..255
+int SetBlendMode(int mode, int param);                // param 0..255
 int SetDrawTint(int red, int green, int blue);
 void SetTintFromColor(uint32_t color);
-int SetBlendSourceGraphic(int handle, int param1, int param2);  // -1: none
-int SetTextureFilterMode(int mode);                             // 0 point, 1 bilinear, 2 anisotropic
+int SetBlendSourceGraphic(int handle, int param1, int param2);   // -1: none
+int SetTextureFilterMode(int mode);                   // 0 point, 1 bilinear, 2 anisotropic
 
 // Drawing. right < left or bottom < top mirrors a stretched picture.
 int DrawGraphicAt(int x, int y, int handle, int transparent);
@@ -121,7 +121,7 @@ int DeleteFontHandle(int fontHandle);
 int SetDefaultFontSize(const char* faceName, int size, int thickness);
 int SetFontSpacing(int spacing, int fontHandle);
 int SetFontDeleteNotify(int fontHandle, int* notify);
-int GetFontInfo(char* faceName, int* size, int* thickness, int fontHandle);  // each pointer may be null
+int GetFontInfo(char* faceName, int* size, int* thickness, int fontHandle);   // each pointer may be null
 int GetFontSize(int fontHandle);
 int GetDefaultFontHandle(void);
 int IsFontHandleValid(int value);

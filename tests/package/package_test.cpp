@@ -46,9 +46,9 @@ protected:
 };
 
 TEST_F(InstalledPackage, HoldsTheLibrariesTheHeaderAndBothPackageFiles) {
-    for (const char* file :
-         {"lib/libzavik.a", "lib/libzavik_platform.a", "include/zavik/zavik.h", "lib/cmake/Zavik/ZavikConfig.cmake",
-          "lib/cmake/Zavik/ZavikConfigVersion.cmake", "lib/cmake/Zavik/ZavikTargets.cmake", "lib/pkgconfig/zavik.pc"}) {
+    for (const char* file : {"lib/libzavik.a", "lib/libzavik_platform.a", "include/zavik/zavik.h",
+                             "lib/cmake/Zavik/ZavikConfig.cmake", "lib/cmake/Zavik/ZavikConfigVersion.cmake",
+                             "lib/cmake/Zavik/ZavikTargets.cmake", "lib/pkgconfig/zavik.pc"}) {
         EXPECT_TRUE(zt::FileExists(prefix() + "/" + file)) << file;
     }
 }
@@ -64,8 +64,8 @@ TEST_F(InstalledPackage, AProgramOutsideTheTreeBuildsWithFindPackageAndRuns) {
 
 // The static libraries are g++'s; clang++ links them through the same
 // standard library. In a sanitized tree they carry g++'s sanitizer calls,
-// which clang's sanitizer runtime does not serve, so the example is built
-// without sanitizers there and only the plain tree runs this build.
+// which clang's sanitizer runtime does not serve: the plain tree runs this
+// build, the sanitized one skips it.
 TEST_F(InstalledPackage, AProgramOutsideTheTreeBuildsWithClang) {
     if (std::string(ZAVIK_PACKAGE_CXX_FLAGS).find("sanitize") != std::string::npos) {
         GTEST_SKIP() << "the libraries carry g++'s sanitizer calls";
