@@ -20,11 +20,11 @@
 
 namespace {
 
-// 2,000 level-1 kanji of Shift-JIS as records, with their Unicode values.
-void Kanji(std::vector<CharRecord>* records, std::vector<uint32_t>* unicode) {
+// 2,000 level-1 kanji of Shift-JIS, as their Unicode values.
+void Kanji(std::vector<uint32_t>* unicode) {
     iconv_t cd = iconv_open("UTF-32LE", "CP932");
-    for (uint32_t lead = 0x89; lead <= 0x9F && records->size() < 2000; lead++) {
-        for (uint32_t trail = 0x40; trail <= 0xFC && records->size() < 2000; trail++) {
+    for (uint32_t lead = 0x89; lead <= 0x9F && unicode->size() < 2000; lead++) {
+        for (uint32_t trail = 0x40; trail <= 0xFC && unicode->size() < 2000; trail++) {
             if (trail == 0x7F) continue;
             char in[2] = {char(lead), char(trail)};
             char out[4];
@@ -33,7 +33,6 @@ void Kanji(std::vector<CharRecord>* records, std::vector<uint32_t>* unicode) {
             if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1)) continue;
             uint32_t u;
             memcpy(&u, out, 4);
-            records->push_back(CharRecord{{uint8_t(lead), uint8_t(trail), 0}});
             unicode->push_back(u);
         }
     }
@@ -59,9 +58,8 @@ void StartOnce() {
 void BM_CacheFillAgainstBareFreeType(benchmark::State& state) {
     StartOnce();
     int height = int(state.range(0));
-    std::vector<CharRecord> records;
     std::vector<uint32_t> unicode;
-    Kanji(&records, &unicode);
+    Kanji(&unicode);
     // Weight 400: FreeType renders the face as it is, without synthetic bold.
     int font = CreateFontToHandle(nullptr, height, 4, 2, -1, -1, 0, -1, -1);
     FontRecord* f = GetFontRecord(font);
@@ -76,9 +74,9 @@ void BM_CacheFillAgainstBareFreeType(benchmark::State& state) {
     for (auto _ : state) {
         double start = ThreadSeconds();
         // In batches of at most the cell count, as strings precache them.
-        for (size_t i = 0; i < records.size(); i += (size_t)f->cellCount) {
-            int count = (int)std::min(records.size() - i, (size_t)f->cellCount);
-            benchmark::DoNotOptimize(RenderGlyphs(count, &records[i], font));
+        for (size_t i = 0; i < unicode.size(); i += (size_t)f->cellCount) {
+            int count = (int)std::min(unicode.size() - i, (size_t)f->cellCount);
+            benchmark::DoNotOptimize(RenderGlyphs(count, &unicode[i], font));
         }
         double middle = ThreadSeconds();
         for (uint32_t u : unicode) {
@@ -92,7 +90,7 @@ void BM_CacheFillAgainstBareFreeType(benchmark::State& state) {
         bareSeconds += end - middle;
     }
     state.counters["cache_vs_bare"] = bareSeconds > 0 ? cacheSeconds / bareSeconds : 0;
-    state.counters["glyphs"] = double(records.size());
+    state.counters["glyphs"] = double(unicode.size());
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     DeleteFontHandle(font);

@@ -19,19 +19,13 @@ double ProcessSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Kanji with many strokes and a few Latin letters, as CharRecords.
-std::vector<CharRecord> Glyphs() {
-    const char* text = "漢繁鬱驚麗Wg@";
-    std::vector<CharRecord> list;
-    for (const uint8_t* p = (const uint8_t*)text; *p;) {
-        bool lead = (*p >= 0x81 && *p <= 0x9F) || (*p >= 0xE0 && *p <= 0xFC);
-        list.push_back(CharRecord{{p[0], lead ? p[1] : (uint8_t)0, 0}});
-        p += lead ? 2 : 1;
-    }
-    return list;
+// Kanji with many strokes and a few Latin letters, as code points.
+std::vector<uint32_t> Glyphs() {
+    const char32_t text[] = U"漢繁鬱驚麗Wg@";
+    return std::vector<uint32_t>(text, text + sizeof text / sizeof text[0] - 1);
 }
 
-double SecondsToRender(int font, const std::vector<CharRecord>& glyphs) {
+double SecondsToRender(int font, const std::vector<uint32_t>& glyphs) {
     double start = ProcessSeconds();
     RenderGlyphs((int)glyphs.size(), glyphs.data(), font);
     return ProcessSeconds() - start;
@@ -47,7 +41,7 @@ void BM_EdgedGlyphs(benchmark::State& state) {
         state.SkipWithError("font not created");
         return;
     }
-    std::vector<CharRecord> glyphs = Glyphs();
+    std::vector<uint32_t> glyphs = Glyphs();
     double edgedSeconds = 0, plainSeconds = 0;
     for (auto _ : state) {
         double e = SecondsToRender(edged, glyphs);

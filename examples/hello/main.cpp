@@ -1,12 +1,15 @@
 // A first program on Zavik: a window with a line of text that counts its
 // frames, for three seconds or until Escape or the window is closed.
-// Started with an argument N, it ends after N frames instead.
+// Started with an argument N, it ends after N frames instead. Its texts are
+// UTF-8, as its source is: it says so before anything else.
 #include <cstdlib>
 
 #include "zavik/zavik.h"
 
 int main(int argc, char** argv) {
     int frames = argc > 1 ? std::atoi(argv[1]) : 180;
+    SetTextEncoding(ZV_ENCODING_UTF8);
+    SetMainWindowTitle("こんにちは");
     ChangeWindowMode(1);
     if (InitLibrary() == -1) return -1;
     SetDrawTarget(-2);  // draw on the back screen, shown by PresentScreen

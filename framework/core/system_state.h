@@ -92,7 +92,7 @@ struct SystemReport {
 struct StartupSettings {
     int windowed;            // 1 = windowed, 0 = full screen
     int windowStyleIndex;    // row of the window style table
-    char title[256];
+    char title[256];         // UTF-8, whatever the text encoding (SetMainWindowTitle)
     char className[256];
     int noWindow, noGraphics, noSound, noInput;
     double windowScaleX, windowScaleY;  // 0 means 1.0

@@ -1,19 +1,23 @@
 #include "framework/file/file_image.h"
 
+#include "framework/core/text_encoding.h"
 #include "framework/diag/log.h"
 #include "framework/diag/tracked_memory.h"
 #include "framework/file/file_access.h"
 
 int LoadFileImage(const char* name, void** image, int* size) {
     int file = FileOpen(name, 0, 1, 0);
-    if (file == 0) return WriteLogFormat("右記のファイルのオープンに失敗しました：%s", name);
+    char logName[LOG_NAME_SIZE];
+    if (file == 0)
+        return WriteLogFormat("右記のファイルのオープンに失敗しました：%s", TextForLog(name, logName, LOG_NAME_SIZE));
     FileSeek(file, 0, 2);
     int length = FileTell(file);
     FileSeek(file, 0, 0);
     void* block = length >= 0 ? TrackedAlloc(length > 0 ? length : 1, "", 0) : nullptr;
     if (block == nullptr) {
         FileClose(file);
-        return WriteLogFormat("右記のファイルのロードに必要なメモリの確保に失敗しました：%s", name);
+        return WriteLogFormat("右記のファイルのロードに必要なメモリの確保に失敗しました：%s",
+                              TextForLog(name, logName, LOG_NAME_SIZE));
     }
     // A disk file counts the one element read, an archive member the bytes.
     // A read that fails leaves no image rather than one of stale bytes.

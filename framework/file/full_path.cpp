@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "framework/core/text_encoding.h"
 #include "platform/os/file.h"
+#include "zavik/zavik.h"
 
 enum { WORKING_DIR_SIZE = 260 };
 
@@ -11,6 +13,8 @@ int IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 int IsShiftJisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 int PathCharLength(const char* text) {
+    // No byte of a UTF-8 character is an ASCII byte, so each byte stands alone.
+    if (GetTextEncoding() == ZV_ENCODING_UTF8) return 1;
     unsigned char trail = static_cast<unsigned char>(text[1]);
     if (!IsShiftJisLead(static_cast<unsigned char>(text[0]))) return 1;
     return (trail >= 0x40 && trail <= 0xFC && trail != 0x7F) ? 2 : 1;

@@ -1,7 +1,9 @@
 // Paths as the file layer sees them: "\" and "/" both separate components,
 // a full path starts at "/", and case is kept: the file system tells "SE"
-// from "se", and so do the comparisons of paths. Two-byte Shift-JIS
-// characters are whole units: their second byte is never a separator.
+// from "se", and so do the comparisons of paths. Names are the bytes the
+// program gives, Shift-JIS or UTF-8 as the text encoding says; two-byte
+// Shift-JIS characters are whole units: their second byte is never a
+// separator.
 #pragma once
 
 enum { FULL_PATH_SIZE = 256 };  // a full path holds at most 255 characters
@@ -19,6 +21,6 @@ int ToOsPath(const char* path, char* out, int size);
 
 int IsPathSeparator(char c);
 int IsShiftJisLead(unsigned char c);
-// Bytes of the character at text: 2 for a lead byte with a valid second
-// byte (0x40-0xFC but 0x7F), else 1.
+// Bytes of the character at text: in Shift-JIS 2 for a lead byte with a
+// valid second byte (0x40-0xFC but 0x7F), else 1; in UTF-8 always 1.
 int PathCharLength(const char* text);

@@ -1,6 +1,7 @@
 // LoadGraphicFile: a picture file becomes a graphic that remembers its file,
 // so that the default restore function reads it again after a rebuild.
 #include "framework/core/system_state.h"
+#include "framework/core/text_encoding.h"
 #include "framework/diag/log.h"
 #include "framework/graphics/graphic_handles.h"
 #include "framework/imagefile/image_file.h"
@@ -22,6 +23,10 @@ int LoadGraphicFile(const char* fileName) {
         handle = -1;
     }
     ReleaseImageData(&image);
-    if (handle == -1) WriteLogFormat("右記の画像ファイルからグラフィックを作成できませんでした：%s", fileName);
+    char logName[LOG_NAME_SIZE];
+    if (handle == -1) {
+        WriteLogFormat("右記の画像ファイルからグラフィックを作成できませんでした：%s",
+                       TextForLog(fileName, logName, LOG_NAME_SIZE));
+    }
     return handle;
 }

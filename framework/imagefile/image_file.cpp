@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "framework/core/text_encoding.h"
 #include "framework/diag/log.h"
 #include "framework/diag/tracked_memory.h"
 #include "framework/file/file_image.h"
@@ -10,7 +11,9 @@
 #include "platform/imagefile/imagefile.h"
 
 int ImageFileError(const char* fileName, const char* reason) {
-    return WriteLogFormat("右記の画像ファイルを読み込めませんでした（%s）：%s", reason, fileName ? fileName : "");
+    char logName[LOG_NAME_SIZE];
+    return WriteLogFormat("右記の画像ファイルを読み込めませんでした（%s）：%s", reason,
+                          TextForLog(fileName, logName, LOG_NAME_SIZE));
 }
 
 int CreateFileImage(ImageData* image, int width, int height, int alpha, const char* fileName) {

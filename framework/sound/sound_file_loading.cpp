@@ -2,6 +2,7 @@
 // PCM, and handed to a new sound handle whose buffers it fills.
 #include "framework/sound/sound_file_loading.h"
 
+#include "framework/core/text_encoding.h"
 #include "framework/diag/log.h"
 #include "framework/diag/tracked_memory.h"
 #include "framework/file/file_image.h"
@@ -15,11 +16,16 @@ int LoadSoundFile(const char* name, int bufferCount, int) {
     if (name == nullptr) return WriteLog("LoadSoundFile にファイル名が渡されませんでした\n");
     void* image = nullptr;
     int size = 0;
+    char logName[LOG_NAME_SIZE];
     if (LoadFileImage(name, &image, &size) != 0)
-        return WriteLogFormat("右記の音声ファイルのロードに失敗しました_1：%s", name);
+        return WriteLogFormat("右記の音声ファイルのロードに失敗しました_1：%s",
+                              TextForLog(name, logName, LOG_NAME_SIZE));
     int handle = LoadSoundFromMemory(image, size, bufferCount > MaxSoundBuffers ? MaxSoundBuffers : bufferCount, -1);
     TrackedFree(image);
-    if (handle == -1) return WriteLogFormat("右記の音声ファイルのロードに失敗しました_2：%s", name);
+    if (handle == -1) {
+        return WriteLogFormat("右記の音声ファイルのロードに失敗しました_2：%s",
+                              TextForLog(name, logName, LOG_NAME_SIZE));
+    }
     return handle;
 }
 

@@ -3,16 +3,19 @@
 #include <cstring>
 
 #include "framework/core/system_state.h"
+#include "framework/core/text_encoding.h"
 #include "framework/diag/log.h"
 #include "framework/diag/tracked_memory.h"
 #include "framework/graphics/graphic_handles.h"
 #include "framework/graphics/graphics_state.h"
 #include "framework/text/glyph_cache.h"
+#include "framework/text/glyph_code_table.h"
 #include "platform/font/font.h"
 
 FontState g_Fonts;
 
-static const char kDefaultFace[] = "ＭＳ ゴシック";
+// Face names travel as UTF-8 (the framework's own literals are Shift-JIS).
+static const char8_t kDefaultFace[] = u8"ＭＳ ゴシック";
 
 static int MakeHandle(int slot, int check) { return FONT_HANDLE_KIND | (check & 0x7FF) << 16 | slot; }
 
@@ -36,8 +39,8 @@ static uint32_t CharsetOf(int index) {
 }
 
 static OsFont* MakeGdiFont(int size, int thickness, int italic, uint32_t charset, const char* face) {
-    return OsCreateFontA(size, 0, 0, 0, thickness * 100, (uint32_t)italic, 0, 0, charset, OUT_DEFAULT_PRECIS,
-                         CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, FIXED_PITCH, face);
+    return OsCreateFontUtf8(size, 0, 0, 0, thickness * 100, (uint32_t)italic, 0, 0, charset, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, FIXED_PITCH, face);
 }
 
 static OsFont* CreateGdiFont(const FontRecord* f) {
@@ -51,8 +54,9 @@ static OsFont* CreateGdiFont(const FontRecord* f) {
         WriteLog("指定のフォントの作成に失敗しました\n");
         return nullptr;
     }
-    OsFont* font = MakeGdiFont(f->size, f->thickness, f->italic, charset, kDefaultFace);
-    if (font == nullptr) font = MakeGdiFont(f->size, f->thickness, 0, DEFAULT_CHARSET, kDefaultFace);
+    const char* standard = reinterpret_cast<const char*>(kDefaultFace);
+    OsFont* font = MakeGdiFont(f->size, f->thickness, f->italic, charset, standard);
+    if (font == nullptr) font = MakeGdiFont(f->size, f->thickness, 0, DEFAULT_CHARSET, standard);
     if (font == nullptr) font = MakeGdiFont(f->size, f->thickness, 0, DEFAULT_CHARSET, nullptr);
     if (font == nullptr) WriteLog("フォントの作成に失敗しました\n");
     return font;
@@ -162,6 +166,15 @@ static int BuildFont(FontRecord* f, int handle) {
 int CreateFontToHandle(const char* face, int size, int thickness, int type, int charset, int edge, int italic,
                        int slot, int check) {
     if (!IsLibraryRunning()) return -1;
+    char utf8[sizeof((FontRecord*)nullptr)->faceName];
+    if (face != nullptr && TextToUtf8(face, utf8, sizeof utf8) < 0) return WriteLog("フォント名が長すぎます\n");
+    return CreateFontFromUtf8Face(face != nullptr ? utf8 : nullptr, size, thickness, type, charset, edge, italic, slot,
+                                  check);
+}
+
+int CreateFontFromUtf8Face(const char* face, int size, int thickness, int type, int charset, int edge, int italic,
+                           int slot, int check) {
+    if (!IsLibraryRunning()) return -1;
     if (g_System.window.windowDestroyed) return -1;
     if (type == -1) type = 0;
     if (edge > 1) type |= FONT_TYPE_EDGE;
@@ -222,6 +235,7 @@ int DeleteFontHandle(int handle) {
     }
     f->texture = f->edgeTexture = -1;
     TrackedFree(f->base.data);
+    FreeCodeTable(f);
     if (f->deleteNotify != nullptr) *f->deleteNotify = 1;
     g_Fonts.table[handle & 0xFFFF] = nullptr;
     TrackedFree(f);
@@ -265,7 +279,7 @@ int ResetFonts(void) {
         if (g_Fonts.table[i] != nullptr) DeleteFontHandle(MakeHandle(i, g_Fonts.table[i]->checkNumber));
     }
     g_Fonts.defaultHandle =
-        CreateFontToHandle(remembered ? face : nullptr, size, thickness, type, charset, edge, italic, -1, -1);
+        CreateFontFromUtf8Face(remembered ? face : nullptr, size, thickness, type, charset, edge, italic, -1, -1);
     LogOutdent();
     WriteLog("フォントの初期化は正常に終了しました\n");
     return 0;
@@ -287,8 +301,8 @@ int RefreshDefaultFont(void) {
         return 0;
     }
     DeleteFontHandle(g_Fonts.defaultHandle);
-    g_Fonts.defaultHandle = CreateFontToHandle(d->faceName, d->size, d->thickness, d->type, d->charsetIndex,
-                                               d->type & FONT_TYPE_EDGE ? d->edgeSize : -1, d->italic, -1, -1);
+    g_Fonts.defaultHandle = CreateFontFromUtf8Face(d->faceName, d->size, d->thickness, d->type, d->charsetIndex,
+                                                   d->type & FONT_TYPE_EDGE ? d->edgeSize : -1, d->italic, -1, -1);
     SetFontSpacing(d->spacing, g_Fonts.defaultHandle);
     return 0;
 }
@@ -309,7 +323,7 @@ int RecreateAllFonts(void) {
         int size = f->size, thickness = f->thickness, type = f->type, charset = f->charsetIndex;
         int edge = f->edgeSize, italic = f->italic, spacing = f->spacing, check = f->checkNumber;
         DeleteFontHandle(MakeHandle(i, check));
-        int handle = CreateFontToHandle(face, size, thickness, type, charset, edge, italic, i, check);
+        int handle = CreateFontFromUtf8Face(face, size, thickness, type, charset, edge, italic, i, check);
         SetFontSpacing(spacing, handle);
     }
     return 0;
@@ -336,7 +350,7 @@ int GetFontInfo(char* face, int* size, int* thickness, int handle) {
     if (!IsLibraryRunning()) return -1;
     FontRecord* f = GetFontRecord(handle);
     if (f == nullptr) return -1;
-    if (face != nullptr) strcpy(face, f->faceName);
+    if (face != nullptr) Utf8ToText(f->faceName, face, sizeof f->faceName);
     if (size != nullptr) *size = f->size;
     if (thickness != nullptr) *thickness = f->thickness;
     return 0;

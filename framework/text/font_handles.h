@@ -18,6 +18,9 @@ enum {
     GLYPH_ENTRY_COUNT = 2025,
     GLYPH_CELL_LIMIT = 2024,
     GLYPH_CODE_COUNT = 65536,
+    // Code points above U+FFFF: pages of code slots made on first use.
+    GLYPH_PAGE_SIZE = 256,
+    GLYPH_HIGH_PAGE_COUNT = (0x110000 - GLYPH_CODE_COUNT) / GLYPH_PAGE_SIZE,
 };
 
 // Font type bits.
@@ -52,12 +55,13 @@ struct FontRecord {
     int checkNumber;
     int* deleteNotify;
     GlyphCacheEntry entries[GLYPH_ENTRY_COUNT];
-    GlyphCodeSlot codes[GLYPH_CODE_COUNT];
+    GlyphCodeSlot codes[GLYPH_CODE_COUNT];            // by code point, U+0000..U+FFFF
+    GlyphCodeSlot* highPages[GLYPH_HIGH_PAGE_COUNT];  // U+10000..U+10FFFF, null until used
     int nextSlot;
     int cellCount;
     uint8_t* softwareData;
     int softwarePitch, softwareBits;
-    char faceName[256];
+    char faceName[256];  // UTF-8, whatever the text encoding
     int thickness;
     int size;
     int lineHeight;
@@ -78,7 +82,7 @@ struct FontRecord {
 };
 
 struct DefaultFontSettings {
-    char faceName[128];
+    char faceName[128];  // UTF-8
     int size;
     int thickness;
     int type;
@@ -97,9 +101,13 @@ struct FontState {
 
 extern FontState g_Fonts;
 
-// Every int argument: -1 = default or automatic.
+// Every int argument: -1 = default or automatic. The face name is in the
+// text encoding; CreateFontFromUtf8Face takes it in UTF-8, as the fonts'
+// own records hold it, for the framework's rebuilds.
 int CreateFontToHandle(const char* faceName, int size, int thickness, int fontType, int charsetIndex,
                        int edgeSize, int italic, int slotIndex, int checkNumber);
+int CreateFontFromUtf8Face(const char* faceName, int size, int thickness, int fontType, int charsetIndex, int edgeSize,
+                           int italic, int slotIndex, int checkNumber);
 int DeleteFontHandle(int fontHandle);
 
 int InitFonts(void);
@@ -114,7 +122,8 @@ int SetDefaultFontSize(const char* faceName, int size, int thickness);
 int SetFontSpacing(int spacing, int fontHandle);
 // The int is set to 0 now and to 1 when the font is deleted.
 int SetFontDeleteNotify(int fontHandle, int* notify);
-// Each out-pointer may be null.
+// Each out-pointer may be null; the face comes in the text encoding (at
+// most 256 bytes with the terminator).
 int GetFontInfo(char* faceName, int* size, int* thickness, int fontHandle);
 int GetDefaultFontHandle(void);
 int IsFontHandleValid(int value);

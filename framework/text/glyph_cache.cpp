@@ -6,6 +6,7 @@
 #include "framework/diag/tracked_memory.h"
 #include "framework/graphics/graphic_handles.h"
 #include "framework/text/font_handles.h"
+#include "framework/text/glyph_code_table.h"
 #include "framework/text/glyph_edge.h"
 #include "platform/font/font.h"
 
@@ -14,7 +15,7 @@ enum { SHORT_STRING = 256 };
 int ClearGlyphCache(int handle) {
     FontRecord* f = GetFontRecord(handle);
     if (f == nullptr) return -1;
-    memset(f->codes, 0, sizeof f->codes);
+    ClearCodeTable(f);
     memset(f->entries, 0, sizeof f->entries);
     for (int i = 0; i < f->cellCount; ++i) f->entries[i].cellIndex = i;
     f->entries[f->cellCount].cellIndex = -1;
@@ -103,36 +104,34 @@ int BuildCacheTexture(int handle) {
     return 0;
 }
 
-int PrecacheString(int handle, const char* text, int length, CharRecord* records, int* count) {
+int PrecacheString(int handle, const uint32_t* codes, int count) {
     FontRecord* f = GetFontRecord(handle);
     if (f == nullptr) return -1;
-    int n = (int)strlen(text);
-    if (length != -1 && length < n) n = length;
-    CharRecord shortBatch[SHORT_STRING];
-    CharRecord* batch = shortBatch;
-    if (n > SHORT_STRING) {
-        batch = (CharRecord*)TrackedAlloc(n * (int)sizeof(CharRecord), "", 0);
+    uint32_t shortBatch[SHORT_STRING];
+    uint32_t* batch = shortBatch;
+    if (count > SHORT_STRING) {
+        batch = (uint32_t*)TrackedAlloc(count * (int)sizeof(uint32_t), "", 0);
         if (batch == nullptr) return -1;
     }
-    const uint8_t* bytes = (const uint8_t*)text;
-    int characters = 0, batchCount = 0;
-    for (int i = 0; i < n;) {
-        CharRecord* r = &records[characters++];
-        r->bytes[0] = bytes[i];
-        // A lead byte at the very end stands alone rather than taking the terminator.
-        r->bytes[1] = IsLeadByte(&bytes[i], f->charsetIndex) && i + 1 < n ? bytes[i + 1] : 0;
-        r->bytes[2] = 0;
-        i += r->bytes[1] != 0 ? 2 : 1;
-        GlyphCodeSlot* slot = &f->codes[CharCode(r)];
-        if (slot->cached || batchCount >= f->cellCount) continue;
+    int batchCount = 0;
+    for (int i = 0; i < count && batchCount < f->cellCount; ++i) {
+        // A slot that cannot be made is left to the draw, which reports it.
+        GlyphCodeSlot* slot = FindCodeSlot(f, codes[i], 1);
+        if (slot == nullptr || slot->cached) continue;
+        // Marked for the time of the walk, so a repeated character joins once.
         slot->cached = 1;
-        batch[batchCount++] = *r;
+        batch[batchCount++] = codes[i];
     }
-    for (int i = 0; i < batchCount; ++i) f->codes[CharCode(&batch[i])].cached = 0;
+    for (int i = 0; i < batchCount; ++i) FindCodeSlot(f, batch[i], 0)->cached = 0;
     if (batchCount > 0) RenderGlyphs(batchCount, batch, handle);
     if (batch != shortBatch) TrackedFree(batch);
-    *count = characters;
     return 0;
+}
+
+GlyphCacheEntry* FindCachedGlyph(int handle, uint32_t code) {
+    FontRecord* f = GetFontRecord(handle);
+    GlyphCodeSlot* slot = f != nullptr ? FindCodeSlot(f, code, 0) : nullptr;
+    return slot != nullptr && slot->cached ? slot->entry : nullptr;
 }
 
 // A glyph as levels 0..16 in cell coordinates, body and edge.
@@ -210,13 +209,9 @@ static void ClearCell(FontRecord* f, int cellX, int cellY) {
     }
 }
 
-static int IsSpace(const CharRecord* r) {
-    return (r->bytes[0] == 0x20 && r->bytes[1] == 0) || (r->bytes[0] == 0x81 && r->bytes[1] == 0x40);
-}
-
 // Renders one character into its entry's cell.
-static void RenderOne(FontRecord* f, OsMemoryDC* dc, const OsTextMetric* tm, const CharRecord* r,
-                      GlyphCacheEntry* entry, uint8_t* levels) {
+static void RenderOne(FontRecord* f, OsMemoryDC* dc, const OsTextMetric* tm, uint32_t code, GlyphCacheEntry* entry,
+                      uint8_t* levels) {
     int cell = f->cellSize;
     int cellX = cell * (entry->cellIndex / f->cellsPerColumn), cellY = cell * (entry->cellIndex % f->cellsPerColumn);
     ClearCell(f, cellX, cellY);
@@ -225,19 +220,18 @@ static void RenderOne(FontRecord* f, OsMemoryDC* dc, const OsTextMetric* tm, con
     int e = edged ? f->edgeSize : 0;
     uint32_t format = grey ? GGO_GRAY4_BITMAP : GGO_BITMAP;
     OsMat2 identity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
-    uint32_t code = r->bytes[1] != 0 ? (uint32_t)r->bytes[0] << 8 | r->bytes[1] : r->bytes[0];
     OsGlyphMetrics gm;
-    uint32_t size = OsGetGlyphOutlineA(dc, code, format, &gm, 0, nullptr, &identity);
+    uint32_t size = OsGetGlyphOutlineW(dc, code, format, &gm, 0, nullptr, &identity);
     if (size == GDI_ERROR) FatalExit("GetGlyphOutline 関数が失敗しました");
     entry->advance = gm.gmCellIncX;
     entry->offsetX = entry->offsetY = 0;
     entry->width = entry->height = 0;
     // Spaces, and glyphs without pixels, only advance the pen.
-    if (!IsSpace(r) && size != 0 && gm.gmBlackBoxY != 0) {
+    if (!IsSpaceCharacter(code) && size != 0 && gm.gmBlackBoxY != 0) {
         int pitch = (int)(size / gm.gmBlackBoxY) & ~3;
         uint8_t* buffer = (uint8_t*)TrackedAllocZeroed((int)size + 2 * pitch, "", 0);
         if (buffer == nullptr) FatalExit("アンチエイリアス文字取得用バッファの確保に失敗しました");
-        OsGetGlyphOutlineA(dc, code, format, &gm, size, buffer + pitch, &identity);
+        OsGetGlyphOutlineW(dc, code, format, &gm, size, buffer + pitch, &identity);
         GlyphLevels g = {levels, levels + cell * cell, cell, (int)gm.gmBlackBoxX, (int)gm.gmBlackBoxY, e};
         // A glyph larger than its cell is cut to it.
         if (g.width > cell - 2 * e) g.width = cell - 2 * e;
@@ -278,7 +272,7 @@ static void RenderOne(FontRecord* f, OsMemoryDC* dc, const OsTextMetric* tm, con
     }
 }
 
-GlyphCacheEntry* RenderGlyphs(int count, const CharRecord* list, int handle) {
+GlyphCacheEntry* RenderGlyphs(int count, const uint32_t* codes, int handle) {
     FontRecord* f = GetFontRecord(handle);
     if (f == nullptr || f->cellCount <= 0) return nullptr;
     OsMemoryDC* dc = OsCreateCompatibleDC(nullptr);
@@ -291,18 +285,22 @@ GlyphCacheEntry* RenderGlyphs(int count, const CharRecord* list, int handle) {
     if (levels == nullptr) FatalExit("アンチエイリアス文字取得用バッファの確保に失敗しました");
     GlyphCacheEntry* entry = nullptr;
     for (int i = 0; i < count; ++i) {
+        GlyphCodeSlot* slot = FindCodeSlot(f, codes[i], 1);
+        if (slot == nullptr) {
+            entry = nullptr;
+            continue;
+        }
         entry = &f->entries[f->nextSlot];
         if (entry->used) {
             entry->codeSlot->cached = 0;
             entry->codeSlot->entry = nullptr;
             entry->used = 0;
         }
-        GlyphCodeSlot* slot = &f->codes[CharCode(&list[i])];
         slot->cached = 1;
         slot->entry = entry;
         entry->used = 1;
         entry->codeSlot = slot;
-        RenderOne(f, dc, &tm, &list[i], entry, levels);
+        RenderOne(f, dc, &tm, codes[i], entry, levels);
         if (++f->nextSlot >= f->cellCount) f->nextSlot = 0;
     }
     TrackedFree(levels);

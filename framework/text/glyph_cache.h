@@ -8,20 +8,21 @@
 
 #include <cstdint>
 
-// One character of a split string: first byte, second byte (0 for a
-// single-byte character), 0.
-struct CharRecord {
-    uint8_t bytes[3];
-};
+// Characters are Unicode code points: the string drawing entries decode
+// the bytes they are given before anything reaches the cache.
 
 int ClearGlyphCache(int fontHandle);
 // Makes the cache texture when it is missing (and then empties the cache).
 int BuildCacheTexture(int fontHandle);
-// Splits the string into records and renders its uncached characters, each
-// once, at most as many as the cache has cells.
-int PrecacheString(int fontHandle, const char* text, int length, CharRecord* records, int* count);
+// Renders the string's uncached characters, each once, at most as many as
+// the cache has cells.
+int PrecacheString(int fontHandle, const uint32_t* codePoints, int count);
 struct GlyphCacheEntry;
-GlyphCacheEntry* RenderGlyphs(int count, const CharRecord* list, int fontHandle);
-
-// The cache key of a character: first byte in the low 8 bits.
-inline int CharCode(const CharRecord* record) { return record->bytes[0] | record->bytes[1] << 8; }
+// Renders the characters into the next cells; the entry of the last one,
+// or null (also when a character beyond U+FFFF finds no room in the code
+// table).
+GlyphCacheEntry* RenderGlyphs(int count, const uint32_t* codePoints, int fontHandle);
+// The cached entry of a character, or null.
+GlyphCacheEntry* FindCachedGlyph(int fontHandle, uint32_t codePoint);
+// The space and the ideographic space: an advance, never drawn.
+inline int IsSpaceCharacter(uint32_t codePoint) { return codePoint == 0x20 || codePoint == 0x3000; }

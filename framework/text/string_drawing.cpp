@@ -14,10 +14,11 @@
 #include "framework/image/mem_img_blend.h"
 #include "framework/text/font_handles.h"
 #include "framework/text/glyph_cache.h"
+#include "framework/text/text_decoding.h"
 #include "framework/window/message_pump.h"
 #include "zavik/zavik.h"
 
-enum { FORMAT_BUFFER = 2048, SHORT_STRING = 256 };
+enum { FORMAT_BUFFER = 2048 };
 
 static const char kNoText[] = "描画する文字列のアドレスが無効です\n";
 
@@ -35,7 +36,8 @@ int DrawFormattedText(int x, int y, uint32_t color, const char* format, ...) {
 
 // Subtraction without the device's blend operation: invert the destination,
 // add, and invert again.
-static int DrawSubtractedText(int x, int y, const char* text, uint32_t color, int font, uint32_t edgeColor) {
+static int DrawSubtractedText(int x, int y, const uint32_t* text, int count, uint32_t color, int font,
+                              uint32_t edgeColor) {
     DrawSettings* s = &g_DrawSettings;
     int r = s->tintRed, g = s->tintGreen, b = s->tintBlue, param = s->blendParam;
     int right = g_ScreenControl.areaRight, bottom = y + GetFontSize(font) + 3;
@@ -46,9 +48,20 @@ static int DrawSubtractedText(int x, int y, const char* text, uint32_t color, in
         DrawFilledBox(x, y, right, bottom, white);
         SetDrawTint(r, g, b);
         SetBlendMode(pass == 0 ? 5 : 3, param);
-        if (pass == 0) DrawTextTextured(x, y, text, color, font, edgeColor);
+        if (pass == 0) DrawTextTextured(x, y, text, count, color, font, edgeColor);
     }
     return 0;
+}
+
+// The string's code points by the path the font and the settings ask for.
+static int DrawCodePoints(int x, int y, const uint32_t* text, int count, uint32_t color, int font, uint32_t edgeColor) {
+    const FontRecord* f = GetFontRecord(font);
+    const DrawSettings* s = &g_DrawSettings;
+    int subtract = s->blendMode == 3 && f->useTexture;
+    if ((subtract || g_ScreenControl.drawTarget == -4) && x >= g_ScreenControl.areaRight) return 0;
+    if (subtract && !g_Devices.blendOpSupported) return DrawSubtractedText(x, y, text, count, color, font, edgeColor);
+    if (f->useTexture) return DrawTextTextured(x, y, text, count, color, font, edgeColor);
+    return DrawTextSoftware(x, y, text, count, color, font, edgeColor);
 }
 
 int DrawTextWithFont(int x, int y, const char* text, uint32_t color, int font, uint32_t edgeColor) {
@@ -58,19 +71,18 @@ int DrawTextWithFont(int x, int y, const char* text, uint32_t color, int font, u
     FontRecord* f = GetFontRecord(font);
     if (f == nullptr) return WriteLog("フォントハンドル値が異常です\n");
     WaitWhileInactive();
-    const DrawSettings* s = &g_DrawSettings;
-    int subtract = s->blendMode == 3 && f->useTexture;
-    if ((subtract || g_ScreenControl.drawTarget == -4) && x >= g_ScreenControl.areaRight) return 0;
-    if (subtract && !g_Devices.blendOpSupported) return DrawSubtractedText(x, y, text, color, font, edgeColor);
-    if (f->useTexture) return DrawTextTextured(x, y, text, color, font, edgeColor);
-    return DrawTextSoftware(x, y, text, color, font, edgeColor);
+    DecodedText decoded;
+    if (DecodeText(text, f->charsetIndex, &decoded) != 0) return WriteLog("文字列描画用メモリの確保に失敗しました\n");
+    int result = DrawCodePoints(x, y, decoded.codePoints, decoded.count, color, font, edgeColor);
+    FreeDecodedText(&decoded);
+    return result;
 }
 
-int DrawTextTextured(int x, int y, const char* text, uint32_t color, int font, uint32_t edgeColor) {
+int DrawTextTextured(int x, int y, const uint32_t* text, int count, uint32_t color, int font, uint32_t edgeColor) {
     BuildCacheTexture(font);
     const ScreenControl* c = &g_ScreenControl;
     MemImgRect area = {c->areaLeft, c->areaTop, c->areaRight, c->areaBottom};
-    LayoutText(1, x, y, text, color, nullptr, &area, 1, font, edgeColor, (int)strlen(text), nullptr, nullptr);
+    LayoutText(1, x, y, text, count, color, nullptr, &area, 1, font, edgeColor, nullptr, nullptr);
     return 0;
 }
 
@@ -223,10 +235,6 @@ static int SetUpTarget(TargetPixels* t, MemImgHeader* image, TintedColor text, T
     return 0;
 }
 
-static int IsSpace(const CharRecord* r) {
-    return (r->bytes[0] == 0x20 && r->bytes[1] == 0) || (r->bytes[0] == 0x81 && r->bytes[1] == 0x40);
-}
-
 // Draws one glyph from the cache texture: the edge first, then the body.
 // The blend source graphic is switched off meanwhile (a glyph is drawn as
 // a part of the whole cache texture, which it would have to cover) and set
@@ -247,42 +255,32 @@ static void DrawTexturedGlyph(const FontRecord* f, const GlyphCacheEntry* entry,
     SetBlendSourceGraphic(source, sourceParam1, sourceParam2);
 }
 
-int LayoutText(int draw, int x, int y, const char* text, uint32_t color, MemImgHeader* target,
-               const MemImgRect* clip, int transparent, int font, uint32_t edgeColor, int length, int* width,
-               int* height) {
+int LayoutText(int draw, int x, int y, const uint32_t* text, int count, uint32_t color, MemImgHeader* target,
+               const MemImgRect* clip, int transparent, int font, uint32_t edgeColor, int* width, int* height) {
     FontRecord* f = GetFontRecord(font);
     if (f == nullptr) return -1;
     TintedColor textColor = Modulate(color), edge = Modulate(edgeColor);
     uint32_t textTint = 0xFF000000u | TintValue(textColor), edgeTint = 0xFF000000u | TintValue(edge);
     if (width != nullptr) *width = 0;
     if (height != nullptr) *height = f->lineHeight;
-    if (text == nullptr || text[0] == '\0') return 0;
-    int n = (int)strlen(text);
-    if (length >= 0 && length < n) n = length;
+    if (text == nullptr || count <= 0) return 0;
     TargetPixels pixels;
     if (draw && target != nullptr && (f->useTexture || SetUpTarget(&pixels, target, textColor, edge, transparent) != 0)) {
         return -1;
     }
-    CharRecord shortRecords[SHORT_STRING * 2];
-    CharRecord* records = shortRecords;
-    if (n > SHORT_STRING) {
-        records = (CharRecord*)TrackedAlloc(n * (int)sizeof(CharRecord), "", 0);
-        if (records == nullptr) return WriteLog("文字列描画用メモリの確保に失敗しました\n");
-    }
-    int count = 0;
-    PrecacheString(font, text, n, records, &count);
+    PrecacheString(font, text, count);
     const DrawSettings* s = &g_DrawSettings;
     int savedRed = s->tintRed, savedGreen = s->tintGreen, savedBlue = s->tintBlue;
     double pen = 0;
     int result = 0;
     for (int i = 0; i < count; ++i) {
-        GlyphCodeSlot* slot = &f->codes[CharCode(&records[i])];
-        GlyphCacheEntry* entry = slot->cached ? slot->entry : RenderGlyphs(1, &records[i], font);
+        GlyphCacheEntry* entry = FindCachedGlyph(font, text[i]);
+        if (entry == nullptr) entry = RenderGlyphs(1, &text[i], font);
         if (entry == nullptr) {
             result = WriteLog("テキストキャッシュの作成に失敗しました");
             break;
         }
-        int drawn = !IsSpace(&records[i]) && (entry->width != 0 || entry->height != 0);
+        int drawn = !IsSpaceCharacter(text[i]) && (entry->width != 0 || entry->height != 0);
         int gx = x + (int)pen + entry->offsetX, gy = y + entry->offsetY;
         if (draw && drawn) {
             if (target != nullptr) {
@@ -294,7 +292,6 @@ int LayoutText(int draw, int x, int y, const char* text, uint32_t color, MemImgH
         pen += entry->advance + f->spacing;
     }
     if (draw && target == nullptr) SetDrawTint(savedRed, savedGreen, savedBlue);
-    if (records != shortRecords) TrackedFree(records);
     if (result != 0) return result;
     if (width != nullptr) *width = (int)pen;
     return (int)pen;
@@ -328,8 +325,8 @@ static void SetDrawArea(MemImgRect r) {
 // image: laid out there, then blended onto the target under the current
 // blend mode. Only the part of the string inside the draw area is laid out,
 // so a string reaching far out of the screen still shows what lies inside.
-static int DrawTextThroughWorkImage(MemImgHeader* target, MemImgHeader* work, int x, int y, const char* text,
-                                    uint32_t color, int font, uint32_t edgeColor, int width, int height) {
+static int DrawTextThroughWorkImage(MemImgHeader* target, MemImgHeader* work, int x, int y, const uint32_t* text,
+                                    int count, uint32_t color, int font, uint32_t edgeColor, int width, int height) {
     ScreenControl* c = &g_ScreenControl;
     DrawSettings* s = &g_DrawSettings;
     MemImgRect saved = {c->areaLeft, c->areaTop, c->areaRight, c->areaBottom};
@@ -343,7 +340,7 @@ static int DrawTextThroughWorkImage(MemImgHeader* target, MemImgHeader* work, in
         work->base->transparentColor = transparent;
     }
     FillMemImg(work, &rect, transparent);
-    LayoutText(1, x - shown.left, y - shown.top, text, color, work, &rect, 1, font, edgeColor, -1, nullptr, nullptr);
+    LayoutText(1, x - shown.left, y - shown.top, text, count, color, work, &rect, 1, font, edgeColor, nullptr, nullptr);
     int red = s->tintRed, green = s->tintGreen, blue = s->tintBlue;
     SetDrawTint(255, 255, 255);
     SetDrawArea(shown);
@@ -353,21 +350,21 @@ static int DrawTextThroughWorkImage(MemImgHeader* target, MemImgHeader* work, in
     return 0;
 }
 
-int DrawTextSoftware(int x, int y, const char* text, uint32_t color, int font, uint32_t edgeColor) {
+int DrawTextSoftware(int x, int y, const uint32_t* text, int count, uint32_t color, int font, uint32_t edgeColor) {
     MemImgHeader* target = g_SoftwareScreen.drawImage;
     FontRecord* f = GetFontRecord(font);
     if (target == nullptr || f == nullptr) return 0;
     int width = 0, height = 0;
-    LayoutText(0, x, y, text, color, nullptr, nullptr, 1, font, edgeColor, -1, &width, &height);
+    LayoutText(0, x, y, text, count, color, nullptr, nullptr, 1, font, edgeColor, &width, &height);
     const DrawSettings* s = &g_DrawSettings;
     int antiAliased = (f->type & FONT_TYPE_ANTIALIAS) != 0;
     MemImgHeader* work = antiAliased ? &g_SoftwareScreen.alphaTemplate : &g_SoftwareScreen.plainTemplate;
     int direct = !antiAliased && (s->blendMode == 0 || (s->blendMode == 1 && s->blendParam == 255));
     if (!direct && IsMemImgValid(work)) {
-        return DrawTextThroughWorkImage(target, work, x, y, text, color, font, edgeColor, width, height);
+        return DrawTextThroughWorkImage(target, work, x, y, text, count, color, font, edgeColor, width, height);
     }
     const ScreenControl* c = &g_ScreenControl;
     MemImgRect area = {c->areaLeft, c->areaTop, c->areaRight, c->areaBottom};
-    LayoutText(1, x, y, text, color, target, &area, 1, font, edgeColor, -1, nullptr, nullptr);
+    LayoutText(1, x, y, text, count, color, target, &area, 1, font, edgeColor, nullptr, nullptr);
     return 0;
 }

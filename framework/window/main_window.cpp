@@ -94,16 +94,16 @@ static OsWindow* CreateWindowedMainWindow(void) {
     // offsets, so the window sits up and left of the exact centre.
     int x = adjusted.left + (g_System.window.desktopWidth - windowWidth) / 2;
     int y = adjusted.top + (g_System.window.desktopHeight - windowHeight) / 2;
-    return OsCreateWindowEx(exStyle, g_System.settings.className, g_System.settings.title, style, x, y, windowWidth,
-                            windowHeight, g_System.window.instance);
+    return OsCreateWindowEx(exStyle, g_System.settings.className, nullptr, style, x, y, windowWidth, windowHeight,
+                            g_System.window.instance);
 }
 
 static OsWindow* CreateFullScreenMainWindow(int screenWidth, int screenHeight) {
     WriteLog("フルスクリーンモード用のウインドウを作成します\n");
     g_System.window.windowedState = 0;
     const WindowStyleRow* row = CurrentWindowStyleRow();
-    return OsCreateWindowEx(row->fullScreenExStyle, g_System.settings.className, g_System.settings.title,
-                            row->fullScreenStyle, 0, 0, screenWidth, screenHeight, g_System.window.instance);
+    return OsCreateWindowEx(row->fullScreenExStyle, g_System.settings.className, nullptr, row->fullScreenStyle, 0, 0,
+                            screenWidth, screenHeight, g_System.window.instance);
 }
 
 static int FailCreation(void) {
@@ -149,6 +149,9 @@ int CreateMainWindow(OsWindowProc procedure) {
         return FailCreation();
     }
     g_System.window.mainWindow = window;
+    // The title is UTF-8, which the window takes after it is made and
+    // before it is first shown.
+    OsSetWindowTextUtf8(window, settings->title);
     WriteLog("ウインドウの作成に成功しました\n");
     // The first show sends WM_SIZE, whose size fitting applies the windowed
     // style once.

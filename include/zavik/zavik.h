@@ -1,7 +1,8 @@
 /// \file zavik.h
 /// \brief Zavik: the public entries an application calls.
 ///
-/// Texts are Shift-JIS byte strings. Results are 0 for success and -1 for
+/// Texts are Shift-JIS byte strings, or UTF-8 ones after
+/// SetTextEncoding(ZV_ENCODING_UTF8). Results are 0 for success and -1 for
 /// failure unless an entry says otherwise; handles are plain ints, -1 for
 /// none. Failures that matter also write a line to `Log.txt`, the log in the
 /// directory the program starts in. Calls made before InitLibrary() or after
@@ -82,6 +83,38 @@ int WaitMilliseconds(int milliseconds);
 int GetMillisecondCount(void);
 
 /// @}
+/// \name Text encodings and the window title
+/// @{
+
+/// The encodings SetTextEncoding takes.
+enum { ZV_ENCODING_SHIFT_JIS = 0, ZV_ENCODING_UTF8 = 1 };
+
+/// Chooses the encoding of every text a program hands over or gets back:
+/// drawn strings and formats (DrawTextWithFont, DrawFormattedText), face
+/// names (CreateFontToHandle, SetDefaultFontSize, GetFontInfo's output),
+/// file names (LoadSoundFile, LoadGraphicFile) and the window title
+/// (SetMainWindowTitle). Works before InitLibrary, after it, and between
+/// any two calls; the log stays Shift-JIS. In UTF-8, text draws every
+/// character the font has; bytes that are no well-formed UTF-8 (overlong
+/// forms, surrogates, cut sequences) draw as U+FFFD, one per bad part.
+/// @param encoding ZV_ENCODING_SHIFT_JIS (the default) or ZV_ENCODING_UTF8.
+/// @return 0, or -1 for any other value (the encoding stays as it was).
+int SetTextEncoding(int encoding);
+
+/// The encoding SetTextEncoding chose.
+/// @return ZV_ENCODING_SHIFT_JIS or ZV_ENCODING_UTF8.
+int GetTextEncoding(void);
+
+/// Sets the title of the main window, in the current text encoding. Works
+/// before InitLibrary (the window is made with it; the title also names the
+/// window's class, as the first title always has) and after it (the window
+/// shows it at once). The default title is "Zavik".
+/// @param title a string of up to 255 bytes once in UTF-8; not null.
+/// @return 0, or -1 for a null or longer title (with a log line while the
+///         library runs); the title stays as it was then.
+int SetMainWindowTitle(const char* title);
+
+/// @}
 /// \name Sound
 /// A sound handle holds a decoded sound in one or more buffers, so that it
 /// can play over itself (each StartSound() takes the next buffer).
@@ -98,7 +131,7 @@ int GetMillisecondCount(void);
 /// Loads a sound file: WAVE (PCM, IMA and MS ADPCM, G.711 and other codecs),
 /// Ogg Vorbis or MP3, from disk or from an archive standing for a directory
 /// (`DIR.zva` for `DIR/`), decoded whole into sound buffers.
-/// \param fileName the file's path, Shift-JIS.
+/// \param fileName the file's path, in the current text encoding.
 /// \param bufferCount how many buffers (1 to 10): how many times the sound
 ///        can play over itself at once.
 /// \param unused pass -1.
@@ -497,7 +530,7 @@ int CreateSubGraphic(int x, int y, int width, int height, int source);
 
 /// Loads a picture: BMP, TGA, PNG or JPEG, from disk or from an archive. The
 /// graphic is read again from the file after a device rebuild.
-/// \param fileName the file's path, Shift-JIS.
+/// \param fileName the file's path, in the current text encoding.
 /// \return a graphic handle, or -1 (with a log line) for a missing or damaged
 ///         file, a null name, or a picture over 16384 pixels on a side or 64M
 ///         pixels in all.
@@ -681,7 +714,7 @@ int SplitColor(uint32_t value, int* red, int* green, int* blue);
 
 /// Makes a font. The face is matched among the installed fonts (a Japanese
 /// Gothic face when none is named or found).
-/// \param faceName the face's name, Shift-JIS, or null for the default face.
+/// \param faceName the face's name in the current text encoding, or null for the default face.
 /// \param size height in pixels (more than 0; -1: 16).
 /// \param thickness weight 0 to 9 (-1: 6).
 /// \param fontType 0 plain, 1 with an edge, 2 antialiased, 3 both (-1: 0).
@@ -741,7 +774,7 @@ int IsFontHandleValid(int value);
 
 /// Draws a line of text with a font.
 /// \param x,y the text's top-left corner.
-/// \param text the text, Shift-JIS.
+/// \param text the text, in the current text encoding.
 /// \param color a color from MakeColor().
 /// \param fontHandle the font (GetDefaultFontHandle() for the default one).
 /// \param edgeColor the edge's color, for fonts with an edge.
@@ -752,7 +785,7 @@ int DrawTextWithFont(int x, int y, const char* text, uint32_t color, int fontHan
 /// Draws text formatted like printf, with the default font.
 /// \param x,y the text's top-left corner.
 /// \param color a color from MakeColor().
-/// \param format a printf format, Shift-JIS, then its arguments.
+/// \param format a printf format in the current text encoding, then its arguments.
 /// \return 0, or -1 (with a log line) for a null format.
 ///
 /// \code

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/font/font_internal.h"
+#include "platform/os/code_page.h"
 
 namespace {
 
@@ -15,44 +16,6 @@ enum : uint32_t { REPLACEMENT = 0x30FB };
 enum { MAX_FONT_HEIGHT = 4096 };
 
 OsFont* g_StockFont;
-
-struct CodePageConverter {
-    int codePage;
-    const char* name;
-    iconv_t toUnicode;
-    bool opened;
-};
-CodePageConverter g_Converters[] = {{932, "CP932", iconv_t(-1), false}, {949, "CP949", iconv_t(-1), false}};
-
-iconv_t ConverterFor(int codePage) {
-    for (CodePageConverter& c : g_Converters) {
-        if (c.codePage != codePage) continue;
-        if (!c.opened) {
-            c.toUnicode = iconv_open("UTF-32LE", c.name);
-            c.opened = true;
-        }
-        return c.toUnicode;
-    }
-    return iconv_t(-1);
-}
-
-// One character of the code page as a Unicode scalar; false when the bytes
-// are no character (or more than one).
-bool DecodeCharacter(int codePage, const char* bytes, size_t length, uint32_t* unicode) {
-    iconv_t cd = ConverterFor(codePage);
-    if (cd == iconv_t(-1)) return false;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char in[2];
-    memcpy(in, bytes, length);
-    char out[8];
-    char* inPointer = in;
-    char* outPointer = out;
-    size_t inLeft = length, outLeft = sizeof(out);
-    if (iconv(cd, &inPointer, &inLeft, &outPointer, &outLeft) == size_t(-1) || inLeft != 0 || outLeft != 4)
-        return false;
-    memcpy(unicode, out, 4);
-    return true;
-}
 
 // A Shift-JIS text converted to UTF-8 for fontconfig; false when
 // it does not convert.
@@ -92,7 +55,8 @@ uint32_t UnicodeFor(const OsFont* font, uint32_t code) {
     if (code > 0xFF) bytes[length++] = char(code >> 8);
     bytes[length++] = char(code & 0xFF);
     uint32_t unicode = 0;
-    if (code > 0xFFFF || !DecodeCharacter(font->codePage, bytes, length, &unicode)) {
+    if (code > 0xFFFF ||
+        !OsDecodeCodePageCharacter(font->codePage, reinterpret_cast<const uint8_t*>(bytes), int(length), &unicode)) {
         unicode = REPLACEMENT;
         if (FindGlyph(font->face, unicode) == 0) unicode = '?';
     }
@@ -101,15 +65,23 @@ uint32_t UnicodeFor(const OsFont* font, uint32_t code) {
 
 }  // namespace
 
-OsFont* OsCreateFontA(int height, int, int, int, int weight, uint32_t italic, uint32_t, uint32_t,
-                      uint32_t charSet, uint32_t, uint32_t, uint32_t, uint32_t pitchAndFamily, const char* faceName) {
+OsFont* OsCreateFontA(int height, int width, int escapement, int orientation, int weight, uint32_t italic,
+                      uint32_t underline, uint32_t strikeOut, uint32_t charSet, uint32_t outPrecision,
+                      uint32_t clipPrecision, uint32_t quality, uint32_t pitchAndFamily, const char* faceName) {
+    char family[512] = "";
+    // Face names are in the system code page whatever the character set.
+    if (faceName && faceName[0] && !ToUtf8(faceName, family, sizeof(family))) return nullptr;
+    return OsCreateFontUtf8(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
+                            outPrecision, clipPrecision, quality, pitchAndFamily, family);
+}
+
+OsFont* OsCreateFontUtf8(int height, int, int, int, int weight, uint32_t italic, uint32_t, uint32_t, uint32_t charSet,
+                         uint32_t, uint32_t, uint32_t, uint32_t pitchAndFamily, const char* faceName) {
     // Glyph bitmaps of larger faces would take more memory than any text
     // needs.
     if (height > MAX_FONT_HEIGHT || height < -MAX_FONT_HEIGHT) return nullptr;
-    char family[512] = "";
+    const char* family = faceName ? faceName : "";
     int codePage = CodePageOf(charSet);
-    // Face names are in the system code page whatever the character set.
-    if (faceName && faceName[0] && !ToUtf8(faceName, family, sizeof(family))) return nullptr;
     OsFont* font = static_cast<OsFont*>(calloc(1, sizeof(OsFont)));
     if (!font) return nullptr;
     int monospace = (pitchAndFamily & 3) != VARIABLE_PITCH;
@@ -203,6 +175,14 @@ uint32_t OsGetGlyphOutlineA(OsMemoryDC* dc, uint32_t code, uint32_t format, OsGl
     OsFont* font = dc->selected;
     uint32_t glyph = FindGlyph(font->face, UnicodeFor(font, code));
     return RenderGlyphOutline(font->face, glyph, format, metrics, bufferSize, buffer, matrix);
+}
+
+uint32_t OsGetGlyphOutlineW(OsMemoryDC* dc, uint32_t codePoint, uint32_t format, OsGlyphMetrics* metrics,
+                            uint32_t bufferSize, void* buffer, const OsMat2* matrix) {
+    if (!dc) return GDI_ERROR;
+    OsFont* font = dc->selected;
+    return RenderGlyphOutline(font->face, FindGlyph(font->face, codePoint), format, metrics, bufferSize, buffer,
+                              matrix);
 }
 
 uint32_t OsGetOEMCP(void) { return 932; }

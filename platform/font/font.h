@@ -91,6 +91,11 @@ struct OsMat2 {
 OsFont* OsCreateFontA(int height, int width, int escapement, int orientation, int weight, uint32_t italic,
                       uint32_t underline, uint32_t strikeOut, uint32_t charSet, uint32_t outPrecision,
                       uint32_t clipPrecision, uint32_t quality, uint32_t pitchAndFamily, const char* faceName);
+// As OsCreateFontA with the face name in UTF-8 (as CreateFontW takes a wide
+// one).
+OsFont* OsCreateFontUtf8(int height, int width, int escapement, int orientation, int weight, uint32_t italic,
+                         uint32_t underline, uint32_t strikeOut, uint32_t charSet, uint32_t outPrecision,
+                         uint32_t clipPrecision, uint32_t quality, uint32_t pitchAndFamily, const char* faceName);
 // 1, or 0 for a null font. A font still selected into a DC must not be
 // deleted (as with GDI); the stock font of new DCs is never deleted.
 int OsDeleteFont(OsFont* font);
@@ -114,6 +119,12 @@ int OsGetTextFaceA(OsMemoryDC* dc, int count, char* name);
 // for an unknown format, a null matrix or metrics pointer, or a buffer that
 // is too small.
 uint32_t OsGetGlyphOutlineA(OsMemoryDC* dc, uint32_t code, uint32_t format, OsGlyphMetrics* metrics,
+                            uint32_t bufferSize, void* buffer, const OsMat2* matrix);
+// As OsGetGlyphOutlineA for a Unicode code point (any scalar value up to
+// U+10FFFF, not only the 16-bit units GetGlyphOutlineW takes), whatever the
+// font's character set. A code point the face has no glyph for gives the
+// face's missing-glyph box.
+uint32_t OsGetGlyphOutlineW(OsMemoryDC* dc, uint32_t codePoint, uint32_t format, OsGlyphMetrics* metrics,
                             uint32_t bufferSize, void* buffer, const OsMat2* matrix);
 // The OEM code page of the system: 932.
 uint32_t OsGetOEMCP(void);

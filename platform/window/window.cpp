@@ -1,9 +1,11 @@
 #include "platform/window/window.h"
 
 #include <SDL2/SDL.h>
+
 #include <cstdio>
 #include <cstring>
 
+#include "platform/os/code_page.h"
 #include "platform/os/thread.h"
 #include "platform/window/window_constants.h"
 #include "platform/window/window_internal.h"
@@ -141,6 +143,16 @@ int OsSetWindowText(OsWindow* window, const char* title) {
     char utf8[OS_TITLE_SIZE * 3];
     ShiftJisToUtf8(window->title, utf8, sizeof utf8);
     SDL_SetWindowTitle(window->sdl, utf8);
+    WindowSystemUnlock();
+    return 1;
+}
+
+int OsSetWindowTextUtf8(OsWindow* window, const char* title) {
+    if (LiveWindow(window) == nullptr) return 0;
+    if (title == nullptr) title = "";
+    WindowSystemLock();
+    OsConvertText(OS_CP_UTF8, OS_CP_SHIFT_JIS, title, window->title, sizeof window->title);
+    SDL_SetWindowTitle(window->sdl, title);
     WindowSystemUnlock();
     return 1;
 }

@@ -23,3 +23,7 @@ uint32_t OsGetWindowThreadId(OsWindow* window);
 // The id SDL window events carry for this window; 0 for a bad window.
 uint32_t OsGetWindowEventId(OsWindow* window);
 int OsSetWindowText(OsWindow* window, const char* title);
+// As OsSetWindowText with the title in UTF-8 (as SetWindowTextW takes a
+// wide one); the window keeps its Shift-JIS form for OsFindWindow, with '?'
+// for characters Shift-JIS has no code for.
+int OsSetWindowTextUtf8(OsWindow* window, const char* title);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/text_encoding.h"
 #include "framework/graphics/device_state.h"
 #include "framework/graphics/graphic_draw.h"
 #include "framework/graphics/graphic_handles.h"
@@ -28,6 +29,7 @@
 #include "framework/text/string_drawing.h"
 #include "framework/window/cursor_visibility.h"
 #include "framework/window/message_pump.h"
+#include "framework/window/window_title.h"
 #include "zavik/zavik.h"
 
 namespace {
@@ -54,6 +56,9 @@ const Entry kEntries[] = {
     ENTRY(WaitWhileInactive),
     ENTRY(WaitMilliseconds),
     ENTRY(GetMillisecondCount),
+    ENTRY(SetTextEncoding),
+    ENTRY(GetTextEncoding),
+    ENTRY(SetMainWindowTitle),
     ENTRY(LoadSoundFile),
     ENTRY(LoadSoundFromMemory),
     ENTRY(StartSound),

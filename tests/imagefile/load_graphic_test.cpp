@@ -3,8 +3,8 @@
 // after a device rebuild the default restore function reads the files
 // again into the graphic and its sub-graphics.
 #include <gtest/gtest.h>
-
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -101,6 +101,23 @@ TEST_F(LoadGraphic, ShowsTheFilesPixelsAndComesBackAfterARebuild) {
     int restored = 0;
     for (const std::string& line : zt::LogLines()) restored += line == "グラフィックを復帰します";
     EXPECT_EQ(restored, 2);
+}
+
+// In UTF-8, pictures whose directory and file names hold characters
+// Shift-JIS has no code for load, with either separator.
+TEST_F(LoadGraphic, LoadsUtf8FileNames) {
+    const std::string directory = reinterpret_cast<const char*>(u8"图片"),
+                      name = reinterpret_cast<const char*>(u8"é한.bmp");
+    ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+    zt::WriteFileBytes(directory + "/" + name, imagefixtures::MakeBmp({20, 10, 24, false, 0, {}, {}, Pattern(20, 10)}));
+    ASSERT_EQ(SetTextEncoding(ZV_ENCODING_UTF8), 0);
+    int slash = LoadGraphicFile((directory + "/" + name).c_str());
+    int backslash = LoadGraphicFile((directory + "\\" + name).c_str());
+    SetTextEncoding(ZV_ENCODING_SHIFT_JIS);
+    ASSERT_NE(slash, -1);
+    ASSERT_NE(backslash, -1);
+    EXPECT_EQ(WrongPixels(slash, 5, 7, 0, 0), 0);
+    EXPECT_EQ(WrongPixels(backslash, 5, 7, 0, 0), 0);
 }
 
 // Graphics of two files in turn: each gets its own file's picture back, and

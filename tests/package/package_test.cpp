@@ -1,6 +1,8 @@
 // The framework as others get it: `cmake --install` into a fresh prefix,
 // then the example program outside the tree built against it, through the
-// CMake package and through pkg-config, and run headless in capture mode.
+// CMake package (with g++ and with clang++) and through pkg-config, from
+// UTF-8 sources with no character-set flag, and run headless in capture
+// mode; and a second program that uses the text encoding and title calls.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -78,12 +80,31 @@ TEST_F(InstalledPackage, TheInputCallsProgramBuildsAndAnswersHeadless) {
     }
 }
 
+// The static libraries are g++'s; clang++ links them through the same
+// standard library. In a sanitized tree they carry g++'s sanitizer calls,
+// which clang's sanitizer runtime does not serve: the plain tree runs this
+// build, the sanitized one skips it.
+TEST_F(InstalledPackage, AProgramOutsideTheTreeBuildsWithClang) {
+    if (std::string(ZAVIK_PACKAGE_CXX_FLAGS).find("sanitize") != std::string::npos) {
+        GTEST_SKIP() << "the libraries carry g++'s sanitizer calls";
+    }
+    ASSERT_EQ(Shell("cmake -S " ZAVIK_SOURCE_DIR "/examples/hello -B hello-clang -DCMAKE_CXX_COMPILER=clang++ "
+                    "-DCMAKE_PREFIX_PATH=" +
+                    prefix()),
+              0)
+        << Output();
+    ASSERT_EQ(Shell("cmake --build hello-clang"), 0) << Output();
+    ASSERT_EQ(Shell("grep -q '^CMAKE_CXX_COMPILER:.*clang' hello-clang/CMakeCache.txt"), 0);
+    ExpectRunsHeadless("hello-clang/hello");
+}
+
 TEST_F(InstalledPackage, AProgramBuildsWithPkgConfigAndRuns) {
     std::string pkgConfig = "PKG_CONFIG_PATH=" + prefix() + "/lib/pkgconfig pkg-config";
     ASSERT_EQ(Shell(pkgConfig + " --exists zavik"), 0) << Output();
-    ASSERT_EQ(Shell("c++ -std=c++20 -fexec-charset=CP932 " ZAVIK_PACKAGE_CXX_FLAGS " " ZAVIK_SOURCE_DIR
-                  "/examples/hello/main.cpp -o hello $(" + pkgConfig + " --cflags --libs zavik)"),
-              0)
+    ASSERT_EQ(
+        Shell("c++ -std=c++20 " ZAVIK_PACKAGE_CXX_FLAGS " " ZAVIK_SOURCE_DIR "/examples/hello/main.cpp -o hello $(" +
+              pkgConfig + " --cflags --libs zavik)"),
+        0)
         << Output();
     ExpectRunsHeadless("./hello");
 }
@@ -121,6 +142,41 @@ TEST_F(InstalledPackage, EveryPartGivesTheSameVersion) {
                        "find_package(Zavik " +
                            version + " EXACT REQUIRED)\n");
     EXPECT_EQ(Shell("cmake -S package -B package-build -DCMAKE_PREFIX_PATH=" + prefix()), 0) << Output();
+}
+
+// The text calls program sets UTF-8 and its title before start-up and
+// checks every text entry; its files have names that are not ASCII.
+TEST_F(InstalledPackage, TheTextCallsProgramRunsInUtf8) {
+    ASSERT_EQ(Shell("cmake -S " ZAVIK_SOURCE_DIR "/tests/package/text_calls -B text-build -DCMAKE_PREFIX_PATH=" +
+                    prefix() + " -DCMAKE_CXX_FLAGS='" ZAVIK_PACKAGE_CXX_FLAGS "'"),
+              0)
+        << Output();
+    ASSERT_EQ(Shell("cmake --build text-build"), 0) << Output();
+    const std::string sound = reinterpret_cast<const char*>(u8"音/é한.wav");
+    const std::string picture = reinterpret_cast<const char*>(u8"图片/ñ.bmp");
+    ASSERT_EQ(
+        Shell("mkdir -p run/" + sound.substr(0, sound.find('/')) + " run/" + picture.substr(0, picture.find('/')) +
+              " && sox -n -r 22050 -c 1 -b 16 'run/" + sound + "' synth 0.2 sine 440"),
+        0)
+        << Output();
+    // A 2 x 2 red BMP, 24 bits, rows padded to 8 bytes.
+    std::string bmp = std::string("BM") + std::string("\x46\0\0\0\0\0\0\0\x36\0\0\0", 12) +
+                      std::string("\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0", 16) + std::string(24, '\0');
+    std::string row = std::string("\0\0\xFF\0\0\xFF\0\0", 8);
+    zt::WriteFileBytes("run/" + picture, bmp + row + row);
+    std::string environment = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ZAVIK_CAPTURE_DIR=" + dir_.path() +
+                              "/capture ZAVIK_CAPTURE_EVERY=5 ";
+    ASSERT_EQ(Shell("cd run && " + environment + "../text-build/text_calls 10"), 0) << Output();
+    zt::PngPicture shot;
+    ASSERT_TRUE(zt::ReadPng("capture/frame-000010.png", &shot));
+    int hangul = 0, formatted = 0;
+    for (int x = 0; x < 200; ++x) {
+        for (int y = 0; y < 26; ++y) hangul += shot.at(x, y) == 0xFFFFFF;
+        for (int y = 30; y < 48; ++y) formatted += shot.at(x, y) == 0xFFFFFF;
+    }
+    EXPECT_GT(hangul, 100);
+    EXPECT_GT(formatted, 50);
+    EXPECT_EQ(shot.at(1, 61), 0xFF0000u);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,40 @@ TEST_F(LoadTest, LoadsFromAnArchiveLikeFromDisk) {
     SoundRecord* record = GetSoundRecord(handle);
     ASSERT_NE(record, nullptr);
     EXPECT_TRUE(std::string(reinterpret_cast<const char*>(record->pcmData), size_t(record->pcmSize)) == expected);
+}
+
+// UTF-8 for the time of a test; Shift-JIS, the default, again after it.
+struct Utf8Encoding {
+    Utf8Encoding() { SetTextEncoding(ZV_ENCODING_UTF8); }
+    ~Utf8Encoding() { SetTextEncoding(ZV_ENCODING_SHIFT_JIS); }
+};
+
+// In UTF-8 a name with characters Shift-JIS has no code for loads, and "\"
+// separates even after a character whose last byte is a Shift-JIS lead
+// byte (汉 ends in 0x89), which in Shift-JIS would take it as its second byte.
+TEST_F(LoadTest, Utf8FileNamesLoadWithEitherSeparator) {
+    sf::MakeSource("source.wav", 22050, 1, 16, "0.2");
+    std::string expected = sf::SoxPcm("source.wav");
+    const std::string directory = reinterpret_cast<const char*>(u8"汉"),
+                      name = reinterpret_cast<const char*>(u8"é한.wav");
+    ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+    ASSERT_EQ(std::rename("source.wav", (directory + "/" + name).c_str()), 0);
+    {
+        Utf8Encoding utf8;
+        for (const std::string& path : {directory + "/" + name, directory + "\\" + name}) {
+            int handle = LoadSoundFile(path.c_str(), 1, -1);
+            SoundRecord* record = GetSoundRecord(handle);
+            ASSERT_NE(record, nullptr) << path;
+            EXPECT_TRUE(std::string(reinterpret_cast<const char*>(record->pcmData), size_t(record->pcmSize)) ==
+                        expected);
+        }
+        // The log stays Shift-JIS: a name in it is converted, '?' for what
+        // Shift-JIS has no code for (汉, é, 한).
+        const char* missing = reinterpret_cast<const char*>(u8"汉/é한ア.wav");
+        EXPECT_EQ(LoadSoundFile(missing, 1, -1), -1);
+        EXPECT_NE(Log().find("右記のファイルのオープンに失敗しました：?/??ア.wav"), std::string::npos) << Log();
+    }
+    EXPECT_EQ(LoadSoundFile((directory + "\\" + name).c_str(), 1, -1), -1);
 }
 
 TEST_F(LoadTest, EveryFailureHasItsLines) {

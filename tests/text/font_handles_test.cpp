@@ -1,16 +1,18 @@
 // Font handles: the default font and its geometry, the handle table's
 // limits and check numbers, rebuilding under the same handles, and the
 // default font following its settings.
+#include "framework/text/font_handles.h"
+
 #include <gtest/gtest.h>
 
 #include "framework/graphics/graphics_device.h"
 #include "framework/graphics/graphics_state.h"
 #include "framework/graphics/screen_mode.h"
-#include "framework/text/string_drawing.h"
-#include "framework/text/font_handles.h"
 #include "framework/text/glyph_cache.h"
+#include "framework/text/string_drawing.h"
 #include "graphics_test_support.h"
 #include "platform/font/font.h"
+#include "text_test_support.h"
 #include "zavik/zavik.h"
 
 namespace {
@@ -116,7 +118,8 @@ TEST_P(FontHandles, RecreatingKeepsEveryHandleWithItsParameters) {
     FontRecord* e = GetFontRecord(edged);
     ASSERT_NE(p, nullptr);
     ASSERT_NE(e, nullptr);
-    EXPECT_STREQ(p->faceName, "IPAゴシック");
+    // The record keeps the face in UTF-8; GetFontInfo gives it back in the encoding.
+    EXPECT_STREQ(p->faceName, (const char*)u8"IPAゴシック");
     EXPECT_EQ(p->size, 24);
     EXPECT_EQ(p->thickness, 4);
     EXPECT_EQ(p->type, 2);
@@ -129,6 +132,7 @@ TEST_P(FontHandles, RecreatingKeepsEveryHandleWithItsParameters) {
     char face[256];
     int size = 0, thickness = 0;
     EXPECT_EQ(GetFontInfo(face, &size, &thickness, plain), 0);
+    EXPECT_STREQ(face, "IPAゴシック");
     EXPECT_EQ(size, 24);
     EXPECT_EQ(thickness, 4);
 }
@@ -226,12 +230,10 @@ TEST_P(FontHandles, ItalicGlyphsKeepTheirWholeSlant) {
             OsMemoryDC* dc = OsCreateCompatibleDC(nullptr);
             OsFont* old = OsSelectFont(dc, f->font);
             for (const char* glyph : glyphs) {
-                const uint8_t* bytes = (const uint8_t*)glyph;
-                CharRecord r = {{bytes[0], bytes[1], 0}};
-                uint32_t code = bytes[1] ? (uint32_t)bytes[0] << 8 | bytes[1] : bytes[0];
+                uint32_t code = CodePointsOf(glyph)[0];
                 OsGlyphMetrics gm;
-                OsGetGlyphOutlineA(dc, code, GGO_BITMAP, &gm, 0, nullptr, &identity);
-                GlyphCacheEntry* entry = RenderGlyphs(1, &r, handle);
+                OsGetGlyphOutlineW(dc, code, GGO_BITMAP, &gm, 0, nullptr, &identity);
+                GlyphCacheEntry* entry = RenderGlyphs(1, &code, handle);
                 ASSERT_NE(entry, nullptr);
                 EXPECT_EQ(entry->width - 2 * e, (int)gm.gmBlackBoxX) << glyph << " size " << size << " edge " << edge;
                 EXPECT_EQ(entry->height - 2 * e, (int)gm.gmBlackBoxY) << glyph << " size " << size << " edge " << edge;

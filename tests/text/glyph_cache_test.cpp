@@ -1,30 +1,28 @@
 // The glyph cache: strict rotation through the cells, one rendering per
 // character and batch, spaces without pixels, the edge brushes, and the
 // cache emptied when its texture is rebuilt.
+#include "framework/text/glyph_cache.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "framework/graphics/graphic_handles.h"
 #include "framework/text/font_handles.h"
-#include "framework/text/glyph_cache.h"
 #include "graphics_test_support.h"
+#include "text_test_support.h"
 #include "zavik/zavik.h"
 
 namespace {
 
-// Distinct two-byte kanji codes, in CharRecord form.
-std::vector<CharRecord> Kanji(int count) {
-    std::vector<CharRecord> list;
-    for (int lead = 0x89, trail = 0x40; (int)list.size() < count; ++trail) {
-        if (trail == 0x7F) continue;
-        if (trail > 0xFC) trail = 0x40, ++lead;
-        list.push_back(CharRecord{{(uint8_t)lead, (uint8_t)trail, 0}});
-    }
+// Distinct kanji, as code points.
+std::vector<uint32_t> Kanji(int count) {
+    std::vector<uint32_t> list;
+    for (uint32_t code = 0x4E00; (int)list.size() < count; ++code) list.push_back(code);
     return list;
 }
 
-bool IsCached(const FontRecord* f, const CharRecord& r) { return f->codes[CharCode(&r)].cached != 0; }
+bool IsCached(int font, uint32_t code) { return FindCachedGlyph(font, code) != nullptr; }
 
 TEST(GlyphCache, CellsAreTakenInStrictRotation) {
     StartedGraphics graphics(1);
@@ -34,26 +32,21 @@ TEST(GlyphCache, CellsAreTakenInStrictRotation) {
     ASSERT_NE(f, nullptr);
     int cells = f->cellCount;
     ASSERT_GE(cells, 10);
-    std::vector<CharRecord> list = Kanji(cells + 3);
-    std::string text;
-    for (const CharRecord& r : list) text.append((const char*)r.bytes, 2);
-    CharRecord records[512];
-    int count = 0;
+    std::vector<uint32_t> list = Kanji(cells + 3);
     // The batch stops at the cell count: the last three stay uncached.
-    ASSERT_EQ(PrecacheString(font, text.c_str(), -1, records, &count), 0);
-    EXPECT_EQ(count, cells + 3);
+    ASSERT_EQ(PrecacheString(font, list.data(), (int)list.size()), 0);
     for (int i = 0; i < cells; ++i) {
-        ASSERT_TRUE(IsCached(f, list[i])) << i;
-        EXPECT_EQ(f->codes[CharCode(&list[i])].entry->cellIndex, i);
+        ASSERT_TRUE(IsCached(font, list[i])) << i;
+        EXPECT_EQ(FindCachedGlyph(font, list[i])->cellIndex, i);
     }
-    for (int i = cells; i < cells + 3; ++i) EXPECT_FALSE(IsCached(f, list[i])) << i;
+    for (int i = cells; i < cells + 3; ++i) EXPECT_FALSE(IsCached(font, list[i])) << i;
     // One at a time, they evict the oldest cells.
     for (int i = cells; i < cells + 3; ++i) {
         GlyphCacheEntry* entry = RenderGlyphs(1, &list[i], font);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->cellIndex, i - cells);
-        EXPECT_FALSE(IsCached(f, list[i - cells]));
-        EXPECT_TRUE(IsCached(f, list[i]));
+        EXPECT_FALSE(IsCached(font, list[i - cells]));
+        EXPECT_TRUE(IsCached(font, list[i]));
     }
     EXPECT_EQ(f->nextSlot, 3);
 }
@@ -64,21 +57,20 @@ TEST(GlyphCache, RepeatsRenderOnceAndSpacesOnlyAdvance) {
     int font = CreateFontToHandle(nullptr, 16, -1, -1, -1, -1, 0, -1, -1);
     FontRecord* f = GetFontRecord(font);
     ASSERT_NE(f, nullptr);
-    CharRecord records[64];
-    int count = 0;
-    ASSERT_EQ(PrecacheString(font, "aaa 　漢漢a", -1, records, &count), 0);
-    EXPECT_EQ(count, 8);
+    std::vector<uint32_t> text = CodePointsOf("aaa 　漢漢a");
+    EXPECT_EQ(text.size(), 8u);
+    ASSERT_EQ(PrecacheString(font, text.data(), (int)text.size()), 0);
     EXPECT_EQ(f->nextSlot, 4) << "a, space, ideographic space, kanji";
-    const CharRecord spaces[2] = {{{0x20, 0, 0}}, {{0x81, 0x40, 0}}};
-    for (const CharRecord& r : spaces) {
-        GlyphCacheEntry* entry = f->codes[CharCode(&r)].entry;
+    for (uint32_t space : {0x20u, 0x3000u}) {
+        GlyphCacheEntry* entry = FindCachedGlyph(font, space);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->width, 0);
         EXPECT_EQ(entry->height, 0);
         EXPECT_GT(entry->advance, 0);
     }
     // Cached characters are not rendered again.
-    ASSERT_EQ(PrecacheString(font, "a漢", -1, records, &count), 0);
+    text = CodePointsOf("a漢");
+    ASSERT_EQ(PrecacheString(font, text.data(), (int)text.size()), 0);
     EXPECT_EQ(f->nextSlot, 4);
 }
 
@@ -103,7 +95,7 @@ TEST(GlyphCache, EdgesGrowByTheBrushOfTheirSize) {
         FontRecord* f = GetFontRecord(font);
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(f->type, 1);
-        CharRecord glyph = {{0x8A, 0xBF, 0}};  // a kanji with strokes in all directions
+        uint32_t glyph = 0x6F22;  // a kanji with strokes in all directions
         GlyphCacheEntry* entry = RenderGlyphs(1, &glyph, font);
         ASSERT_NE(entry, nullptr);
         int cell = f->cellSize;
@@ -149,8 +141,7 @@ TEST(GlyphCache, ALostTextureIsRebuiltEmpty) {
     EXPECT_EQ(f->textureNeedsCreation, 0);
     EXPECT_NE(LookupGraphic(f->texture), nullptr);
     EXPECT_EQ(f->nextSlot, 2) << "every character rendered again";
-    const CharRecord c = {{'c', 0, 0}};
-    EXPECT_FALSE(IsCached(f, c));
+    EXPECT_FALSE(IsCached(font, 'c'));
 }
 
 }  // namespace

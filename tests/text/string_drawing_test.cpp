@@ -1,7 +1,10 @@
 // Strings drawn on both paths compared pixel by pixel with the platform
 // font's own glyphs: the status line, control characters, half-width
-// katakana, byte sequences that are no character, and strings longer than
-// the glyph cache.
+// katakana, byte sequences that are no character, strings longer than the
+// glyph cache, and UTF-8 text: characters Shift-JIS has no code for, one
+// beyond U+FFFF, and malformed sequences.
+#include "framework/text/string_drawing.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,8 +16,8 @@
 #include "framework/graphics/software_screen.h"
 #include "framework/graphics/vertex_batch.h"
 #include "framework/text/font_handles.h"
-#include "framework/text/string_drawing.h"
 #include "graphics_test_support.h"
+#include "platform/font/font.h"
 #include "text_test_support.h"
 #include "zavik/zavik.h"
 
@@ -91,8 +94,9 @@ TEST_P(StringDrawing, AStringLongerThanTheCacheDrawsItsLastGlyphsRight) {
         text += (char)lead;
         text += (char)trail;
     }
-    int width = LayoutText(0, 0, 0, text.c_str(), MakeColor(255, 255, 255), nullptr, nullptr, 1, GetDefaultFontHandle(), 0,
-                           -1, nullptr, nullptr);
+    std::vector<uint32_t> codePoints = CodePointsOf(text);
+    int width = LayoutText(0, 0, 0, codePoints.data(), (int)codePoints.size(), MakeColor(255, 255, 255), nullptr,
+                           nullptr, 1, GetDefaultFontHandle(), 0, nullptr, nullptr);
     EXPECT_EQ(width, count * 16);
     ClearDrawTarget();
     // The last 20 characters end at the right of a 320-pixel area.
@@ -105,12 +109,14 @@ TEST_P(StringDrawing, SpacingWidensEveryCharacterAndEmptyStringsDrawNothing) {
     int font = GetDefaultFontHandle();
     uint32_t white = MakeColor(255, 255, 255);
     int size[2];
-    int plain = LayoutText(0, 0, 0, "ab 漢字", white, nullptr, nullptr, 1, font, 0, -1, &size[0], &size[1]);
+    std::vector<uint32_t> text = CodePointsOf("ab 漢字");
+    int plain = LayoutText(0, 0, 0, text.data(), 5, white, nullptr, nullptr, 1, font, 0, &size[0], &size[1]);
     EXPECT_GT(plain, 0);
     EXPECT_EQ(size[0], plain);
     EXPECT_EQ(size[1], GetFontRecord(font)->lineHeight);
     ASSERT_EQ(SetFontSpacing(3, font), 0);
-    EXPECT_EQ(LayoutText(0, 0, 0, "ab 漢字", white, nullptr, nullptr, 1, font, 0, -1, nullptr, nullptr), plain + 5 * 3);
+    EXPECT_EQ(LayoutText(0, 0, 0, text.data(), 5, white, nullptr, nullptr, 1, font, 0, nullptr, nullptr),
+              plain + 5 * 3);
     ASSERT_EQ(SetFontSpacing(0, font), 0);
     ClearDrawTarget();
     EXPECT_EQ(DrawFormattedText(0, 0, white, "%s", ""), 0);
@@ -134,7 +140,8 @@ TEST_P(StringDrawing, AnInvalidFontIsRefusedWithItsLogLine) {
     ASSERT_EQ(graphics.initResult, 0);
     EXPECT_EQ(DrawTextWithFont(0, 0, "a", MakeColor(255, 255, 255), 0x20000005, 0), -1);
     EXPECT_GE(FindLine(GraphicsLogLines(), "フォントハンドル値が異常です"), 0);
-    EXPECT_EQ(LayoutText(0, 0, 0, "a", 0, nullptr, nullptr, 1, -1, 0, -1, nullptr, nullptr), -1);
+    const uint32_t a = 'a';
+    EXPECT_EQ(LayoutText(0, 0, 0, &a, 1, 0, nullptr, nullptr, 1, -1, 0, nullptr, nullptr), -1);
 }
 
 TEST_P(StringDrawing, NullTextsAreRefusedWithALogLineEach) {
@@ -145,6 +152,91 @@ TEST_P(StringDrawing, NullTextsAreRefusedWithALogLineEach) {
     int first = FindLine(lines, "描画する文字列のアドレスが無効です");
     ASSERT_GE(first, 0);
     EXPECT_GT(FindLine(lines, "描画する文字列のアドレスが無効です", first + 1), first);
+}
+
+const char* U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+// UTF-8 for the time of a test; Shift-JIS, the default, again after it.
+struct Utf8Encoding {
+    Utf8Encoding() { SetTextEncoding(ZV_ENCODING_UTF8); }
+    ~Utf8Encoding() { SetTextEncoding(ZV_ENCODING_SHIFT_JIS); }
+};
+
+// The installed faces have these characters (fc-list ':charset=HEX'): IPA
+// Gothic, the default face, accented Latin and U+20B9F; WenQuanYi Micro Hei
+// Hangul and simplified Chinese. The expected picture comes from the code
+// points as written here, not from the framework's decoder.
+TEST_P(StringDrawing, Utf8TextDrawsEveryCharacterTheFontHas) {
+    ASSERT_EQ(graphics.initResult, 0);
+    Utf8Encoding utf8;
+    struct Case {
+        const char8_t* face;  // null: the default font
+        const char8_t* text;
+        std::u32string codePoints;
+    };
+    const Case cases[] = {
+        {nullptr, u8"café ÀÖñ ü", U"café ÀÖñ ü"},
+        {nullptr, u8"𠮟る 漢字", U"𠮟る 漢字"},
+        {u8"WenQuanYi Micro Hei Mono", u8"한국어 汉字 é", U"한국어 汉字 é"},
+    };
+    for (const Case& c : cases) {
+        int font =
+            c.face != nullptr ? CreateFontToHandle(U8(c.face), 16, 6, -1, -1, -1, 0, -1, -1) : GetDefaultFontHandle();
+        FontRecord* f = GetFontRecord(font);
+        ASSERT_NE(f, nullptr);
+        OsFontSource source;
+        ASSERT_EQ(OsGetFontSource(f->font, &source), 1);
+        if (c.face != nullptr) EXPECT_NE(std::string(source.file).find("wqy"), std::string::npos) << source.file;
+        ClearDrawTarget();
+        EXPECT_EQ(DrawTextWithFont(0, 0, U8(c.text), MakeColor(255, 255, 255), font, 0), 0);
+        TextMask want =
+            ExpectedCodePointMask(c.codePoints, c.face ? U8(c.face) : U8(u8"ＭＳ ゴシック"), 16, 6, 320, 24);
+        TextMask got = DrawnTextMask(ScreenPixels(), 0xFFFFFF, 320, 24);
+        EXPECT_EQ(MaskDifferences(want, got), "") << U8(c.text);
+        int covered = 0;
+        for (uint8_t v : want.covered) covered += v;
+        EXPECT_GT(covered, 60) << U8(c.text);
+        if (c.face != nullptr) DeleteFontHandle(font);
+    }
+}
+
+// Each maximal part of a sequence that could have begun well is one U+FFFD
+// (the default face has none, so each shows the missing-glyph box), and
+// the good characters around it are kept.
+TEST_P(StringDrawing, MalformedUtf8DrawsOneReplacementPerBadPart) {
+    ASSERT_EQ(graphics.initResult, 0);
+    Utf8Encoding utf8;
+    const struct {
+        std::string bytes;
+        std::u32string codePoints;
+    } cases[] = {
+        {"a\xC0\xAF"
+         "b",
+         U"a\uFFFD\uFFFDb"},  // overlong '/'
+        {"\xE0\x80\xBF"
+         "c",
+         U"\uFFFD\uFFFD\uFFFDc"},  // overlong, three bytes
+        {"\xED\xA0\x80"
+         "d",
+         U"\uFFFD\uFFFD\uFFFDd"},  // a surrogate
+        {"\xF4\x90\x80\x80"
+         "e",
+         U"\uFFFD\uFFFD\uFFFD\uFFFDe"},  // beyond U+10FFFF
+        {"\xF0\x9F\x98"
+         "g",
+         U"\uFFFDg"},  // cut four-byte sequence
+        {"\x80\xBF\xFE\xFF"
+         "h",
+         U"\uFFFD\uFFFD\uFFFD\uFFFDh"},  // no lead at all
+        {"i\xE6\xB1", U"i\uFFFD"},       // cut at the very end
+    };
+    for (const auto& c : cases) {
+        ClearDrawTarget();
+        EXPECT_EQ(DrawTextWithFont(0, 0, c.bytes.c_str(), MakeColor(255, 255, 255), GetDefaultFontHandle(), 0), 0);
+        TextMask want = ExpectedCodePointMask(c.codePoints, U8(u8"ＭＳ ゴシック"), 16, 6, 320, 24);
+        TextMask got = DrawnTextMask(ScreenPixels(), 0xFFFFFF, 320, 24);
+        EXPECT_EQ(MaskDifferences(want, got), "") << c.bytes;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, StringDrawing, ::testing::Values(1, 0),

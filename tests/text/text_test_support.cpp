@@ -1,5 +1,6 @@
 #include "text_test_support.h"
 
+#include "framework/text/text_decoding.h"
 #include "platform/font/font.h"
 
 // Calls pixel(x, y, value) for every pixel of the string's glyphs drawn at
@@ -52,6 +53,40 @@ TextMask ExpectedTextMask(const std::string& text, int size, int thickness, int 
     WalkGlyphPixels(text, size, thickness, GGO_BITMAP, [&](int x, int y, int value) {
         if (value && x >= 0 && y >= 0 && x < width && y < height) mask.covered[y * width + x] = 1;
     });
+    return mask;
+}
+
+TextMask ExpectedCodePointMask(const std::u32string& text, const char* utf8Face, int size, int thickness, int width,
+                               int height) {
+    TextMask mask = {width, height, std::vector<uint8_t>((size_t)width * height, 0)};
+    OsFont* font = OsCreateFontUtf8(size, 0, 0, 0, thickness * 100, 0, 0, 0, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
+                                    CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, FIXED_PITCH, utf8Face);
+    OsMemoryDC* dc = OsCreateCompatibleDC(nullptr);
+    OsFont* old = OsSelectFont(dc, font);
+    OsTextMetric tm;
+    OsGetTextMetricsA(dc, &tm);
+    OsMat2 identity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    int pen = 0;
+    for (char32_t c : text) {
+        OsGlyphMetrics gm;
+        uint32_t bytes = OsGetGlyphOutlineW(dc, c, GGO_BITMAP, &gm, 0, nullptr, &identity);
+        std::vector<uint8_t> bits(bytes + 4);
+        if (bytes != 0 && c != U' ' && c != U'\u3000') {
+            OsGetGlyphOutlineW(dc, c, GGO_BITMAP, &gm, bytes, bits.data(), &identity);
+            int pitch = (int)(bytes / gm.gmBlackBoxY) & ~3;
+            for (int y = 0; y < (int)gm.gmBlackBoxY; ++y) {
+                for (int x = 0; x < (int)gm.gmBlackBoxX; ++x) {
+                    int px = pen + gm.gmptGlyphOrigin.x + x, py = tm.tmAscent - gm.gmptGlyphOrigin.y + y;
+                    if ((bits[y * pitch + x / 8] >> (7 - x % 8) & 1) && px >= 0 && py >= 0 && px < width && py < height)
+                        mask.covered[py * width + px] = 1;
+                }
+            }
+        }
+        pen += gm.gmCellIncX;
+    }
+    OsSelectFont(dc, old);
+    OsDeleteDC(dc);
+    OsDeleteFont(font);
     return mask;
 }
 
@@ -125,4 +160,12 @@ int ReadShownNumber(const TextMask& shown, const std::string& prefix) {
     }
     if (digits.empty() || !MaskDifferences(mask(prefix + digits), shown).empty()) return -1;
     return std::stoi(digits);
+}
+
+std::vector<uint32_t> CodePointsOf(const std::string& text) {
+    DecodedText decoded;
+    if (DecodeText(text.c_str(), 1, &decoded) != 0) return {};
+    std::vector<uint32_t> codePoints(decoded.codePoints, decoded.codePoints + decoded.count);
+    FreeDecodedText(&decoded);
+    return codePoints;
 }

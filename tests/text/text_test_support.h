@@ -22,6 +22,16 @@ TextMask ExpectedTextMask(const std::string& text, int size, int thickness, int 
 TextMask ExpectedTextCoverage(const std::string& text, int size, int thickness, int width, int height,
                               int antiAliased);
 
+// The same for code points drawn with the face of the given UTF-8 name
+// (size, weight, no anti-aliasing), through the platform font's own glyphs
+// looked up by code point.
+TextMask ExpectedCodePointMask(const std::u32string& text, const char* utf8Face, int size, int thickness, int width,
+                               int height);
+
+// The code points string drawing makes of text (Shift-JIS or UTF-8, as the
+// text encoding is now) for a font of the default charset.
+std::vector<uint32_t> CodePointsOf(const std::string& text);
+
 // The same area read back through a pixel function (0x00RRGGBB): 1 where
 // the pixel is the color, 0 where it is black; -1 for any other value.
 TextMask DrawnTextMask(const std::function<uint32_t(int, int)>& pixel, uint32_t color, int width, int height);

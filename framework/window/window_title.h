@@ -1,0 +1,5 @@
+// The main window's title, set by the program in the text encoding (before
+// or after InitLibrary) and kept in the settings as UTF-8.
+#pragma once
+
+int SetMainWindowTitle(const char* title);
