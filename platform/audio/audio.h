@@ -117,6 +117,29 @@ int AudioBufferGetStatus(AudioBuffer* buffer, uint32_t* status);
 // Cursors in bytes, on whole frames. Either pointer may be null.
 int AudioBufferGetCurrentPosition(AudioBuffer* buffer, uint32_t* playCursor, uint32_t* writeCursor);
 int AudioBufferSetCurrentPosition(AudioBuffer* buffer, uint32_t playCursor);
+// Level, balance and speed of a secondary buffer, each taken by the mix
+// within one ramp (about 6 ms) without a click, also while it plays. A
+// buffer made without the matching AUDIO_BUFFER_CTRL_ flag refuses them
+// with AUDIO_ERR_INVALID_CALL.
+enum {
+    AUDIO_VOLUME_MIN = -10000,  // hundredths of a decibel: silence
+    AUDIO_VOLUME_MAX = 0,       // full level
+    AUDIO_PAN_LEFT = -10000,    // the right side at AUDIO_VOLUME_MIN
+    AUDIO_PAN_CENTER = 0,
+    AUDIO_PAN_RIGHT = 10000,  // the left side at AUDIO_VOLUME_MIN
+    AUDIO_FREQUENCY_ORIGINAL = 0,
+};
+// Volume in hundredths of a decibel, AUDIO_VOLUME_MIN..AUDIO_VOLUME_MAX.
+int AudioBufferSetVolume(AudioBuffer* buffer, int32_t volume);
+int AudioBufferGetVolume(AudioBuffer* buffer, int32_t* volume);
+// Pan in hundredths of a decibel taken off the other side.
+int AudioBufferSetPan(AudioBuffer* buffer, int32_t pan);
+int AudioBufferGetPan(AudioBuffer* buffer, int32_t* pan);
+// The rate the data plays at, in Hz within the device's secondary rates;
+// AUDIO_FREQUENCY_ORIGINAL goes back to the rate of the buffer's format.
+int AudioBufferSetFrequency(AudioBuffer* buffer, uint32_t frequency);
+int AudioBufferGetFrequency(AudioBuffer* buffer, uint32_t* frequency);
+
 // Releases the buffer; the sound data goes with its last buffer. Returns
 // the references left (0).
 int AudioBufferRelease(AudioBuffer* buffer);

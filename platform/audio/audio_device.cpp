@@ -118,6 +118,7 @@ int CreateSecondary(AudioDevice* device, const AudioBufferDesc* desc, AudioBuffe
     buffer->voice.channels = desc->format->channels;
     buffer->voice.bits = desc->format->bitsPerSample;
     buffer->voice.rate = desc->format->samplesPerSec;
+    ResetMixGains(&buffer->voice);
     *result = buffer;
     return AUDIO_OK;
 }
