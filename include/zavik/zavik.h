@@ -28,6 +28,47 @@ int GetSoundPlayPosition(int soundHandle);
 int DeleteSoundHandle(int soundHandle);   // stops the sound first
 int DeleteAllSoundHandles(void);
 
+/// Sets the volume of a sound, also while it plays; the change is heard
+/// within a few milliseconds, ramped so that it never clicks.
+/// @param volume hundredths of a decibel, -10000 (silent) to 0 (full level,
+///   the level of a new sound).
+/// @param soundHandle a handle of LoadSoundFile or LoadSoundFromMemory; all of
+///   its buffers take the volume.
+/// @return 0, or -1 for a handle that is not valid or (with a log line) a
+///   volume out of range.
+int SetSoundVolume(int volume, int soundHandle);
+/// Gives the volume last set (0 for a new sound).
+/// @param soundHandle a sound handle.
+/// @param volume receives the volume in hundredths of a decibel, -10000..0
+///   (through a pointer, as -1 is a volume).
+/// @return 0, or -1 for a handle that is not valid or a null pointer.
+int GetSoundVolume(int soundHandle, int* volume);
+/// Sets the balance of a sound, also while it plays, ramped like the volume.
+/// @param pan hundredths of a decibel taken off the other side: -10000 (left
+///   only) to 0 (centre, the pan of a new sound) to 10000 (right only); -600
+///   plays the right side 6 dB softer.
+/// @param soundHandle a sound handle; all of its buffers take the pan.
+/// @return 0, or -1 for a handle that is not valid or (with a log line) a pan
+///   out of range.
+int SetSoundPan(int pan, int soundHandle);
+/// Gives the pan last set (0 for a new sound).
+/// @param soundHandle a sound handle.
+/// @param pan receives the pan, -10000..10000.
+/// @return 0, or -1 for a handle that is not valid or a null pointer.
+int GetSoundPan(int soundHandle, int* pan);
+/// Sets the rate a sound's samples are played at, also while it plays:
+/// twice the sound's own rate plays it an octave higher in half the time.
+/// @param frequency Hz, 100 to 100000, or 0 for the sound's own rate.
+/// @param soundHandle a sound handle; all of its buffers take the frequency.
+/// @return 0, or -1 for a handle that is not valid or (with a log line) a
+///   frequency out of range.
+int SetSoundFrequency(int frequency, int soundHandle);
+/// Gives the rate a sound plays at.
+/// @param soundHandle a sound handle.
+/// @return the frequency in Hz (the sound's own rate until one is set), or -1
+///   for a handle that is not valid.
+int GetSoundFrequency(int soundHandle);
+
 // Keyboard: DirectInput scan codes (0x01 Escape, 0x19 P).
 int IsKeyDown(int keyCode);
 

@@ -21,12 +21,17 @@ int Controllable(AudioBuffer* buffer, uint32_t control) {
     return AUDIO_OK;
 }
 
+// A playing voice ramps to its new gains; a silent one starts at them.
 void UpdateGains(AudioBuffer* buffer) {
     int32_t gains[2];
     AudioGainsOf(buffer->volume, buffer->pan, gains);
+    MixVoice* voice = &buffer->voice;
     AudioOutputLock(buffer->device);
-    buffer->voice.target[0] = gains[0];
-    buffer->voice.target[1] = gains[1];
+    for (int side = 0; side < 2; ++side) {
+        voice->target[side] = gains[side];
+        if (!voice->playing) voice->gain[side] = voice->rampFrom[side] = voice->rampTo[side] = gains[side];
+    }
+    if (!voice->playing) voice->rampDone = MIX_RAMP_FRAMES;
     AudioOutputUnlock(buffer->device);
 }
 
