@@ -69,6 +69,51 @@ int SetSoundFrequency(int frequency, int soundHandle);
 ///   for a handle that is not valid.
 int GetSoundFrequency(int soundHandle);
 
+/// Plays a music file as it decodes, a block at a time on a worker thread,
+/// so that memory stays small whatever its length. One music plays at a
+/// time: a new one stops the one before. Ogg Vorbis, MP3 and RIFF WAVE are
+/// read, from disk or from an archive standing for a directory of the path.
+/// A file that turns out damaged while it plays ends the music with a log
+/// line.
+/// @param fileName the file's path (Shift-JIS).
+/// @param playType 0 play once and return when it has ended (messages are
+///   pumped meanwhile), 1 play once in the background, 3 loop: after the last
+///   sample comes the loop point's (SetMusicLoopPoint), with no gap.
+/// @return 0, or -1 (with a log line) when the file cannot be played or the
+///   play type is not one of these; -1 without a line before InitLibrary.
+int PlayMusic(const char* fileName, int playType);
+/// Stops the music and releases its file; the next PlayMusic starts afresh.
+/// @return 0, also when no music is loaded.
+int StopMusic(void);
+/// Holds the music where it is; ResumeMusic goes on from there.
+/// @return 0, or -1 when no music is loaded.
+int PauseMusic(void);
+/// @return 0, or -1 when no music is paused.
+int ResumeMusic(void);
+/// @return 1 while the music sounds, 0 when it has ended, is paused or none
+///   is loaded.
+int IsMusicPlaying(void);
+/// Sets where a looping music goes on after its last sample, for the music
+/// playing (from its next loop on) and for the music started after.
+/// @param sampleFrame samples per channel from the start of the file, 0 (the
+///   default) or more; a point at or past the end loops to the start.
+/// @return 0, or -1 with a log line for a negative point.
+int SetMusicLoopPoint(int sampleFrame);
+/// @return the loop point in samples per channel.
+int GetMusicLoopPoint(void);
+/// @return the sample of the file being heard (samples per channel from the
+///   start, back at the loop point after each loop), or -1 when no music is
+///   loaded.
+int GetMusicPosition(void);
+/// Sets the music's volume, for the music playing (ramped without a click)
+/// and for the music started after.
+/// @param volume hundredths of a decibel, -10000 (silent) to 0 (full level,
+///   the default).
+/// @return 0, or -1 with a log line for a volume out of range.
+int SetMusicVolume(int volume);
+/// @return the music volume in hundredths of a decibel, -10000..0.
+int GetMusicVolume(void);
+
 // Keyboard: DirectInput scan codes (0x01 Escape, 0x19 P).
 int IsKeyDown(int keyCode);
 

@@ -140,6 +140,28 @@ int AudioBufferGetPan(AudioBuffer* buffer, int32_t* pan);
 int AudioBufferSetFrequency(AudioBuffer* buffer, uint32_t frequency);
 int AudioBufferGetFrequency(AudioBuffer* buffer, uint32_t* frequency);
 
+// Streams: a secondary buffer whose sound data is a ring of
+// desc->bufferBytes that one producer thread refills while it plays. The
+// mix plays what is queued, in order, and is silent (holding its place)
+// when the ring runs dry; once the producer has said it is finished, the
+// buffer stops after the last queued frame. Play, Stop, GetStatus, the
+// level controls and Release work as for any buffer; Lock, Unlock and
+// SetCurrentPosition refuse a stream.
+// Threads: AudioStreamWrite and AudioStreamFinish from the producer (it may
+// be another thread than the application's), the others from the
+// application thread while no producer runs.
+int AudioCreateStreamBuffer(AudioDevice* device, const AudioBufferDesc* desc, AudioBuffer** buffer);
+// Queues up to `bytes` of PCM (whole frames) into the ring's free room.
+// Gives the bytes taken (0 when the ring is full), or a negative error.
+int AudioStreamWrite(AudioBuffer* buffer, const void* pcm, uint32_t bytes);
+// Nothing is queued after this until a reset.
+int AudioStreamFinish(AudioBuffer* buffer);
+// Empties the ring and counts from 0 again; the buffer must be stopped.
+int AudioStreamReset(AudioBuffer* buffer);
+// Frames played since the start or the last reset, and frames queued and
+// not yet played. Either pointer may be null.
+int AudioStreamGetCounts(AudioBuffer* buffer, uint64_t* played, uint32_t* queued);
+
 // Releases the buffer; the sound data goes with its last buffer. Returns
 // the references left (0).
 int AudioBufferRelease(AudioBuffer* buffer);

@@ -296,7 +296,7 @@ int AudioBufferGetFormat(AudioBuffer* buffer, WaveFormat* format) {
 int AudioBufferLock(AudioBuffer* buffer, uint32_t offset, uint32_t bytes, void** region1, uint32_t* bytes1,
                     void** region2, uint32_t* bytes2, uint32_t flags) {
     if (!buffer || !region1 || !bytes1) return AUDIO_ERR_INVALID_PARAM;
-    if (buffer->primary) return AUDIO_ERR_INVALID_CALL;
+    if (buffer->primary || buffer->voice.streamed) return AUDIO_ERR_INVALID_CALL;
     if (AudioFaultHit(AUDIO_FAULT_LOCK)) return AUDIO_ERR_GENERIC;
     AudioSoundData* data = buffer->data;
     if (flags & AUDIO_LOCK_ENTIRE_BUFFER) {
@@ -316,7 +316,7 @@ int AudioBufferLock(AudioBuffer* buffer, uint32_t offset, uint32_t bytes, void**
 }
 
 int AudioBufferUnlock(AudioBuffer* buffer, void* region1, uint32_t bytes1, void* region2, uint32_t bytes2) {
-    if (!buffer || buffer->primary) return AUDIO_ERR_INVALID_CALL;
+    if (!buffer || buffer->primary || buffer->voice.streamed) return AUDIO_ERR_INVALID_CALL;
     if (AudioFaultHit(AUDIO_FAULT_UNLOCK)) return AUDIO_ERR_GENERIC;
     if (!region1 || !InsideData(buffer->data, region1, bytes1)) return AUDIO_ERR_INVALID_PARAM;
     if (region2 && (region2 != buffer->data->bytes || bytes2 > buffer->data->size)) return AUDIO_ERR_INVALID_PARAM;
@@ -386,7 +386,7 @@ int AudioBufferGetCurrentPosition(AudioBuffer* buffer, uint32_t* playCursor, uin
 
 int AudioBufferSetCurrentPosition(AudioBuffer* buffer, uint32_t playCursor) {
     if (!buffer) return AUDIO_ERR_INVALID_PARAM;
-    if (buffer->primary) return AUDIO_ERR_INVALID_CALL;
+    if (buffer->primary || buffer->voice.streamed) return AUDIO_ERR_INVALID_CALL;
     if (playCursor >= buffer->data->size) return AUDIO_ERR_INVALID_PARAM;
     AudioOutputLock(buffer->device);
     buffer->voice.position = uint64_t(playCursor / buffer->format.blockAlign) << 32;
