@@ -165,7 +165,8 @@ inline void Accumulate(int32_t* acc, int32_t left, int32_t right) {
     }
 }
 
-inline int32_t Scale(int32_t sample, int32_t gain) { return int32_t((int64_t(sample) * gain) >> 16); }
+// Rounded to the nearest step, so that a gain adds no offset of its own.
+inline int32_t Scale(int32_t sample, int32_t gain) { return int32_t((int64_t(sample) * gain + 32768) >> 16); }
 
 // Adds the rendered pairs to the output sums at the voice's gains. A new
 // target starts a ramp from the gain reached so far; while it runs, each
