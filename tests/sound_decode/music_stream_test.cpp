@@ -11,6 +11,7 @@
 #include "../codec/sound_files.h"
 #include "../sound/sound_fixture.h"
 #include "archive_writer.h"
+#include "framework/sound/sound_handles.h"
 #include "platform/os/sleep.h"
 #include "zavik/zavik.h"
 
@@ -105,18 +106,29 @@ INSTANTIATE_TEST_SUITE_P(Formats, MusicStream, testing::ValuesIn(kCases),
 class Music : public soundtest::SoundTest {};
 
 // A music inside an archive plays once to its end, then counts as stopped;
-// pause holds the position.
+// pause holds the position. Meanwhile sounds load from the same archive
+// file, which the music's worker reads too.
 TEST_F(Music, PlaysOnceFromAnArchivePausesAndEnds) {
     sf::MakeSource("source.wav", 22050, 1, 16, "0.5");
     ASSERT_TRUE(sf::Run("oggenc -Q -o music.ogg source.wav"));
-    std::string ogg = zt::ReadFileBytes("music.ogg");
-    PackEntry entry = {"Music.ogg", 0, std::vector<unsigned char>(ogg.begin(), ogg.end()), 0, 0, 0};
+    std::string ogg = zt::ReadFileBytes("music.ogg"), wave = zt::ReadFileBytes("source.wav");
+    std::vector<PackEntry> entries = {
+        {"Music.ogg", 0, std::vector<unsigned char>(ogg.begin(), ogg.end()), 0, 0, 0},
+        {"Shot.wav", 0, std::vector<unsigned char>(wave.begin(), wave.end()), 0, 0, 0}};
+    PackOptions plain = DefaultPackOptions();
+    plain.compress = 0;
     std::vector<unsigned char> image;
     std::string error;
-    ASSERT_EQ(BuildArchive({entry}, DefaultPackOptions(), &image, &error), 0) << error;
+    ASSERT_EQ(BuildArchive(entries, plain, &image, &error), 0) << error;
     zt::WriteFileBytes("bgm.zva", std::string(image.begin(), image.end()));
 
     ASSERT_EQ(PlayMusic("bgm/Music.ogg", 1), 0) << Log();
+    for (int load = 0; load < 5; ++load) {
+        int shot = LoadSoundFile("bgm/Shot.wav", 1, -1);
+        ASSERT_NE(shot, -1) << Log();
+        EXPECT_EQ(GetSoundRecord(shot)->pcmSize, int(wave.size()) - 44);
+        DeleteSoundHandle(shot);
+    }
     for (int waits = 0; waits < 400 && GetMusicPosition() < 2000; ++waits) OsSleep(5);
     ASSERT_EQ(PauseMusic(), 0);
     EXPECT_EQ(IsMusicPlaying(), 0);
