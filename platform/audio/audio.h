@@ -145,8 +145,8 @@ int AudioBufferGetFrequency(AudioBuffer* buffer, uint32_t* frequency);
 // mix plays what is queued, in order, and is silent (holding its place)
 // when the ring runs dry; once the producer has said it is finished, the
 // buffer stops after the last queued frame. Play, Stop, GetStatus, the
-// level controls and Release work as for any buffer; Lock, Unlock and
-// SetCurrentPosition refuse a stream.
+// level controls and Release work as for any buffer; Lock, Unlock,
+// SetCurrentPosition and DuplicateSoundBuffer refuse a stream.
 // Threads: AudioStreamWrite and AudioStreamFinish from the producer (it may
 // be another thread than the application's), the others from the
 // application thread while no producer runs.

@@ -234,7 +234,8 @@ int AudioDuplicateSoundBuffer(AudioDevice* device, AudioBuffer* original, AudioB
     if (!Usable(device)) return AUDIO_ERR_UNINITIALIZED;
     if (!original || !duplicate || original->device != device) return AUDIO_ERR_INVALID_PARAM;
     *duplicate = nullptr;
-    if (original->primary) return AUDIO_ERR_INVALID_CALL;
+    // A stream's ring has one reader.
+    if (original->primary || original->voice.streamed) return AUDIO_ERR_INVALID_CALL;
     if (AudioFaultHit(AUDIO_FAULT_DUPLICATE)) return AUDIO_ERR_GENERIC;
     AudioBuffer* buffer = NewBuffer(device);
     if (!buffer) return AUDIO_ERR_OUT_OF_MEMORY;
