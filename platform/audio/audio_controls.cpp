@@ -81,6 +81,8 @@ int AudioBufferSetFrequency(AudioBuffer* buffer, uint32_t frequency) {
     }
     AudioOutputLock(buffer->device);
     buffer->voice.rate = frequency;
+    // A silent voice starts at its new speed; a playing one ramps to it.
+    if (!buffer->voice.playing) buffer->voice.step = 0;
     AudioOutputUnlock(buffer->device);
     return AUDIO_OK;
 }

@@ -37,6 +37,14 @@ struct MixVoice {
     int32_t rampFrom[2];
     int32_t rampTo[2];
     int32_t rampDone;
+    // Speed: the step (frames of the voice per output frame, 32.32) the
+    // mix has reached, moved to the rate's step over MIX_RAMP_FRAMES frames
+    // when the rate changes; 0 until the voice is first mixed, which starts
+    // at the rate's step.
+    uint64_t step;
+    uint64_t stepFrom;
+    uint64_t stepTo;
+    int32_t stepDone;
     // A stream: data is a ring of `frames` frames that a producer fills.
     // queued counts the frames from the current one on that are written and
     // not yet passed; once finished is set no more come, and the voice stops
@@ -65,7 +73,8 @@ enum { MIX_BLOCK_FRAMES = 1024 };
 
 // Writes `frames` frames of the output format to dest: the sum of every
 // playing voice, each resampled from its rate to the output rate by linear
-// interpolation, scaled by its gains, clipped to the sample range. Each
+// interpolation (the speed ramped to a new rate as the gains are), scaled
+// by its gains, clipped to the sample range. Each
 // voice's position advances by what was mixed; a voice that plays once and
 // reaches its end stops with its position back at 0, a looping one wraps.
 // A stream that runs out of queued frames before it is finished is silent

@@ -155,6 +155,38 @@ int RenderVoice(MixVoice* voice, int32_t* out, int frames, uint64_t step) {
     }
 }
 
+// Rounded up: where the exact position is a whole frame, the voice is on
+// that frame, never just before it.
+uint64_t StepOf(uint32_t rate, uint32_t outRate) {
+    uint64_t step = outRate ? ((uint64_t(rate) << 32) + outRate - 1) / outRate : 0;
+    return step ? step : 1;  // a rate of 0 would never move
+}
+
+// Renders at the voice's speed. A new rate starts a ramp from the step
+// reached so far; while it runs, each frame is rendered at a step one
+// MIX_RAMP_FRAMES-th of the way further.
+int RenderAtSpeed(MixVoice* voice, int32_t* pairs, int frames, uint64_t target) {
+    if (voice->step == 0) {
+        voice->step = voice->stepFrom = voice->stepTo = target;
+        voice->stepDone = MIX_RAMP_FRAMES;
+    } else if (target != voice->stepTo) {
+        voice->stepFrom = voice->step;
+        voice->stepTo = target;
+        voice->stepDone = 0;
+    }
+    int done = 0;
+    while (done < frames && voice->stepDone < MIX_RAMP_FRAMES && voice->playing) {
+        voice->stepDone += 1;
+        int64_t span = int64_t(voice->stepTo - voice->stepFrom);
+        voice->step = voice->stepFrom + uint64_t(span * voice->stepDone / MIX_RAMP_FRAMES);
+        int rendered = RenderVoice(voice, pairs + 2 * done, 1, voice->step);
+        if (rendered == 0) return done;
+        done += rendered;
+    }
+    if (done < frames && voice->playing) done += RenderVoice(voice, pairs + 2 * done, frames - done, voice->step);
+    return done;
+}
+
 template <int OutChannels>
 inline void Accumulate(int32_t* acc, int32_t left, int32_t right) {
     if constexpr (OutChannels == 2) {
@@ -236,11 +268,7 @@ void MixVoices(MixVoice* const* voices, int count, const MixFormat* out, void* d
                 voice->playing = 0;
                 continue;
             }
-            // Rounded up: where the exact position is a whole frame, the
-            // voice is on that frame, never just before it.
-            uint64_t step = out->rate ? ((uint64_t(voice->rate) << 32) + out->rate - 1) / out->rate : 0;
-            if (step == 0) step = 1;   // a rate of 0 would never move
-            int rendered = RenderVoice(voice, pairs, block, step);
+            int rendered = RenderAtSpeed(voice, pairs, block, StepOf(voice->rate, out->rate));
             if (outChannels == 2) {
                 AddAtGain<2>(voice, pairs, acc, rendered);
             } else {

@@ -310,6 +310,35 @@ TEST(Mixer, FrequencySetsTheLengthHeard) {
     }
 }
 
+// A new rate while the voice plays is reached over MIX_RAMP_FRAMES frames:
+// on a voice whose samples count its frames (16 per frame), the output
+// follows a position that moves 1 + k / 256 frames at the k-th frame of
+// the ramp, worked out here in floating point, then 2 frames per frame.
+TEST(Mixer, ANewRateRampsTheSpeed) {
+    VoiceSource source = {{}, 1, 16, 44100, 0, 0};
+    for (int i = 0; i < 2000; ++i) {
+        source.data.push_back(uint8_t((i * 16) & 0xFF));
+        source.data.push_back(uint8_t((i * 16) >> 8));
+    }
+    for (int piece : {1024, 100, 1}) {
+        SCOPED_TRACE(piece);
+        std::vector<MixVoice> voices = {MakeVoice(source)};
+        std::vector<int> before = Mix(voices, kMono16, 300);
+        EXPECT_EQ(before[299], 299 * 16);
+        voices[0].rate = 88200;
+        std::vector<int> out;
+        while (out.size() < 600) {
+            std::vector<int> part = Mix(voices, kMono16, piece);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        double position = 300;
+        for (int n = 0; n < 600; ++n) {
+            ASSERT_NEAR(out[size_t(n)], position * 16, 1.0) << "frame " << n << " of the change";
+            position += n < MIX_RAMP_FRAMES ? 1 + double(n + 1) / double(MIX_RAMP_FRAMES) : 2;
+        }
+    }
+}
+
 // A stream reads its ring only as far as the producer has queued: the rest
 // of the block is silent, and once more arrives it goes on where it was;
 // finished, it plays out what is queued and stops.
