@@ -56,8 +56,9 @@ int SetSoundPan(int pan, int soundHandle);
 /// @param pan receives the pan, -10000..10000.
 /// @return 0, or -1 for a handle that is not valid or a null pointer.
 int GetSoundPan(int soundHandle, int* pan);
-/// Sets the rate a sound's samples are played at, also while it plays:
-/// twice the sound's own rate plays it an octave higher in half the time.
+/// Sets the rate a sound's samples are played at, also while it plays (the
+/// speed ramped over a few milliseconds, like the volume): twice the sound's
+/// own rate plays it an octave higher in half the time.
 /// @param frequency Hz, 100 to 100000, or 0 for the sound's own rate.
 /// @param soundHandle a sound handle; all of its buffers take the frequency.
 /// @return 0, or -1 for a handle that is not valid or (with a log line) a
