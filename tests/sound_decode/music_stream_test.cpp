@@ -112,9 +112,8 @@ TEST_F(Music, PlaysOnceFromAnArchivePausesAndEnds) {
     sf::MakeSource("source.wav", 22050, 1, 16, "0.5");
     ASSERT_TRUE(sf::Run("oggenc -Q -o music.ogg source.wav"));
     std::string ogg = zt::ReadFileBytes("music.ogg"), wave = zt::ReadFileBytes("source.wav");
-    std::vector<PackEntry> entries = {
-        {"Music.ogg", 0, std::vector<unsigned char>(ogg.begin(), ogg.end()), 0, 0, 0},
-        {"Shot.wav", 0, std::vector<unsigned char>(wave.begin(), wave.end()), 0, 0, 0}};
+    std::vector<PackEntry> entries = {{"Music.ogg", 0, std::vector<unsigned char>(ogg.begin(), ogg.end()), 0, 0, 0},
+                                      {"Shot.wav", 0, std::vector<unsigned char>(wave.begin(), wave.end()), 0, 0, 0}};
     PackOptions plain = DefaultPackOptions();
     plain.compress = 0;
     std::vector<unsigned char> image;
