@@ -41,6 +41,7 @@ struct Voices {
             voice.position = uint64_t(uint32_t(v) * 997 % frames) << 32;
             voice.playing = 1;
             voice.looping = 1;
+            ResetMixGains(&voice);
         }
         for (MixVoice& voice : voices) pointers.push_back(&voice);
     }

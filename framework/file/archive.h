@@ -12,6 +12,7 @@
 
 #include "framework/file/archive_key.h"
 #include "framework/file/disk_file.h"
+#include "platform/os/critical_section.h"
 
 enum {
     ARCHIVE_HEADER_SIZE = 24,
@@ -33,6 +34,10 @@ static_assert(sizeof(ArchiveHeader) == ARCHIVE_HEADER_SIZE, "header layout");
 struct Archive {
     ArchiveHeader header;
     DiskFile* file;                          // file mode: the archive file
+    // File mode: held while the file's position is moved and read, as the
+    // members of one archive may be read from more than one thread (a music
+    // stream's worker reads its member while the program loads others).
+    OsCriticalSection* fileLock;
     unsigned char* image;                    // memory mode: the caller's image
     unsigned char* tableBlock;               // file mode: allocated; memory mode: in the image
     const unsigned char* fileRecords;

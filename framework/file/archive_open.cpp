@@ -6,6 +6,7 @@
 #include "framework/file/archive_io.h"
 #include "framework/file/archive_tables.h"
 #include "framework/file/disk_file.h"
+#include "platform/os/critical_section.h"
 
 namespace {
 
@@ -52,8 +53,9 @@ int OpenArchiveFile(Archive* archive, const char* path, const char* keyText) {
     archive->file = DiskFileOpen(path, 0, 1, 1);
     if (archive->file == nullptr) return -1;
     archive->sourceSize = archive->file->size;
+    archive->fileLock = OsCreateCriticalSection();
 
-    int ok = 1;
+    int ok = archive->fileLock != nullptr;
     if (archive->sourceSize < ARCHIVE_HEADER_SIZE) ok = WriteLog("アーカイブのヘッダが不正です\n") == 0;
     if (ok) ok = ReadHeader(archive) == 0;
     if (ok && !HasSignature(&archive->header)) {
@@ -73,6 +75,7 @@ int OpenArchiveFile(Archive* archive, const char* path, const char* keyText) {
     }
     if (!ok) {
         DiskFileClose(archive->file);
+        if (archive->fileLock != nullptr) OsDeleteCriticalSection(archive->fileLock);
         if (archive->tableBlock != nullptr) TrackedFree(archive->tableBlock);
         std::memset(archive, 0, sizeof(*archive));
         return -1;
@@ -126,6 +129,7 @@ int OpenArchiveFromMemory(Archive* archive, void* image, int imageSize, const ch
 int CloseArchive(Archive* archive) {
     if (archive->file != nullptr) {
         DiskFileClose(archive->file);
+        OsDeleteCriticalSection(archive->fileLock);
         if (archive->tableBlock != nullptr) TrackedFree(archive->tableBlock);
     } else if (archive->inMemory && archive->callersImage) {
         ScrambleArchiveBytes(archive->image, archive->imageSize, 0, &archive->key);

@@ -1,5 +1,7 @@
-// Stopping and releasing the background music: the step the music subsystem
-// fills in later. No music handle exists yet.
+// Stopping and releasing the background music: the music stream of the
+// sound subsystem, ended before graphics and input as the shutdown order
+// has it.
 #include "framework/minor/minor_subsystems.h"
+#include "zavik/zavik.h"
 
-void ReleaseBackgroundMusic(void) {}
+void ReleaseBackgroundMusic(void) { StopMusic(); }

@@ -34,6 +34,7 @@ struct SoundConverter {
     int bufferOffset;
     int outputPosition;
     int open;
+    int damaged;  // the reader met data it could not decode
 };
 
 // One reader. open fills the converter's kind, data and formats from the
@@ -42,13 +43,16 @@ struct SoundConverter {
 // gives the PCM bytes the source states it holds (-1 when it does not say,
 // as a compressed RIFF WAVE does not); refill
 // puts the next converted bytes into the conversion buffer and gives 0, or
-// -1 at the end; close releases what open took.
+// -1 at the end; close releases what open took; seek, where the reader can
+// go to a frame directly, puts the source there for the next refill and
+// gives 0, or -1 (null: the converter decodes its way there from the start).
 struct SoundReader {
     int (*open)(SoundConverter* converter);
     int64_t (*estimate)(SoundConverter* converter);
     int64_t (*length)(SoundConverter* converter);
     int (*refill)(SoundConverter* converter);
     void (*close)(SoundConverter* converter);
+    int (*seek)(SoundConverter* converter, int64_t frame);
 };
 
 extern const SoundReader g_RiffPcmReader;
@@ -64,6 +68,10 @@ int64_t StatedSoundLength(SoundConverter* converter);
 int64_t EstimateConvertedSound(SoundConverter* converter);
 int ConvertWholeSound(SoundConverter* converter, WaveFormat* format, void** pcm, int* pcmSize);
 int ReadConvertedSound(SoundConverter* converter, void* dest, int count);
+// Makes the next read start at the frame (of the output format), exactly
+// where decoding from the start would be. 0, or -1 when the source cannot
+// get there; the converter is closed then when it had to be opened again.
+int SeekConvertedSound(SoundConverter* converter, int64_t frame);
 int CloseSoundConverter(SoundConverter* converter);
 
 // Helpers the readers share.

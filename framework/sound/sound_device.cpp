@@ -7,6 +7,7 @@
 
 #include "framework/diag/log.h"
 #include "framework/sound/sound_handles.h"
+#include "zavik/zavik.h"
 
 namespace {
 
@@ -165,9 +166,9 @@ int StartSoundDevice(void) {
 
 int EndSoundDevice(void) {
     if (!g_Sound.device) return -1;
+    // The music's worker writes into a buffer of the device: it ends first.
+    StopMusic();
     DeleteAllSoundHandles();
-    // Background music is released by its own subsystem; it holds no
-    // handles of the sound device.
     ReleaseBuffer(&g_Sound.primaryBuffer);
     ReleaseBuffer(&g_Sound.silentBuffer);
     AudioReleaseDevice(g_Sound.device);

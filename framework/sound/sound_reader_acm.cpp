@@ -100,7 +100,10 @@ int RefillAcm(SoundConverter* converter) {
         header.sourceLength = uint32_t(left < step ? left : step);
         header.dest = converter->buffer;
         header.destLength = uint32_t(converter->bufferSize);
-        if (OsAcmStreamPrepareHeader(converter->acmStreams[0], &header, 0) != OS_ACM_OK) return -1;
+        if (OsAcmStreamPrepareHeader(converter->acmStreams[0], &header, 0) != OS_ACM_OK) {
+            converter->damaged = 1;
+            return -1;
+        }
         OsAcmStreamConvert(converter->acmStreams[0], &header, OS_ACM_STREAMCONVERTF_BLOCKALIGN);
         OsAcmStreamUnprepareHeader(converter->acmStreams[0], &header, 0);
         converter->sourcePosition += int(header.sourceLengthUsed);
@@ -114,4 +117,4 @@ int RefillAcm(SoundConverter* converter) {
 
 void CloseAcm(SoundConverter* converter) { ReleaseSource(converter); }
 
-const SoundReader g_RiffAcmReader = {OpenRiffAcm, EstimateAcm, AcmLength, RefillAcm, CloseAcm};
+const SoundReader g_RiffAcmReader = {OpenRiffAcm, EstimateAcm, AcmLength, RefillAcm, CloseAcm, nullptr};

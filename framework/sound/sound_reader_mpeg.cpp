@@ -202,4 +202,4 @@ static int OpenMpeg(SoundConverter* converter) {
     return OpenAcmConversion(converter);
 }
 
-const SoundReader g_MpegReader = {OpenMpeg, EstimateAcm, AcmLength, RefillAcm, CloseAcm};
+const SoundReader g_MpegReader = {OpenMpeg, EstimateAcm, AcmLength, RefillAcm, CloseAcm, nullptr};

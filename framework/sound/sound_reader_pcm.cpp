@@ -44,4 +44,11 @@ static int RefillRiffPcm(SoundConverter* converter) {
 
 static void CloseRiffPcm(SoundConverter*) {}
 
-const SoundReader g_RiffPcmReader = {OpenRiffPcm, EstimateRiffPcm, EstimateRiffPcm, RefillRiffPcm, CloseRiffPcm};
+static int SeekRiffPcm(SoundConverter* converter, int64_t frame) {
+    int64_t offset = frame * converter->outputFormat.blockAlign;
+    if (offset > converter->dataSize) return -1;
+    return SoundStreamSeek(converter, converter->dataOffset + offset, 0) == 0 ? 0 : -1;
+}
+
+const SoundReader g_RiffPcmReader = {OpenRiffPcm,   EstimateRiffPcm, EstimateRiffPcm,
+                                     RefillRiffPcm, CloseRiffPcm,    SeekRiffPcm};

@@ -81,14 +81,21 @@ static int RefillVorbis(SoundConverter* converter) {
         long got = ov_read(VorbisFile(converter), reinterpret_cast<char*>(converter->buffer), converter->bufferSize, 0,
                            converter->bytesPerSample, 1, &section);
         // A hole in the stream is passed over; any other error ends it.
-        if (got == OV_HOLE) continue;
+        // Both are damage, which a stream played as it decodes reports.
+        if (got == OV_HOLE) {
+            converter->damaged = 1;
+            continue;
+        }
+        if (got < 0) converter->damaged = 1;
         if (got <= 0) return -1;
         // A chained stream that changes its channels or rate would garble the
         // sound that follows.
         vorbis_info* info = ov_info(VorbisFile(converter), section);
         if (info == nullptr || info->channels != converter->outputFormat.channels ||
-            info->rate != long(converter->outputFormat.samplesPerSec))
+            info->rate != long(converter->outputFormat.samplesPerSec)) {
+            converter->damaged = 1;
             return -1;
+        }
         converter->validBytes = int(got);
         return 0;
     }
@@ -96,4 +103,9 @@ static int RefillVorbis(SoundConverter* converter) {
 
 static void CloseVorbis(SoundConverter* converter) { ReleaseVorbis(converter); }
 
-const SoundReader g_VorbisReader = {OpenVorbis, EstimateVorbis, VorbisLength, RefillVorbis, CloseVorbis};
+// Exact to the sample: vorbisfile decodes from the page before the frame.
+static int SeekVorbis(SoundConverter* converter, int64_t frame) {
+    return ov_pcm_seek(VorbisFile(converter), frame) == 0 ? 0 : -1;
+}
+
+const SoundReader g_VorbisReader = {OpenVorbis, EstimateVorbis, VorbisLength, RefillVorbis, CloseVorbis, SeekVorbis};

@@ -1,9 +1,11 @@
 // The sound subsystem's one state record: the device, its primary and
-// silent buffers, and the sound handle table with the records behind it.
+// silent buffers, the sound handle table with the records behind it, and
+// the music stream.
 #pragma once
 
 #include <cstdint>
 
+#include "framework/sound/music_state.h"
 #include "platform/audio/audio.h"
 
 enum {
@@ -39,6 +41,7 @@ struct SoundSystem {
     int liveCount;
     int endIndex;                 // one past the highest occupied slot
     int nextCheckNumber;
+    MusicState music;
 };
 
 // Plain data: zero at process start.

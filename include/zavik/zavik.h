@@ -199,6 +199,98 @@ int DeleteSoundHandle(int soundHandle);
 /// \return 0, or -1 when the sound device is not running.
 int DeleteAllSoundHandles(void);
 
+/// Sets the volume of a sound, also while it plays; the change is heard
+/// within a few milliseconds, ramped so that it never clicks.
+/// @param volume hundredths of a decibel, -10000 (silent) to 0 (full level,
+///   the level of a new sound).
+/// @param soundHandle a handle of LoadSoundFile or LoadSoundFromMemory; all of
+///   its buffers take the volume.
+/// @return 0, or -1 for a handle that is not valid or (with a log line) a
+///   volume out of range.
+int SetSoundVolume(int volume, int soundHandle);
+/// Gives the volume last set (0 for a new sound).
+/// @param soundHandle a sound handle.
+/// @param volume receives the volume in hundredths of a decibel, -10000..0
+///   (through a pointer, as -1 is a volume).
+/// @return 0, or -1 for a handle that is not valid or a null pointer.
+int GetSoundVolume(int soundHandle, int* volume);
+/// Sets the balance of a sound, also while it plays, ramped like the volume.
+/// @param pan hundredths of a decibel taken off the other side: -10000 (left
+///   only) to 0 (centre, the pan of a new sound) to 10000 (right only); -600
+///   plays the right side 6 dB softer.
+/// @param soundHandle a sound handle; all of its buffers take the pan.
+/// @return 0, or -1 for a handle that is not valid or (with a log line) a pan
+///   out of range.
+int SetSoundPan(int pan, int soundHandle);
+/// Gives the pan last set (0 for a new sound).
+/// @param soundHandle a sound handle.
+/// @param pan receives the pan, -10000..10000.
+/// @return 0, or -1 for a handle that is not valid or a null pointer.
+int GetSoundPan(int soundHandle, int* pan);
+/// Sets the rate a sound's samples are played at, also while it plays (the
+/// speed ramped over a few milliseconds, like the volume): twice the sound's
+/// own rate plays it an octave higher in half the time.
+/// @param frequency Hz, 100 to 100000, or 0 for the sound's own rate.
+/// @param soundHandle a sound handle; all of its buffers take the frequency.
+/// @return 0, or -1 for a handle that is not valid or (with a log line) a
+///   frequency out of range.
+int SetSoundFrequency(int frequency, int soundHandle);
+/// Gives the rate a sound plays at.
+/// @param soundHandle a sound handle.
+/// @return the frequency in Hz (the sound's own rate until one is set), or -1
+///   for a handle that is not valid.
+int GetSoundFrequency(int soundHandle);
+
+/// @}
+/// \name Music
+/// Long music streamed from its file while it plays.
+/// @{
+
+/// Plays a music file as it decodes, a block at a time on a worker thread,
+/// so that memory stays small whatever its length. One music plays at a
+/// time: a new one stops the one before. Ogg Vorbis, MP3 and RIFF WAVE are
+/// read, from disk or from an archive standing for a directory of the path.
+/// A file that turns out damaged while it plays ends the music with a log
+/// line.
+/// @param fileName the file's path, in the current text encoding.
+/// @param playType 0 play once and return when it has ended (messages are
+///   pumped meanwhile), 1 play once in the background, 3 loop: after the last
+///   sample comes the loop point's (SetMusicLoopPoint), with no gap.
+/// @return 0, or -1 (with a log line) when the file cannot be played or the
+///   play type is not one of these; -1 without a line before InitLibrary.
+int PlayMusic(const char* fileName, int playType);
+/// Stops the music and releases its file; the next PlayMusic starts afresh.
+/// @return 0, also when no music is loaded.
+int StopMusic(void);
+/// Holds the music where it is; ResumeMusic goes on from there.
+/// @return 0, or -1 when no music is loaded.
+int PauseMusic(void);
+/// @return 0, or -1 when no music is paused.
+int ResumeMusic(void);
+/// @return 1 while the music sounds, 0 when it has ended, is paused or none
+///   is loaded.
+int IsMusicPlaying(void);
+/// Sets where a looping music goes on after its last sample, for the music
+/// playing (from its next loop on) and for the music started after.
+/// @param sampleFrame samples per channel from the start of the file, 0 (the
+///   default) or more; a point at or past the end loops to the start.
+/// @return 0, or -1 with a log line for a negative point.
+int SetMusicLoopPoint(int sampleFrame);
+/// @return the loop point in samples per channel.
+int GetMusicLoopPoint(void);
+/// @return the sample of the file being heard (samples per channel from the
+///   start, back at the loop point after each loop), or -1 when no music is
+///   loaded.
+int GetMusicPosition(void);
+/// Sets the music's volume, for the music playing (ramped without a click)
+/// and for the music started after.
+/// @param volume hundredths of a decibel, -10000 (silent) to 0 (full level,
+///   the default).
+/// @return 0, or -1 with a log line for a volume out of range.
+int SetMusicVolume(int volume);
+/// @return the music volume in hundredths of a decibel, -10000..0.
+int GetMusicVolume(void);
+
 /// @}
 /// \name Keyboard, mouse and joypads
 /// @{

@@ -117,6 +117,51 @@ int AudioBufferGetStatus(AudioBuffer* buffer, uint32_t* status);
 // Cursors in bytes, on whole frames. Either pointer may be null.
 int AudioBufferGetCurrentPosition(AudioBuffer* buffer, uint32_t* playCursor, uint32_t* writeCursor);
 int AudioBufferSetCurrentPosition(AudioBuffer* buffer, uint32_t playCursor);
+// Level, balance and speed of a secondary buffer, each taken by the mix
+// within one ramp (about 6 ms) without a click, also while it plays. A
+// buffer made without the matching AUDIO_BUFFER_CTRL_ flag refuses them
+// with AUDIO_ERR_INVALID_CALL.
+enum {
+    AUDIO_VOLUME_MIN = -10000,  // hundredths of a decibel: silence
+    AUDIO_VOLUME_MAX = 0,       // full level
+    AUDIO_PAN_LEFT = -10000,    // the right side at AUDIO_VOLUME_MIN
+    AUDIO_PAN_CENTER = 0,
+    AUDIO_PAN_RIGHT = 10000,  // the left side at AUDIO_VOLUME_MIN
+    AUDIO_FREQUENCY_ORIGINAL = 0,
+};
+// Volume in hundredths of a decibel, AUDIO_VOLUME_MIN..AUDIO_VOLUME_MAX.
+int AudioBufferSetVolume(AudioBuffer* buffer, int32_t volume);
+int AudioBufferGetVolume(AudioBuffer* buffer, int32_t* volume);
+// Pan in hundredths of a decibel taken off the other side.
+int AudioBufferSetPan(AudioBuffer* buffer, int32_t pan);
+int AudioBufferGetPan(AudioBuffer* buffer, int32_t* pan);
+// The rate the data plays at, in Hz within the device's secondary rates;
+// AUDIO_FREQUENCY_ORIGINAL goes back to the rate of the buffer's format.
+int AudioBufferSetFrequency(AudioBuffer* buffer, uint32_t frequency);
+int AudioBufferGetFrequency(AudioBuffer* buffer, uint32_t* frequency);
+
+// Streams: a secondary buffer whose sound data is a ring of
+// desc->bufferBytes that one producer thread refills while it plays. The
+// mix plays what is queued, in order, and is silent (holding its place)
+// when the ring runs dry; once the producer has said it is finished, the
+// buffer stops after the last queued frame. Play, Stop, GetStatus, the
+// level controls and Release work as for any buffer; Lock, Unlock,
+// SetCurrentPosition and DuplicateSoundBuffer refuse a stream.
+// Threads: AudioStreamWrite and AudioStreamFinish from the producer (it may
+// be another thread than the application's), the others from the
+// application thread while no producer runs.
+int AudioCreateStreamBuffer(AudioDevice* device, const AudioBufferDesc* desc, AudioBuffer** buffer);
+// Queues up to `bytes` of PCM (whole frames) into the ring's free room.
+// Gives the bytes taken (0 when the ring is full), or a negative error.
+int AudioStreamWrite(AudioBuffer* buffer, const void* pcm, uint32_t bytes);
+// Nothing is queued after this until a reset.
+int AudioStreamFinish(AudioBuffer* buffer);
+// Empties the ring and counts from 0 again; the buffer must be stopped.
+int AudioStreamReset(AudioBuffer* buffer);
+// Frames played since the start or the last reset, and frames queued and
+// not yet played. Either pointer may be null.
+int AudioStreamGetCounts(AudioBuffer* buffer, uint64_t* played, uint32_t* queued);
+
 // Releases the buffer; the sound data goes with its last buffer. Returns
 // the references left (0).
 int AudioBufferRelease(AudioBuffer* buffer);

@@ -118,6 +118,7 @@ int CreateSecondary(AudioDevice* device, const AudioBufferDesc* desc, AudioBuffe
     buffer->voice.channels = desc->format->channels;
     buffer->voice.bits = desc->format->bitsPerSample;
     buffer->voice.rate = desc->format->samplesPerSec;
+    ResetMixGains(&buffer->voice);
     *result = buffer;
     return AUDIO_OK;
 }
@@ -233,7 +234,8 @@ int AudioDuplicateSoundBuffer(AudioDevice* device, AudioBuffer* original, AudioB
     if (!Usable(device)) return AUDIO_ERR_UNINITIALIZED;
     if (!original || !duplicate || original->device != device) return AUDIO_ERR_INVALID_PARAM;
     *duplicate = nullptr;
-    if (original->primary) return AUDIO_ERR_INVALID_CALL;
+    // A stream's ring has one reader.
+    if (original->primary || original->voice.streamed) return AUDIO_ERR_INVALID_CALL;
     if (AudioFaultHit(AUDIO_FAULT_DUPLICATE)) return AUDIO_ERR_GENERIC;
     AudioBuffer* buffer = NewBuffer(device);
     if (!buffer) return AUDIO_ERR_OUT_OF_MEMORY;
@@ -295,7 +297,7 @@ int AudioBufferGetFormat(AudioBuffer* buffer, WaveFormat* format) {
 int AudioBufferLock(AudioBuffer* buffer, uint32_t offset, uint32_t bytes, void** region1, uint32_t* bytes1,
                     void** region2, uint32_t* bytes2, uint32_t flags) {
     if (!buffer || !region1 || !bytes1) return AUDIO_ERR_INVALID_PARAM;
-    if (buffer->primary) return AUDIO_ERR_INVALID_CALL;
+    if (buffer->primary || buffer->voice.streamed) return AUDIO_ERR_INVALID_CALL;
     if (AudioFaultHit(AUDIO_FAULT_LOCK)) return AUDIO_ERR_GENERIC;
     AudioSoundData* data = buffer->data;
     if (flags & AUDIO_LOCK_ENTIRE_BUFFER) {
@@ -315,7 +317,7 @@ int AudioBufferLock(AudioBuffer* buffer, uint32_t offset, uint32_t bytes, void**
 }
 
 int AudioBufferUnlock(AudioBuffer* buffer, void* region1, uint32_t bytes1, void* region2, uint32_t bytes2) {
-    if (!buffer || buffer->primary) return AUDIO_ERR_INVALID_CALL;
+    if (!buffer || buffer->primary || buffer->voice.streamed) return AUDIO_ERR_INVALID_CALL;
     if (AudioFaultHit(AUDIO_FAULT_UNLOCK)) return AUDIO_ERR_GENERIC;
     if (!region1 || !InsideData(buffer->data, region1, bytes1)) return AUDIO_ERR_INVALID_PARAM;
     if (region2 && (region2 != buffer->data->bytes || bytes2 > buffer->data->size)) return AUDIO_ERR_INVALID_PARAM;
@@ -385,7 +387,7 @@ int AudioBufferGetCurrentPosition(AudioBuffer* buffer, uint32_t* playCursor, uin
 
 int AudioBufferSetCurrentPosition(AudioBuffer* buffer, uint32_t playCursor) {
     if (!buffer) return AUDIO_ERR_INVALID_PARAM;
-    if (buffer->primary) return AUDIO_ERR_INVALID_CALL;
+    if (buffer->primary || buffer->voice.streamed) return AUDIO_ERR_INVALID_CALL;
     if (playCursor >= buffer->data->size) return AUDIO_ERR_INVALID_PARAM;
     AudioOutputLock(buffer->device);
     buffer->voice.position = uint64_t(playCursor / buffer->format.blockAlign) << 32;

@@ -10,9 +10,16 @@
 
 #include "platform/audio/audio.h"
 
+enum {
+    MIX_UNITY_GAIN = 65536,  // gains are in 1/65536 of full level
+    MIX_RAMP_SHIFT = 8,
+    MIX_RAMP_FRAMES = 1 << MIX_RAMP_SHIFT,  // about 6 ms at 44.1 kHz
+};
+
 // One playing buffer as the mixer sees it. The position is in frames of the
 // voice's own rate, 32.32 fixed point, so resampling keeps its fraction from
-// one block to the next.
+// one block to the next. The rate is the speed it plays at, which need not
+// be the rate its data was made at.
 struct MixVoice {
     const uint8_t* data;
     uint32_t frames;       // whole frames in data
@@ -22,7 +29,39 @@ struct MixVoice {
     uint64_t position;
     int playing;
     int looping;
+    // Left and right gains. The owner sets target; the mixer moves gain to
+    // it linearly over MIX_RAMP_FRAMES output frames (rampFrom, rampTo and
+    // rampDone hold that ramp), so a new level never clicks.
+    int32_t target[2];
+    int32_t gain[2];
+    int32_t rampFrom[2];
+    int32_t rampTo[2];
+    int32_t rampDone;
+    // Speed: the step (frames of the voice per output frame, 32.32) the
+    // mix has reached, moved to the rate's step over MIX_RAMP_FRAMES frames
+    // when the rate changes; 0 until the voice is first mixed, which starts
+    // at the rate's step.
+    uint64_t step;
+    uint64_t stepFrom;
+    uint64_t stepTo;
+    int32_t stepDone;
+    // A stream: data is a ring of `frames` frames that a producer fills.
+    // queued counts the frames from the current one on that are written and
+    // not yet passed; once finished is set no more come, and the voice stops
+    // when it has played them. played counts the frames passed.
+    int streamed;
+    int finished;
+    uint32_t queued;
+    uint64_t played;
 };
+
+// Full level on both sides, no ramp under way.
+inline void ResetMixGains(MixVoice* voice) {
+    for (int side = 0; side < 2; ++side) {
+        voice->target[side] = voice->gain[side] = voice->rampFrom[side] = voice->rampTo[side] = MIX_UNITY_GAIN;
+    }
+    voice->rampDone = MIX_RAMP_FRAMES;
+}
 
 struct MixFormat {
     uint16_t channels;
@@ -33,10 +72,13 @@ struct MixFormat {
 enum { MIX_BLOCK_FRAMES = 1024 };
 
 // Writes `frames` frames of the output format to dest: the sum of every
-// playing voice, each resampled to the output rate by linear interpolation,
-// clipped to the sample range. Each voice's position advances by what was
-// mixed; a voice that plays once and reaches its end stops with its
-// position back at 0, a looping one wraps.
+// playing voice, each resampled from its rate to the output rate by linear
+// interpolation (the speed ramped to a new rate as the gains are), scaled
+// by its gains, clipped to the sample range. Each
+// voice's position advances by what was mixed; a voice that plays once and
+// reaches its end stops with its position back at 0, a looping one wraps.
+// A stream that runs out of queued frames before it is finished is silent
+// until more arrive (it needs its next frames written to move on).
 void MixVoices(MixVoice* const* voices, int count, const MixFormat* out, void* dest, int frames);
 
 // The shared sound data of a buffer and its duplicates.
@@ -56,7 +98,15 @@ struct AudioBuffer {
     // Play state, read and changed under the audio lock. The voice is in
     // the device's active list exactly while it plays (outside the lock).
     MixVoice voice;
+    // As set, in hundredths of a decibel; the voice holds the gains.
+    int32_t volume;
+    int32_t pan;
 };
+
+// The left and right gains (0..MIX_UNITY_GAIN) of a volume and pan in
+// hundredths of a decibel: each side at volume less what the pan takes off
+// it, AUDIO_VOLUME_MIN and below being silence.
+void AudioGainsOf(int32_t volume, int32_t pan, int32_t gains[2]);
 
 struct AudioDevice {
     int initialized;

@@ -1,5 +1,6 @@
 // The mixer: sums playing voices into an output block. Pure: it reads the
-// voices' data and changes only their positions and playing flags.
+// voices' data and changes only their play state (position, playing flag,
+// gain ramp, stream counts).
 #include <cstring>
 
 #include "platform/audio/audio_internal.h"
@@ -35,15 +36,7 @@ struct Frame {
 
 inline int32_t Lerp(int32_t a, int32_t b, int32_t fraction) { return a + (((b - a) * fraction) >> 15); }
 
-template <int OutChannels>
-inline void Accumulate(int32_t* acc, int32_t left, int32_t right) {
-    if constexpr (OutChannels == 2) {
-        acc[0] += left;
-        acc[1] += right;
-    } else {
-        acc[0] += (left + right) >> 1;
-    }
-}
+inline int32_t FractionOf(uint64_t position) { return int32_t(position >> FRACTION_SHIFT) & FRACTION_MASK; }
 
 // Frames between `from` and `to` (fixed point) taken at `step`, rounded up.
 inline uint64_t StepsUntil(uint64_t from, uint64_t to, uint64_t step) { return (to - from + step - 1) / step; }
@@ -60,8 +53,10 @@ inline int KeepPlaying(MixVoice* voice, uint64_t end) {
     return 0;
 }
 
-template <int Bits, int Channels, int OutChannels>
-void MixOne(MixVoice* voice, int32_t* acc, int frames, uint64_t step) {
+// Renders a buffer voice as left/right pairs into out; gives the frames
+// rendered (fewer than asked when it stops).
+template <int Bits, int Channels>
+int RenderBuffer(MixVoice* voice, int32_t* out, int frames, uint64_t step) {
     typedef Frame<Bits, Channels> F;
     const uint8_t* data = voice->data;
     const uint64_t end = uint64_t(voice->frames) << 32;
@@ -71,44 +66,170 @@ void MixOne(MixVoice* voice, int32_t* acc, int frames, uint64_t step) {
     int done = 0;
     while (done < frames) {
         voice->position = position;
-        if (!KeepPlaying(voice, end)) return;
+        if (!KeepPlaying(voice, end)) return done;
         position = voice->position;
         if (position < lastPair) {
             uint64_t run = StepsUntil(position, lastPair, step);
             int count = run < uint64_t(frames - done) ? int(run) : frames - done;
-            int32_t* out = acc + done * OutChannels;
-            for (int k = 0; k < count; ++k, out += OutChannels, position += step) {
+            int32_t* o = out + done * 2;
+            for (int k = 0; k < count; ++k, o += 2, position += step) {
                 uint32_t index = uint32_t(position >> 32);
-                int32_t fraction = int32_t(position >> FRACTION_SHIFT) & FRACTION_MASK;
+                int32_t fraction = FractionOf(position);
                 F a = F::At(data, index);
                 F b = F::At(data, index + 1);
-                Accumulate<OutChannels>(out, Lerp(a.left, b.left, fraction), Lerp(a.right, b.right, fraction));
+                o[0] = Lerp(a.left, b.left, fraction);
+                o[1] = Lerp(a.right, b.right, fraction);
             }
             done += count;
         } else {
             // The last frame leans toward the first one when looping, and
             // holds otherwise.
-            int32_t fraction = int32_t(position >> FRACTION_SHIFT) & FRACTION_MASK;
+            int32_t fraction = FractionOf(position);
             F a = F::At(data, voice->frames - 1);
             F b = voice->looping ? F::At(data, 0) : a;
-            Accumulate<OutChannels>(acc + done * OutChannels, Lerp(a.left, b.left, fraction),
-                                    Lerp(a.right, b.right, fraction));
+            out[done * 2] = Lerp(a.left, b.left, fraction);
+            out[done * 2 + 1] = Lerp(a.right, b.right, fraction);
             position += step;
             done += 1;
         }
     }
     voice->position = position;
     KeepPlaying(voice, end);
+    return done;
+}
+
+// Renders a stream voice from its ring: frame by frame, never past what the
+// producer has queued. Gives the frames rendered.
+template <int Bits, int Channels>
+int RenderStream(MixVoice* voice, int32_t* out, int frames, uint64_t step) {
+    typedef Frame<Bits, Channels> F;
+    const uint32_t ring = voice->frames;
+    // A frame is drawn from itself and the next one, and a step may pass
+    // as many frames as it spans, rounded up.
+    const uint64_t spanned = (step + 0xFFFFFFFFu) >> 32;
+    const uint64_t needed = spanned > 2 ? spanned : 2;
+    int done = 0;
+    while (done < frames) {
+        if (voice->queued == 0 && voice->finished) {
+            voice->playing = 0;
+            break;
+        }
+        if (voice->queued < needed && !voice->finished) break;
+        uint32_t index = uint32_t(voice->position >> 32);
+        F a = F::At(voice->data, index);
+        F b = voice->queued >= 2 ? F::At(voice->data, index + 1 == ring ? 0 : index + 1) : a;
+        int32_t fraction = FractionOf(voice->position);
+        out[done * 2] = Lerp(a.left, b.left, fraction);
+        out[done * 2 + 1] = Lerp(a.right, b.right, fraction);
+        done += 1;
+        uint64_t next = voice->position + step;
+        uint64_t passed = (next >> 32) - index;
+        if (passed > voice->queued) passed = voice->queued;
+        voice->queued -= uint32_t(passed);
+        voice->played += passed;
+        uint64_t whole = (next >> 32) % ring;
+        voice->position = (whole << 32) | (next & 0xFFFFFFFFu);
+    }
+    return done;
+}
+
+int RenderVoice(MixVoice* voice, int32_t* out, int frames, uint64_t step) {
+    int kind = (voice->bits == 16 ? 2 : 0) + (voice->channels == 2 ? 1 : 0) + (voice->streamed ? 4 : 0);
+    switch (kind) {
+    case 0:
+        return RenderBuffer<8, 1>(voice, out, frames, step);
+    case 1:
+        return RenderBuffer<8, 2>(voice, out, frames, step);
+    case 2:
+        return RenderBuffer<16, 1>(voice, out, frames, step);
+    case 3:
+        return RenderBuffer<16, 2>(voice, out, frames, step);
+    case 4:
+        return RenderStream<8, 1>(voice, out, frames, step);
+    case 5:
+        return RenderStream<8, 2>(voice, out, frames, step);
+    case 6:
+        return RenderStream<16, 1>(voice, out, frames, step);
+    default:
+        return RenderStream<16, 2>(voice, out, frames, step);
+    }
+}
+
+// Rounded up: where the exact position is a whole frame, the voice is on
+// that frame, never just before it.
+uint64_t StepOf(uint32_t rate, uint32_t outRate) {
+    uint64_t step = outRate ? ((uint64_t(rate) << 32) + outRate - 1) / outRate : 0;
+    return step ? step : 1;  // a rate of 0 would never move
+}
+
+// Renders at the voice's speed. A new rate starts a ramp from the step
+// reached so far; while it runs, each frame is rendered at a step one
+// MIX_RAMP_FRAMES-th of the way further.
+int RenderAtSpeed(MixVoice* voice, int32_t* pairs, int frames, uint64_t target) {
+    if (voice->step == 0) {
+        voice->step = voice->stepFrom = voice->stepTo = target;
+        voice->stepDone = MIX_RAMP_FRAMES;
+    } else if (target != voice->stepTo) {
+        voice->stepFrom = voice->step;
+        voice->stepTo = target;
+        voice->stepDone = 0;
+    }
+    int done = 0;
+    while (done < frames && voice->stepDone < MIX_RAMP_FRAMES && voice->playing) {
+        voice->stepDone += 1;
+        int64_t span = int64_t(voice->stepTo - voice->stepFrom);
+        voice->step = voice->stepFrom + uint64_t(span * voice->stepDone / MIX_RAMP_FRAMES);
+        int rendered = RenderVoice(voice, pairs + 2 * done, 1, voice->step);
+        if (rendered == 0) return done;
+        done += rendered;
+    }
+    if (done < frames && voice->playing) done += RenderVoice(voice, pairs + 2 * done, frames - done, voice->step);
+    return done;
 }
 
 template <int OutChannels>
-void MixVoiceInto(MixVoice* voice, int32_t* acc, int frames, uint64_t step) {
-    int kind = (voice->bits == 16 ? 2 : 0) + (voice->channels == 2 ? 1 : 0);
-    switch (kind) {
-    case 0: MixOne<8, 1, OutChannels>(voice, acc, frames, step); break;
-    case 1: MixOne<8, 2, OutChannels>(voice, acc, frames, step); break;
-    case 2: MixOne<16, 1, OutChannels>(voice, acc, frames, step); break;
-    default: MixOne<16, 2, OutChannels>(voice, acc, frames, step); break;
+inline void Accumulate(int32_t* acc, int32_t left, int32_t right) {
+    if constexpr (OutChannels == 2) {
+        acc[0] += left;
+        acc[1] += right;
+    } else {
+        acc[0] += (left + right) >> 1;
+    }
+}
+
+// Rounded to the nearest step, so that a gain adds no offset of its own.
+inline int32_t Scale(int32_t sample, int32_t gain) { return int32_t((int64_t(sample) * gain + 32768) >> 16); }
+
+// Adds the rendered pairs to the output sums at the voice's gains. A new
+// target starts a ramp from the gain reached so far; while it runs, each
+// frame moves the gain one MIX_RAMP_FRAMES-th of the way.
+template <int OutChannels>
+void AddAtGain(MixVoice* voice, const int32_t* pairs, int32_t* acc, int frames) {
+    if (voice->target[0] != voice->rampTo[0] || voice->target[1] != voice->rampTo[1]) {
+        for (int side = 0; side < 2; ++side) {
+            voice->rampFrom[side] = voice->gain[side];
+            voice->rampTo[side] = voice->target[side];
+        }
+        voice->rampDone = 0;
+    }
+    int k = 0;
+    for (; k < frames && voice->rampDone < MIX_RAMP_FRAMES; ++k) {
+        voice->rampDone += 1;
+        for (int side = 0; side < 2; ++side) {
+            // Gains lie in 0..MIX_UNITY_GAIN, so the product stays in 32 bits.
+            int32_t span = voice->rampTo[side] - voice->rampFrom[side];
+            voice->gain[side] = voice->rampFrom[side] + span * voice->rampDone / MIX_RAMP_FRAMES;
+        }
+        Accumulate<OutChannels>(acc + k * OutChannels, Scale(pairs[2 * k], voice->gain[0]),
+                                Scale(pairs[2 * k + 1], voice->gain[1]));
+    }
+    const int32_t left = voice->gain[0], right = voice->gain[1];
+    if (left == MIX_UNITY_GAIN && right == MIX_UNITY_GAIN) {
+        for (; k < frames; ++k) Accumulate<OutChannels>(acc + k * OutChannels, pairs[2 * k], pairs[2 * k + 1]);
+    } else {
+        for (; k < frames; ++k) {
+            Accumulate<OutChannels>(acc + k * OutChannels, Scale(pairs[2 * k], left), Scale(pairs[2 * k + 1], right));
+        }
     }
 }
 
@@ -133,6 +254,7 @@ void WriteOutput(const int32_t* acc, int samples, int bits, uint8_t* dest) {
 
 void MixVoices(MixVoice* const* voices, int count, const MixFormat* out, void* dest, int frames) {
     int32_t acc[MIX_BLOCK_FRAMES * 2];
+    int32_t pairs[MIX_BLOCK_FRAMES * 2];
     uint8_t* output = static_cast<uint8_t*>(dest);
     const int outChannels = out->channels == 2 ? 2 : 1;
     const int sampleBytes = out->bits == 16 ? 2 : 1;
@@ -146,14 +268,11 @@ void MixVoices(MixVoice* const* voices, int count, const MixFormat* out, void* d
                 voice->playing = 0;
                 continue;
             }
-            // Rounded up: where the exact position is a whole frame, the
-            // voice is on that frame, never just before it.
-            uint64_t step = out->rate ? ((uint64_t(voice->rate) << 32) + out->rate - 1) / out->rate : 0;
-            if (step == 0) step = 1;   // a rate of 0 would never move
+            int rendered = RenderAtSpeed(voice, pairs, block, StepOf(voice->rate, out->rate));
             if (outChannels == 2) {
-                MixVoiceInto<2>(voice, acc, block, step);
+                AddAtGain<2>(voice, pairs, acc, rendered);
             } else {
-                MixVoiceInto<1>(voice, acc, block, step);
+                AddAtGain<1>(voice, pairs, acc, rendered);
             }
             // Tens of thousands of loud voices would overflow the sums.
             if ((i + 1) % CLIP_EVERY_VOICES == 0) ClipInPlace(acc, block * outChannels);

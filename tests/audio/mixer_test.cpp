@@ -2,6 +2,7 @@
 // thread.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -39,6 +40,7 @@ MixVoice MakeVoice(const VoiceSource& source) {
     voice.position = uint64_t(source.startFrame) << 32;
     voice.playing = 1;
     voice.looping = source.looping;
+    ResetMixGains(&voice);
     return voice;
 }
 
@@ -171,6 +173,191 @@ TEST(Mixer, ResamplingFollowsTheReference) {
             ASSERT_NEAR(got[size_t(n)], expected, 3.0) << "frame " << n;
         }
     }
+}
+
+// A voice of one constant sample value, mono 16-bit, playing looped.
+MixVoice ConstantVoice(VoiceSource* source, int value, int frames, uint32_t rate) {
+    *source = {{}, 1, 16, rate, 0, 1};
+    for (int i = 0; i < frames; ++i) {
+        source->data.push_back(uint8_t(value & 0xFF));
+        source->data.push_back(uint8_t((value >> 8) & 0xFF));
+    }
+    return MakeVoice(*source);
+}
+
+// Steady levels, once a ramp is over: each side is the sample times its
+// gain in 1/65536 (16000 x 32768 / 65536 = 8000).
+TEST(Mixer, GainsScaleEachSide) {
+    struct Case {
+        const char* name;
+        int32_t left, right;
+        MixFormat out;
+        std::vector<int> expected;  // one frame
+    } cases[] = {
+        {"full level", MIX_UNITY_GAIN, MIX_UNITY_GAIN, kStereo16, {16000, 16000}},
+        {"half on both sides", 32768, 32768, kStereo16, {8000, 8000}},
+        {"left only", MIX_UNITY_GAIN, 0, kStereo16, {16000, 0}},
+        {"a quarter on the right", MIX_UNITY_GAIN, 16384, kStereo16, {16000, 4000}},
+        {"mono output averages the scaled sides", MIX_UNITY_GAIN, 0, kMono16, {8000}},
+        {"silence", 0, 0, kStereo16, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VoiceSource source;
+        std::vector<MixVoice> voices = {ConstantVoice(&source, 16000, 64, 44100)};
+        voices[0].target[0] = c.left;
+        voices[0].target[1] = c.right;
+        Mix(voices, c.out, MIX_RAMP_FRAMES);
+        EXPECT_EQ(Mix(voices, c.out, 1), c.expected);
+    }
+}
+
+// Volume and pan in hundredths of a decibel against 10^(dB/20), worked out
+// here in floating point: the pan takes its value off the other side only.
+TEST(Mixer, LevelsAndBalanceFollowDecibels) {
+    auto gain = [](double hundredths) {
+        return hundredths <= -10000 ? 0.0 : 65536.0 * std::pow(10.0, hundredths / 2000);
+    };
+    struct Case {
+        int volume, pan;
+        double left, right;
+    } cases[] = {
+        {0, 0, 65536, 65536},
+        {-600, 0, gain(-600), gain(-600)},
+        {0, 600, gain(-600), 65536},
+        {0, -2000, 65536, gain(-2000)},
+        {-300, 300, gain(-600), gain(-300)},
+        {0, 10000, 0, 65536},
+        {0, -10000, 65536, 0},
+        {-10000, 0, 0, 0},
+        {-9000, -2000, gain(-9000), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "volume " << c.volume << " pan " << c.pan);
+        int32_t gains[2];
+        AudioGainsOf(c.volume, c.pan, gains);
+        EXPECT_NEAR(gains[0], c.left, 0.5);
+        EXPECT_NEAR(gains[1], c.right, 0.5);
+    }
+}
+
+// A new level is reached over MIX_RAMP_FRAMES frames in equal steps: no
+// step between two frames is larger than the whole change spread over the
+// ramp (plus rounding), and after it the level holds.
+TEST(Mixer, ANewLevelRampsWithoutAStep) {
+    struct Case {
+        const char* name;
+        int32_t from[2], to[2];
+        int piece;  // frames per mix call, so ramps cross calls and blocks
+    } cases[] = {
+        {"full to silent", {MIX_UNITY_GAIN, MIX_UNITY_GAIN}, {0, 0}, 1024},
+        {"silent to full in small calls", {0, 0}, {MIX_UNITY_GAIN, MIX_UNITY_GAIN}, 7},
+        {"hard left to hard right", {MIX_UNITY_GAIN, 0}, {0, MIX_UNITY_GAIN}, 100},
+    };
+    const int value = 30000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VoiceSource source;
+        std::vector<MixVoice> voices = {ConstantVoice(&source, value, 100, 44100)};
+        voices[0].target[0] = c.from[0];
+        voices[0].target[1] = c.from[1];
+        Mix(voices, kStereo16, MIX_RAMP_FRAMES);
+        voices[0].target[0] = c.to[0];
+        voices[0].target[1] = c.to[1];
+        std::vector<int> out;
+        for (int done = 0; done < 2 * MIX_RAMP_FRAMES; done += c.piece) {
+            std::vector<int> part = Mix(voices, kStereo16, c.piece);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        for (int side = 0; side < 2; ++side) {
+            double first = double(value) * c.from[side] / 65536, last = double(value) * c.to[side] / 65536;
+            double allowed = std::abs(last - first) / double(MIX_RAMP_FRAMES) + 1;
+            double previous = first;
+            for (int n = 0; n < 2 * MIX_RAMP_FRAMES; ++n) {
+                int sample = out[size_t(n) * 2 + side];
+                ASSERT_LE(std::abs(sample - previous), allowed) << "side " << side << " frame " << n;
+                if (n >= MIX_RAMP_FRAMES - 1) {
+                    ASSERT_NEAR(sample, last, 1.0) << "side " << side << " frame " << n;
+                }
+                previous = sample;
+            }
+        }
+    }
+}
+
+// A voice played once at frequency F lasts frames x 44100 / F output
+// frames, whatever rate its data was made at.
+TEST(Mixer, FrequencySetsTheLengthHeard) {
+    struct Case {
+        int frames;
+        uint32_t frequency;
+        int heard;
+    } cases[] = {
+        {1000, 44100, 1000}, {1000, 22050, 2000}, {1000, 88200, 500},
+        {1000, 100000, 441}, {10, 100, 4410},     {3000, 11025, 12000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frequency);
+        VoiceSource source;
+        std::vector<MixVoice> voices = {ConstantVoice(&source, 1000, c.frames, 22050)};
+        voices[0].looping = 0;
+        voices[0].rate = c.frequency;
+        std::vector<int> out = Mix(voices, kMono16, c.heard + 100);
+        int heard = 0;
+        while (heard < int(out.size()) && out[size_t(heard)] == 1000) ++heard;
+        EXPECT_EQ(heard, c.heard);
+        EXPECT_EQ(voices[0].playing, 0);
+    }
+}
+
+// A new rate while the voice plays is reached over MIX_RAMP_FRAMES frames:
+// on a voice whose samples count its frames (16 per frame), the output
+// follows a position that moves 1 + k / 256 frames at the k-th frame of
+// the ramp, worked out here in floating point, then 2 frames per frame.
+TEST(Mixer, ANewRateRampsTheSpeed) {
+    VoiceSource source = {{}, 1, 16, 44100, 0, 0};
+    for (int i = 0; i < 2000; ++i) {
+        source.data.push_back(uint8_t((i * 16) & 0xFF));
+        source.data.push_back(uint8_t((i * 16) >> 8));
+    }
+    for (int piece : {1024, 100, 1}) {
+        SCOPED_TRACE(piece);
+        std::vector<MixVoice> voices = {MakeVoice(source)};
+        std::vector<int> before = Mix(voices, kMono16, 300);
+        EXPECT_EQ(before[299], 299 * 16);
+        voices[0].rate = 88200;
+        std::vector<int> out;
+        while (out.size() < 600) {
+            std::vector<int> part = Mix(voices, kMono16, piece);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        double position = 300;
+        for (int n = 0; n < 600; ++n) {
+            ASSERT_NEAR(out[size_t(n)], position * 16, 1.0) << "frame " << n << " of the change";
+            position += n < MIX_RAMP_FRAMES ? 1 + double(n + 1) / double(MIX_RAMP_FRAMES) : 2;
+        }
+    }
+}
+
+// A stream reads its ring only as far as the producer has queued: the rest
+// of the block is silent, and once more arrives it goes on where it was;
+// finished, it plays out what is queued and stops.
+TEST(Mixer, AStreamPlaysWhatIsQueuedThenWaits) {
+    std::vector<uint8_t> ring = S16({1, 2, 3, 4, 5, 6, 7, 8});
+    VoiceSource source = {ring, 1, 16, 44100, 6, 0};
+    std::vector<MixVoice> voices = {MakeVoice(source)};
+    voices[0].streamed = 1;
+    voices[0].queued = 5;  // frames 6, 7, 0, 1, 2 of the ring
+    // One frame stays queued: the next position needs the frame after it.
+    EXPECT_EQ(Mix(voices, kMono16, 6), (std::vector<int>{7, 8, 1, 2, 0, 0}));
+    EXPECT_EQ(voices[0].queued, 1u);
+    EXPECT_EQ(voices[0].played, 4u);
+    EXPECT_EQ(voices[0].playing, 1);
+    voices[0].queued += 2;
+    voices[0].finished = 1;
+    EXPECT_EQ(Mix(voices, kMono16, 5), (std::vector<int>{3, 4, 5, 0, 0}));
+    EXPECT_EQ(voices[0].playing, 0);
+    EXPECT_EQ(voices[0].played, 7u);
 }
 
 }  // namespace

@@ -180,6 +180,12 @@ TEST_F(SoundTest, TheFirstBufferFallsBackToFewerControls) {
     int handle = MakeSilentSound(kCd, 100, 2);
     ASSERT_NE(handle, -1);
     EXPECT_EQ(GetSoundRecord(handle)->bufferCount, 2);
+    // Volume and pan remain; the frequency cannot change.
+    EXPECT_EQ(SetSoundVolume(-600, handle), 0);
+    EXPECT_EQ(SetSoundPan(600, handle), 0);
+    EXPECT_EQ(SetSoundFrequency(22050, handle), -1);
+    EXPECT_EQ(GetSoundFrequency(handle), -1);
+    EXPECT_NE(Log().find("サウンドの再生周波数を変更できませんでした\r\n"), std::string::npos);
 }
 
 TEST_F(SoundTest, AFirstBufferThatCannotBeMadeEndsTheProgram) {

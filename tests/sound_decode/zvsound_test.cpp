@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <cstdio>
-#include <string>
-
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "../codec/sound_files.h"
 #include "test_support.h"
@@ -141,6 +143,66 @@ TEST_F(ZvsoundTest, PlayEndsInOrderOnTerminationRequests) {
     }
 }
 
+// play --volume --loop streams the file: what capture mode heard is the
+// reference decode at the volume (6 dB down, 10^(-600/2000) of each
+// sample), then on from the loop point after the end, until interrupted.
+TEST_F(ZvsoundTest, PlayLoopsFromTheLoopPointAtTheVolume) {
+    sf::MakeSource("source.wav", 44100, 2, 16, "0.5");
+    ASSERT_TRUE(sf::Run("oggenc -Q -o music.ogg source.wav"));
+    ASSERT_TRUE(sf::Run("oggdec -Q -R -o expected.raw music.ogg"));
+    std::string raw = zt::ReadFileBytes("expected.raw");
+    std::vector<int16_t> whole(raw.size() / 2);
+    memcpy(whole.data(), raw.data(), whole.size() * 2);
+    const size_t loopPoint = 5000;
+    std::vector<int16_t> expected = whole;
+    expected.insert(expected.end(), whole.begin() + 2 * loopPoint, whole.end());
+
+    int lines[2];
+    ASSERT_EQ(pipe(lines), 0);
+    std::string program = zt::BuildDir() + "/tools/zvsound/zvsound";
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(lines[1], 1);
+        close(lines[0]);
+        close(lines[1]);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("ZAVIK_CAPTURE_DIR", "capture", 1);
+        execl(program.c_str(), "zvsound", "play", "--volume", "-600", "--loop", "5000", "music.ogg",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(lines[1]);
+    FILE* out = fdopen(lines[0], "r");
+    char line[256] = "";
+    EXPECT_NE(std::fgets(line, sizeof line, out), nullptr);
+    EXPECT_STREQ(line, "playing: music.ogg\n");
+    // Until the capture holds the file and one loop, and some more.
+    size_t wanted = 44 + expected.size() * 2 + 4 * 44100;
+    for (int waits = 0; waits < 1000 && zt::ReadFileBytes("capture/audio.wav").size() < wanted; ++waits) {
+        usleep(5000);
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    std::fclose(out);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+
+    std::string bytes = zt::ReadFileBytes("capture/audio.wav");
+    ASSERT_GE(bytes.size(), wanted);
+    std::vector<int16_t> heard((bytes.size() - 44) / 2);
+    memcpy(heard.data(), bytes.data() + 44, heard.size() * 2);
+    size_t lead = 0, start = 0;
+    while (lead < expected.size() && expected[lead] == 0) ++lead;
+    while (start < heard.size() && heard[start] == 0) ++start;
+    ASSERT_GE(start, lead);
+    start -= lead;
+    const double gain = std::pow(10.0, -600 / 2000.0);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_NEAR(heard[start + i], expected[i] * gain, 1.0) << "frame " << i / 2 << " side " << i % 2;
+    }
+}
+
 // Played from a shell that names no driver, on a machine without a sound
 // card: the sound goes to the silent driver and nothing but zvsound's own
 // words reaches standard error.
@@ -178,9 +240,14 @@ TEST_F(ZvsoundTest, HelpSucceedsAndWrongArgumentsAreUsageErrors) {
         EXPECT_EQ(Zvsound(help, &out), 0);
         EXPECT_EQ(out.rfind("usage: zvsound info FILE", 0), 0u) << out;
         EXPECT_NE(out.find("zvsound play FILE"), std::string::npos) << out;
+        for (const char* option : {"--volume V", "--loop N", "--stream"}) {
+            EXPECT_NE(out.find(option), std::string::npos) << option;
+        }
         EXPECT_EQ(zt::ReadFileBytes("stderr.txt"), "");
     }
-    for (const char* arguments : {"", "frobnicate", "info", "decode only.wav", "info a.wav b.wav"}) {
+    for (const char* arguments :
+         {"", "frobnicate", "info", "decode only.wav", "info a.wav b.wav", "play --volume 1 a.wav",
+          "play --loop -1 a.wav", "play --volume a.wav", "play --fast a.wav", "play a.wav b.wav"}) {
         SCOPED_TRACE(arguments);
         EXPECT_EQ(Zvsound(arguments, &out), 2);
         EXPECT_EQ(out, "");

@@ -1,17 +1,22 @@
 // zvsound: shows which reader takes a sound file and the PCM the framework
 // delivers, writes that PCM to a WAVE file, or plays it through the sound
-// device. Files are read like the framework reads them: from disk, or from
-// an archive standing for a directory of the path.
+// device: loaded whole as a sound handle, or streamed as music (decoded
+// while it plays) when it is long, loops or is asked to stream. Files are
+// read like the framework reads them: from disk, or from an archive
+// standing for a directory of the path.
 //   zvsound info FILE
 //   zvsound decode FILE OUT.wav
-//   zvsound play FILE
+//   zvsound play [--volume V] [--loop N] [--stream] FILE
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "framework/diag/tracked_memory.h"
 #include "framework/file/file_image.h"
 #include "framework/file/stream.h"
+#include "framework/sound/music_source.h"
 #include "framework/sound/sound_converter.h"
 #include "framework/sound/sound_device.h"
 #include "framework/sound/sound_file_loading.h"
@@ -154,11 +159,56 @@ static int Decode(const char* path, const char* outPath) {
     return 0;
 }
 
-static int Play(const char* path) {
+// What play was asked for besides the file.
+struct PlayOptions {
+    int volume = 0;      // hundredths of a decibel
+    int loopPoint = -1;  // the sample a loop goes back to; -1 plays once
+    int stream = 0;
+};
+
+// Sounds longer than this, or that do not say how long they are, stream.
+const int kLongestLoadedSeconds = 30;
+
+static int IsLongSound(const char* path) {
+    MusicSource source;
+    if (OpenMusicSource(&source, path) != 0) return 0;
+    int64_t bytes = StatedSoundLength(&source.converter);
+    int64_t perSecond = source.format.avgBytesPerSec;
+    CloseMusicSource(&source);
+    return bytes < 0 || perSecond <= 0 || bytes / perSecond > kLongestLoadedSeconds;
+}
+
+// Waits while it plays; the exit code (of a termination request, or 0).
+static int EndPlaying(int (*playing)(int), int handle) {
+    while (playing(handle) == 1 && OsTerminationRequest() == 0) OsSleep(10);
+    StopMusic();
+    EndSoundDevice();
+    int request = OsTerminationRequest();
+    return request != 0 ? OsTerminationExitCode(request) : 0;
+}
+
+static int MusicPlaying(int) { return IsMusicPlaying(); }
+
+static int PlayStreamed(const char* path, const PlayOptions& options) {
+    SetMusicVolume(options.volume);
+    if (options.loopPoint >= 0) SetMusicLoopPoint(options.loopPoint);
+    if (PlayMusic(path, options.loopPoint >= 0 ? 3 : 1) != 0) {
+        EndSoundDevice();
+        Decoded decoded;
+        int result = DecodeFile(path, &decoded);
+        return result != 0 ? result : Fail(std::string("cannot stream ") + path);
+    }
+    std::printf("playing: %s\n", path);
+    std::fflush(stdout);
+    return EndPlaying(MusicPlaying, 0);
+}
+
+static int Play(const char* path, const PlayOptions& options) {
     if (StartSoundDevice() != 0) return Fail("the sound device does not start");
     // Without a log, this is the one place the silent fallback can be told.
     const char* reason = AudioGetFallbackReason(g_Sound.device);
     if (reason) std::fprintf(stderr, "zvsound: no sound output could be opened (%s); playing silently\n", reason);
+    if (options.stream || options.loopPoint >= 0 || IsLongSound(path)) return PlayStreamed(path, options);
     int handle = LoadSoundFile(path, 1, -1);
     if (handle == -1) {
         EndSoundDevice();
@@ -168,19 +218,51 @@ static int Play(const char* path) {
         int result = DecodeFile(path, &decoded);
         return result != 0 ? result : Fail(std::string("cannot load ") + path);
     }
+    SetSoundVolume(options.volume, handle);
     StartSound(handle, 1, 1);
     std::printf("playing: %s\n", path);
     std::fflush(stdout);
-    while (IsSoundPlaying(handle) == 1 && OsTerminationRequest() == 0) OsSleep(10);
-    EndSoundDevice();
-    int request = OsTerminationRequest();
-    return request != 0 ? OsTerminationExitCode(request) : 0;
+    return EndPlaying(IsSoundPlaying, handle);
+}
+
+// A whole decimal number within the range: 1, or 0.
+static int ParseNumber(const char* text, long lowest, long highest, int* value) {
+    char* end = nullptr;
+    errno = 0;
+    long number = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || number < lowest || number > highest) return 0;
+    *value = int(number);
+    return 1;
+}
+
+// The options of play and its file: 1, or 0 for arguments that do not fit.
+static int ParsePlay(int argc, char** argv, PlayOptions* options, const char** path) {
+    int i = 2;
+    for (; i < argc - 1; ++i) {
+        if (std::strcmp(argv[i], "--stream") == 0) {
+            options->stream = 1;
+        } else if (std::strcmp(argv[i], "--volume") == 0 && i + 2 < argc) {
+            if (!ParseNumber(argv[++i], -10000, 0, &options->volume)) return 0;
+        } else if (std::strcmp(argv[i], "--loop") == 0 && i + 2 < argc) {
+            if (!ParseNumber(argv[++i], 0, 0x7FFFFFFF, &options->loopPoint)) return 0;
+        } else {
+            return 0;
+        }
+    }
+    if (i != argc - 1 || argv[i][0] == '-') return 0;
+    *path = argv[i];
+    return 1;
 }
 
 static const char kUsage[] =
     "usage: zvsound info FILE            the reader that takes FILE and the PCM format it delivers\n"
     "       zvsound decode FILE OUT.wav  write that PCM to a WAVE file\n"
     "       zvsound play FILE            play FILE once through the sound device\n"
+    "       zvsound play [OPTIONS] FILE  the same, with any of:\n"
+    "         --volume V   play at V hundredths of a decibel, -10000 (silent) to 0 (full, the default)\n"
+    "         --loop N     loop until interrupted, each loop going on from sample N (per channel) after the last\n"
+    "         --stream     decode while playing, in constant memory; done anyway for sounds longer than\n"
+    "                      30 seconds (or of unknown length) and with --loop\n"
     "       zvsound --help               show this text\n"
     "FILE is read from disk, or from an archive DIR.ZVA standing for a directory DIR of its path.\n";
 
@@ -190,7 +272,11 @@ int main(int argc, char** argv) {
     OsWatchTermination();
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return Info(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "decode") == 0) return Decode(argv[2], argv[3]);
-    if (argc == 3 && std::strcmp(argv[1], "play") == 0) return Play(argv[2]);
+    PlayOptions options;
+    const char* path = nullptr;
+    if (argc >= 3 && std::strcmp(argv[1], "play") == 0 && ParsePlay(argc, argv, &options, &path)) {
+        return Play(path, options);
+    }
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
         return 0;
