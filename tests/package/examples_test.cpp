@@ -27,7 +27,8 @@ TEST_P(Examples, BuildsRunsHeadlessAndShowsWhatItIsFor) {
     ASSERT_EQ(pkg::BuildExample(dir.path(), example.name), 0) << pkg::ShellOutput();
     ASSERT_EQ(pkg::Shell(std::string("cd ") + example.name +
                          " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ZAVIK_CAPTURE_DIR=capture "
-                         "ZAVIK_CAPTURE_EVERY=60 ./" + example.name + " 120"),
+                         "ZAVIK_CAPTURE_EVERY=60 ./" +
+                         example.name + " 120"),
               0)
         << pkg::ShellOutput();
     zt::PngPicture last;
@@ -56,8 +57,20 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     0},
         // Balls from the archive fill the screen, and its tone plays.
-        ExampleCase{"archive", [](const zt::PngPicture& p) { EXPECT_GT(pkg::CountNear(p, 0xE6EBFF), 10000); },
-                    10000}),
+        ExampleCase{"archive", [](const zt::PngPicture& p) { EXPECT_GT(pkg::CountNear(p, 0xE6EBFF), 10000); }, 10000},
+        // The box that shows where the blip sounds; the streamed tune and
+        // the blips make the mix.
+        ExampleCase{"music",
+                    [](const zt::PngPicture& p) { EXPECT_GT(pkg::CountNear(p, 0x50C8FF, 0, 200, 640, 240), 1000); },
+                    10000},
+        // The square the arrow keys move, where it starts; headless, no
+        // mouse has been over the window and no pad is attached.
+        ExampleCase{"input",
+                    [](const zt::PngPicture& p) {
+                        EXPECT_EQ(pkg::CountNear(p, 0xFFC83C, 300, 300, 324, 324), 24 * 24);
+                        EXPECT_GT(pkg::CountNear(p, 0xFFFFFF, 0, 16, 640, 60), 300);
+                    },
+                    0}),
     [](const ::testing::TestParamInfo<ExampleCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
