@@ -1,8 +1,8 @@
 // Zavik Blocks: a small block breaker on the framework. A title screen, a
-// paddle moved with the arrow keys, a ball, six rows of blocks, sparks that
-// glow where a block breaks, sound effects, a looping tune, a score and three
-// lives. Space starts the game and each ball; Escape or closing the window
-// ends the program.
+// paddle moved with the arrow keys or the mouse, a ball, six rows of blocks,
+// sparks that glow where a block breaks, sound effects, a looping tune, a
+// score and three lives. Space starts the game and each ball (a click also
+// launches it); Escape or closing the window ends the program.
 //
 // Each change of the game's state is also printed on standard output
 // ("title", "play", "score N", "over N"), so that a script can follow a game.
@@ -44,6 +44,7 @@ struct Game {
     int score, lives;
     Spark sparks[kSparkCount];
     bool spaceWasDown;
+    int mouseX;     // where the mouse was last frame, -1 before it has been over the window
     int overFrame;  // when the game ended: Space waits a second before leaving the score
 };
 
@@ -105,10 +106,19 @@ int HitBlock(Game* g, const GameSounds& sounds) {
 void UpdatePlay(Game* g, const GameSounds& sounds, bool spacePressed) {
     if (IsKeyDown(ZV_KEY_LEFT)) g->paddleX -= 7;
     if (IsKeyDown(ZV_KEY_RIGHT)) g->paddleX += 7;
+    // The mouse moves the paddle too, whenever it moves: its x is in the
+    // screen's coordinates, whatever size the window has.
+    int mouseX = -1, mouseY = -1;
+    if (GetMousePoint(&mouseX, &mouseY) == 0 && mouseX != g->mouseX) {
+        if (g->mouseX != -1) g->paddleX = mouseX - kPaddleWidth / 2.0f;
+        g->mouseX = mouseX;
+    }
     g->paddleX = std::fmax(0, std::fmin(kWidth - kPaddleWidth, g->paddleX));
     if (g->ballHeld) {
         HoldBall(g);
-        if (!spacePressed) return;
+        int buttons = GetMouseInput();
+        bool clicked = buttons > 0 && (buttons & ZV_MOUSE_INPUT_LEFT);
+        if (!spacePressed && !clicked) return;
         g->ballHeld = false;
         g->ballDX = 3, g->ballDY = -4.5f;
         StartSound(sounds.paddle, ZV_PLAY_BACK, 1);
@@ -212,7 +222,7 @@ void Draw(const Game& g, const Graphics& gfx) {
         }
         DrawCentred(160, "ZAVIK BLOCKS", MakeColor(255, 230, 120), gfx.titleFont);
         if ((g.frame / 20) % 4 != 3) DrawFormattedText(236, 320, MakeColor(255, 255, 255), "PRESS SPACE TO START");
-        DrawFormattedText(200, 440, MakeColor(160, 160, 160), "ARROW KEYS MOVE   ESC QUITS");
+        DrawFormattedText(176, 440, MakeColor(160, 160, 160), "ARROW KEYS OR MOUSE MOVE   ESC QUITS");
     } else {
         DrawWorld(g, gfx);
         if (g.state == PLAY && g.ballHeld) DrawFormattedText(220, 300, MakeColor(255, 255, 255), "SPACE LAUNCHES THE BALL");
@@ -252,6 +262,7 @@ int main() {
     }
     static Game game = {};
     game.state = TITLE;
+    game.mouseX = -1;
     Report("title", -1);
     StartSound(sounds.music, ZV_PLAY_LOOP, 1);
     while (PumpMessages() == 0 && IsKeyDown(ZV_KEY_ESCAPE) == 0) {
