@@ -21,9 +21,11 @@ struct SoundConverter {
     WaveFormat outputFormat;
     WaveFormat* sourceFormat;          // ACM: as read from the file, or built for MPEG audio
     OsAcmStream* acmStreams[2];          // ACM: both opened for source to output
-    uint8_t* sourceBlock;                // ACM: the whole source data
-    int sourceSize;
-    int sourcePosition;
+    uint8_t* sourceBlock;                // ACM: a window on the source data
+    int sourceSize;                      // ACM: bytes of source data in the stream
+    int sourcePosition;                  // ACM: source bytes converted so far
+    int windowStart;                     // ACM: the source byte at sourceBlock[0]
+    int windowFill;                      // ACM: bytes held from windowStart
     int totalSamples;                    // MPEG audio: samples of all frames; -1 otherwise
     void* vorbis;                        // Ogg Vorbis: the decoder state
     int vorbisOpen;
@@ -80,8 +82,8 @@ int SoundStreamSeek(SoundConverter* converter, int64_t offset, int origin);
 int64_t SoundStreamTell(SoundConverter* converter);
 int64_t SoundStreamSize(SoundConverter* converter);
 // The ACM part of kind 1 once the source format and the data are known:
-// suggests the output, reads the data into the source block and opens the
-// two streams. 0, or -1 with the source format and block released.
+// suggests the output, makes the window the source is read through and
+// opens the two streams. 0, or -1 with the source format and block released.
 int OpenAcmConversion(SoundConverter* converter);
 int64_t EstimateAcm(SoundConverter* converter);
 int64_t AcmLength(SoundConverter* converter);

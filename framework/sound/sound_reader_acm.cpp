@@ -19,6 +19,14 @@ static void ReleaseSource(SoundConverter* converter) {
     converter->sourceBlock = nullptr;
 }
 
+static int AcmStep(const SoundConverter* converter) {
+    return converter->sourceFormat->blockAlign > kStepBytes ? converter->sourceFormat->blockAlign : kStepBytes;
+}
+
+// The source is read through a window of two steps, so that an hour of
+// music takes no more memory than a second of it.
+static int WindowSize(const SoundConverter* converter) { return 2 * AcmStep(converter); }
+
 int OpenAcmConversion(SoundConverter* converter) {
     std::memset(&converter->outputFormat, 0, sizeof converter->outputFormat);
     converter->outputFormat.formatTag = OS_WAVE_FORMAT_PCM;
@@ -27,16 +35,15 @@ int OpenAcmConversion(SoundConverter* converter) {
         ReleaseSource(converter);
         return -1;
     }
-    int blockSize = converter->dataSize > 0 ? converter->dataSize : 1;
-    converter->sourceBlock = static_cast<uint8_t*>(TrackedAlloc(blockSize, "", 0));
+    converter->sourceBlock = static_cast<uint8_t*>(TrackedAlloc(WindowSize(converter), "", 0));
     if (converter->sourceBlock == nullptr) {
         ReleaseSource(converter);
         return -1;
     }
-    SoundStreamSeek(converter, converter->dataOffset, 0);
-    converter->sourceSize = SoundStreamRead(converter, converter->sourceBlock, converter->dataSize);
-    SoundStreamSeek(converter, converter->dataOffset, 0);
+    converter->sourceSize = converter->dataSize > 0 ? converter->dataSize : 0;
     converter->sourcePosition = 0;
+    converter->windowStart = 0;
+    converter->windowFill = 0;
     for (OsAcmStream*& stream : converter->acmStreams) {
         if (OsAcmStreamOpen(&stream, converter->sourceFormat, &converter->outputFormat,
                             OS_ACM_STREAMOPENF_NONREALTIME) != OS_ACM_OK) {
@@ -46,6 +53,28 @@ int OpenAcmConversion(SoundConverter* converter) {
     }
     converter->kind = SOUND_KIND_ACM;
     return 0;
+}
+
+// Makes the window hold the `want` source bytes from the conversion's
+// position, reading on from the stream; gives how many it holds, fewer only
+// where the stream ends (the source then ends there too).
+static int FillWindow(SoundConverter* converter, int want) {
+    int offset = converter->sourcePosition - converter->windowStart;
+    int held = converter->windowFill - offset;
+    if (held >= want) return want;
+    std::memmove(converter->sourceBlock, converter->sourceBlock + offset, size_t(held));
+    converter->windowStart = converter->sourcePosition;
+    converter->windowFill = held;
+    int readFrom = converter->windowStart + held;
+    int room = WindowSize(converter) - held;
+    if (room > converter->sourceSize - readFrom) room = converter->sourceSize - readFrom;
+    int got = 0;
+    if (room > 0 && SoundStreamSeek(converter, int64_t(converter->dataOffset) + readFrom, 0) == 0)
+        got = SoundStreamRead(converter, converter->sourceBlock + held, room);
+    if (got < 0) got = 0;
+    converter->windowFill += got;
+    if (got < room) converter->sourceSize = readFrom + got;
+    return converter->windowFill < want ? converter->windowFill : want;
 }
 
 static int OpenRiffAcm(SoundConverter* converter) {
@@ -75,10 +104,6 @@ int64_t EstimateAcm(SoundConverter* converter) {
     return size;
 }
 
-static int AcmStep(const SoundConverter* converter) {
-    return converter->sourceFormat->blockAlign > kStepBytes ? converter->sourceFormat->blockAlign : kStepBytes;
-}
-
 int64_t AcmStepOutput(SoundConverter* converter) {
     uint32_t size = 0;
     if (OsAcmStreamSize(converter->acmStreams[0], uint32_t(AcmStep(converter)), &size, OS_ACM_STREAMSIZEF_SOURCE) !=
@@ -94,10 +119,11 @@ int64_t AcmStepOutput(SoundConverter* converter) {
 int RefillAcm(SoundConverter* converter) {
     while (converter->sourcePosition < converter->sourceSize) {
         int left = converter->sourceSize - converter->sourcePosition;
-        int step = AcmStep(converter);
+        int step = FillWindow(converter, left < AcmStep(converter) ? left : AcmStep(converter));
+        if (step == 0) break;
         OsAcmStreamHeader header = {};
-        header.source = converter->sourceBlock + converter->sourcePosition;
-        header.sourceLength = uint32_t(left < step ? left : step);
+        header.source = converter->sourceBlock + (converter->sourcePosition - converter->windowStart);
+        header.sourceLength = uint32_t(step);
         header.dest = converter->buffer;
         header.destLength = uint32_t(converter->bufferSize);
         if (OsAcmStreamPrepareHeader(converter->acmStreams[0], &header, 0) != OS_ACM_OK) {

@@ -292,28 +292,49 @@ TEST_F(ConverterTest, BlocksLongerThanASecondDecode) {
     }
 }
 
-// Reading in pieces gives the same bytes as reading whole, and nothing
-// more once the sound has ended.
+// The memory stream's read, watched: the largest single read the converter asks for.
+size_t g_LargestRead = 0;
+size_t WatchedRead(void* buffer, size_t elementSize, size_t count, intptr_t stream) {
+    if (elementSize * count > g_LargestRead) g_LargestRead = elementSize * count;
+    return g_MemoryStreamFunctions.read(buffer, elementSize, count, stream);
+}
+
+// Reading in pieces gives the same bytes as reading whole, and nothing more
+// once the sound has ended; a compressed source is read a little at a time,
+// so that a long file streams at the memory of a short one.
 TEST_F(ConverterTest, ReadsInPieces) {
-    sf::MakeSource("source.wav", 22050, 2, 16, "1.3");
-    ASSERT_TRUE(sf::Run("sox -R source.wav -e ms-adpcm test.wav"));
-    std::string image = zt::ReadFileBytes("test.wav");
-    std::string whole = Decode(image).pcm;
-    FillStreamFunctionTables();
-    intptr_t stream = OpenMemoryStream(image.data(), int(image.size()));
-    SoundConverter converter;
-    ASSERT_EQ(OpenSoundConverter(&converter, &g_MemoryStreamFunctions, stream), 0);
-    std::string pieces;
-    char buffer[7777];
-    int got;
-    while ((got = ReadConvertedSound(&converter, buffer, sizeof buffer)) > 0) pieces.append(buffer, size_t(got));
-    EXPECT_EQ(converter.ended, 1);
-    EXPECT_EQ(ReadConvertedSound(&converter, buffer, sizeof buffer), 0);
-    EXPECT_EQ(ReadConvertedSound(&converter, buffer, 0), 0);
-    EXPECT_EQ(converter.outputPosition, int(whole.size()));
-    EXPECT_EQ(CloseSoundConverter(&converter), 0);
-    g_MemoryStreamFunctions.close(stream);
-    EXPECT_TRUE(pieces == whole) << sf::FirstDifference(pieces, whole);
+    const struct {
+        const char* encode;
+        const char* file;
+    } cases[] = {{"sox -R source.wav -e ms-adpcm test.wav", "test.wav"},
+                 {"lame --quiet -b 128 source.wav test.mp3", "test.mp3"}};
+    sf::MakeSource("source.wav", 22050, 2, 16, "6");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(sf::Run(c.encode));
+        std::string image = zt::ReadFileBytes(c.file);
+        ASSERT_GT(image.size(), size_t(80000));
+        std::string whole = Decode(image).pcm;
+        FillStreamFunctionTables();
+        StreamFunctionTable watched = g_MemoryStreamFunctions;
+        watched.read = WatchedRead;
+        g_LargestRead = 0;
+        intptr_t stream = OpenMemoryStream(image.data(), int(image.size()));
+        SoundConverter converter;
+        ASSERT_EQ(OpenSoundConverter(&converter, &watched, stream), 0);
+        std::string pieces;
+        char buffer[7777];
+        int got;
+        while ((got = ReadConvertedSound(&converter, buffer, sizeof buffer)) > 0) pieces.append(buffer, size_t(got));
+        EXPECT_EQ(converter.ended, 1);
+        EXPECT_EQ(ReadConvertedSound(&converter, buffer, sizeof buffer), 0);
+        EXPECT_EQ(ReadConvertedSound(&converter, buffer, 0), 0);
+        EXPECT_EQ(converter.outputPosition, int(whole.size()));
+        EXPECT_EQ(CloseSoundConverter(&converter), 0);
+        g_MemoryStreamFunctions.close(stream);
+        EXPECT_TRUE(pieces == whole) << sf::FirstDifference(pieces, whole);
+        EXPECT_LE(g_LargestRead, size_t(8192));
+    }
 }
 
 }  // namespace
