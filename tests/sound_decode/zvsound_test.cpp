@@ -245,13 +245,31 @@ TEST_F(ZvsoundTest, HelpSucceedsAndWrongArgumentsAreUsageErrors) {
         }
         EXPECT_EQ(zt::ReadFileBytes("stderr.txt"), "");
     }
-    for (const char* arguments :
-         {"", "frobnicate", "info", "decode only.wav", "info a.wav b.wav", "play --volume 1 a.wav",
-          "play --loop -1 a.wav", "play --volume a.wav", "play --fast a.wav", "play a.wav b.wav"}) {
-        SCOPED_TRACE(arguments);
-        EXPECT_EQ(Zvsound(arguments, &out), 2);
+    // Play's arguments are named in a line of their own before the usage.
+    const struct {
+        const char* arguments;
+        const char* message;
+    } wrong[] = {
+        {"", ""},
+        {"frobnicate", ""},
+        {"info", ""},
+        {"decode only.wav", ""},
+        {"info a.wav b.wav", ""},
+        {"play --volume 1 a.wav", "zvsound: --volume takes a whole number from -10000 to 0, not 1\n"},
+        {"play --volume abc a.wav", "zvsound: --volume takes a whole number from -10000 to 0, not abc\n"},
+        {"play --loop -1 a.wav", "zvsound: --loop takes a whole number from 0 to 2147483647, not -1\n"},
+        {"play --volume a.wav", "zvsound: --volume needs a value before FILE\n"},
+        {"play --fast a.wav", "zvsound: unknown option --fast\n"},
+        {"play a.wav b.wav", "zvsound: play takes one FILE, after the options\n"},
+        {"play --stream", "zvsound: play needs a FILE after the options\n"},
+    };
+    for (const auto& w : wrong) {
+        SCOPED_TRACE(w.arguments);
+        EXPECT_EQ(Zvsound(w.arguments, &out), 2);
         EXPECT_EQ(out, "");
-        EXPECT_EQ(zt::ReadFileBytes("stderr.txt").rfind("usage: zvsound info FILE", 0), 0u);
+        std::string err = zt::ReadFileBytes("stderr.txt");
+        EXPECT_EQ(err.substr(0, std::strlen(w.message)), w.message);
+        EXPECT_EQ(err.find("usage: zvsound info FILE"), std::strlen(w.message)) << err;
     }
 }
 

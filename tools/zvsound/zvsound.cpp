@@ -225,12 +225,21 @@ static int Play(const char* path, const PlayOptions& options) {
     return EndPlaying(IsSoundPlaying, handle);
 }
 
-// A whole decimal number within the range: 1, or 0.
-static int ParseNumber(const char* text, long lowest, long highest, int* value) {
+// Says what is wrong with play's arguments, before the usage follows: 0.
+static int Refuse(const std::string& message) {
+    std::fprintf(stderr, "zvsound: %s\n", message.c_str());
+    return 0;
+}
+
+// The value of the option at argv[i] as a whole decimal number within the
+// range: 1, or 0 after saying why not.
+static int ParseNumber(const char* option, const char* text, long lowest, long highest, int* value) {
     char* end = nullptr;
     errno = 0;
     long number = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || number < lowest || number > highest) return 0;
+    if (errno != 0 || end == text || *end != '\0' || number < lowest || number > highest)
+        return Refuse(std::string(option) + " takes a whole number from " + std::to_string(lowest) + " to " +
+                      std::to_string(highest) + ", not " + text);
     *value = int(number);
     return 1;
 }
@@ -239,17 +248,23 @@ static int ParseNumber(const char* text, long lowest, long highest, int* value) 
 static int ParsePlay(int argc, char** argv, PlayOptions* options, const char** path) {
     int i = 2;
     for (; i < argc - 1; ++i) {
-        if (std::strcmp(argv[i], "--stream") == 0) {
+        const char* option = argv[i];
+        int numeric = std::strcmp(option, "--volume") == 0 || std::strcmp(option, "--loop") == 0;
+        if (std::strcmp(option, "--stream") == 0) {
             options->stream = 1;
-        } else if (std::strcmp(argv[i], "--volume") == 0 && i + 2 < argc) {
-            if (!ParseNumber(argv[++i], -10000, 0, &options->volume)) return 0;
-        } else if (std::strcmp(argv[i], "--loop") == 0 && i + 2 < argc) {
-            if (!ParseNumber(argv[++i], 0, 0x7FFFFFFF, &options->loopPoint)) return 0;
+        } else if (numeric && i + 2 >= argc) {
+            return Refuse(std::string(option) + " needs a value before FILE");
+        } else if (std::strcmp(option, "--volume") == 0) {
+            if (!ParseNumber(option, argv[++i], -10000, 0, &options->volume)) return 0;
+        } else if (std::strcmp(option, "--loop") == 0) {
+            if (!ParseNumber(option, argv[++i], 0, 0x7FFFFFFF, &options->loopPoint)) return 0;
+        } else if (option[0] == '-') {
+            return Refuse(std::string("unknown option ") + option);
         } else {
-            return 0;
+            return Refuse("play takes one FILE, after the options");
         }
     }
-    if (i != argc - 1 || argv[i][0] == '-') return 0;
+    if (i != argc - 1 || argv[i][0] == '-') return Refuse("play needs a FILE after the options");
     *path = argv[i];
     return 1;
 }
