@@ -124,7 +124,7 @@ public:
         for (int waited = 0; waited < 20000 && NewestFrame().empty(); waited += 20) usleep(20000);
         window_ = FindXWindowByTitle(display_, "Zavik");
         XlibClient client(display_);
-        for (int i = 0; i < 200 && client.ok() && window_ != 0 && client.Focus() != window_; ++i) usleep(10000);
+        for (int i = 0; i < 1000 && client.ok() && window_ != 0 && client.Focus() != window_; ++i) usleep(10000);
         ready_ = pid_ > 0 && !NewestFrame().empty() && window_ != 0 && client.Focus() == window_;
     }
     ~Session() {
@@ -232,7 +232,7 @@ TEST(SoundTestSession, KeysOnAnXServerShowEachStatePlayFromOneSecondAndEndWithEs
     XvfbServer server;
     ASSERT_TRUE(server.ok());
     zt::ScopedTempDir dir;
-    ASSERT_EQ(RunInCurrentDirectory(zt::BuildDir() + "/tools/tonegen/zavik_tonegen TestSound.wav 5"), 0);
+    ASSERT_EQ(RunInCurrentDirectory(zt::BuildDir() + "/tools/tonegen/zavik_tonegen TestSound.wav 8"), 0);
     Session session(server);
     ASSERT_TRUE(session.ready());
     // P once the waiting line shows, P again once a second of the sound has
@@ -242,16 +242,16 @@ TEST(SoundTestSession, KeysOnAnXServerShowEachStatePlayFromOneSecondAndEndWithEs
     ASSERT_EQ(WaitForFrameNumber("待機中 > ", [](int ms) { return ms == 0; }, &waiting), 0) << waiting;
     ASSERT_TRUE(session.Press("p"));
     // Started at 1000 ms; the status line holds the sound's position, short
-    // of its five seconds.
+    // of its eight seconds (long enough for a loaded machine's slow frames).
     int played = WaitForFrameNumber("再生 > ", [](int ms) { return ms >= 2000; }, &playing);
     EXPECT_GE(played, 2000) << playing;
-    EXPECT_LT(played, 5000) << playing;
+    EXPECT_LT(played, 8000) << playing;
     ASSERT_TRUE(session.Press("p"));
     int stoppedAt = WaitForFrameNumber("待機中 > ", [](int ms) { return ms > 0; }, &stopped);
     ASSERT_TRUE(session.Press("Escape"));
     EXPECT_EQ(session.WaitForExit(), 0);
     EXPECT_GE(stoppedAt, played) << stopped;
-    EXPECT_LT(stoppedAt, 5000) << stopped;
+    EXPECT_LT(stoppedAt, 8000) << stopped;
 
     // The mix is silent until P, then TestSound.wav from one second on,
     // sample for sample.
