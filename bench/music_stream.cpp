@@ -2,8 +2,9 @@
 // (the file read through the file access table, the converter, a block of
 // 4096 frames at a time) over a 60-minute track and, as its peer in the same
 // run, a 1-minute one. For each it prints the processor time of the whole process
-// (all threads) as a share of one core over the track's length, and how far
-// resident memory rose above what it was before the file was opened; then
+// (all threads) as a share of one core over the track's length, how far
+// resident memory rose above what it was before the file was opened and how
+// long the opening took (PlayMusic's wait on the caller's thread); then
 // the 60-minute track's figures beside the 1-minute one's: memory that
 // stays constant whatever the length grows alike for both.
 // The tracks are made once with sox, oggenc and lame into music_bench/ in
@@ -59,6 +60,12 @@ double ProcessSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+double WallSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 double ResidentBytes() {
     long pages = 0, resident = 0;
     FILE* statm = std::fopen("/proc/self/statm", "r");
@@ -87,10 +94,13 @@ void BM_StreamDecode(benchmark::State& state) {
         double startBytes = ResidentBytes(), peakBytes = startBytes;
         double startSeconds = ProcessSeconds();
         MusicSource source;
+        // PlayMusic opens the file on the caller's thread: the frame loop waits this long.
+        double openStart = WallSeconds();
         if (OpenMusicSource(&source, track.name) != 0) {
             state.SkipWithError("the track does not open");
             return;
         }
+        double openSeconds = WallSeconds() - openStart;
         int64_t frames = 0;
         for (int blocks = 0;; ++blocks) {
             int got = ReadMusicSource(&source, block.data(), 4096, -1);
@@ -105,6 +115,7 @@ void BM_StreamDecode(benchmark::State& state) {
         g_Figures[which] = {seconds / length, peakBytes - startBytes};
         state.SetLabel(track.name);
         state.counters["music_s"] = length;
+        state.counters["open_ms"] = 1000 * openSeconds;
         state.counters["core_share_pct"] = 100 * seconds / length;
         state.counters["rss_growth_MB"] = (peakBytes - startBytes) / (1 << 20);
     }

@@ -121,13 +121,18 @@ int ReadConvertedSound(SoundConverter* converter, void* dest, int count) {
     return delivered;
 }
 
-// Without a seek of its own, the reader starts over and its output up to
-// the frame is decoded and dropped.
+// Without a seek of its own (the ACM kind), the conversion starts over at the
+// first source byte and its output up to the frame is decoded and dropped.
 static int DecodeUpTo(SoundConverter* converter, int64_t frame) {
-    StreamFunctionTable functions = converter->stream;
-    intptr_t stream = converter->streamHandle;
-    CloseSoundConverter(converter);
-    if (OpenSoundConverter(converter, &functions, stream) != 0) return -1;
+    if (RestartAcm(converter) != 0) {
+        CloseSoundConverter(converter);
+        return -1;
+    }
+    converter->validBytes = 0;
+    converter->bufferOffset = 0;
+    converter->outputPosition = 0;
+    converter->ended = 0;
+    converter->damaged = 0;
     uint8_t dropped[4096];
     int64_t left = frame * converter->outputFormat.blockAlign;
     while (left > 0) {

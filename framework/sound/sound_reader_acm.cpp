@@ -41,17 +41,24 @@ int OpenAcmConversion(SoundConverter* converter) {
         return -1;
     }
     converter->sourceSize = converter->dataSize > 0 ? converter->dataSize : 0;
+    if (RestartAcm(converter) != 0) return -1;
+    converter->kind = SOUND_KIND_ACM;
+    return 0;
+}
+
+int RestartAcm(SoundConverter* converter) {
     converter->sourcePosition = 0;
     converter->windowStart = 0;
     converter->windowFill = 0;
     for (OsAcmStream*& stream : converter->acmStreams) {
+        if (stream != nullptr) OsAcmStreamClose(stream);
+        stream = nullptr;
         if (OsAcmStreamOpen(&stream, converter->sourceFormat, &converter->outputFormat,
                             OS_ACM_STREAMOPENF_NONREALTIME) != OS_ACM_OK) {
             ReleaseSource(converter);
             return -1;
         }
     }
-    converter->kind = SOUND_KIND_ACM;
     return 0;
 }
 

@@ -57,8 +57,6 @@ int ParseMpegFrameHeader(const uint8_t bytes[4], MpegFrameHeader* header) {
     return 0;
 }
 
-static int ReadByte(SoundConverter* converter, uint8_t* byte) { return SoundStreamRead(converter, byte, 1) == 1; }
-
 // Where the audio starts: after an ID3v2 tag (and its footer), else at 0.
 static int64_t AudioStart(SoundConverter* converter) {
     uint8_t tag[kTagHeaderSize];
@@ -79,23 +77,60 @@ static int64_t AudioEnd(SoundConverter* converter, int64_t fileSize) {
     return fileSize;
 }
 
+// The frame scan reads the file through a buffer of its own: one stream
+// read for many frame headers, so that opening an hour of MP3 is quick.
+struct FrameScan {
+    SoundConverter* converter;
+    int64_t start;  // the file offset of bytes[0]
+    int fill;       // bytes held
+    int at;         // the next byte's index
+    uint8_t bytes[16384];
+};
+
+static void ScanSeek(FrameScan* scan, int64_t offset) {
+    if (offset >= scan->start && offset <= scan->start + scan->fill) {
+        scan->at = int(offset - scan->start);
+        return;
+    }
+    SoundStreamSeek(scan->converter, offset, 0);
+    scan->start = offset;
+    scan->fill = 0;
+    scan->at = 0;
+}
+
+static int64_t ScanTell(const FrameScan* scan) { return scan->start + scan->at; }
+
+static int ScanByte(FrameScan* scan, uint8_t* byte) {
+    if (scan->at == scan->fill) {
+        scan->start += scan->fill;
+        scan->at = 0;
+        scan->fill = SoundStreamRead(scan->converter, scan->bytes, int(sizeof scan->bytes));
+        if (scan->fill <= 0) {
+            scan->fill = 0;
+            return 0;
+        }
+    }
+    *byte = scan->bytes[scan->at++];
+    return 1;
+}
+
 // Reads on to the next frame sync and its header. 1 with the header and the
 // frame's first byte, 0 at the end of the stream, -1 for a header that does
 // not parse.
-static int NextFrame(SoundConverter* converter, MpegFrameHeader* header, int64_t* start) {
+static int NextFrame(FrameScan* scan, MpegFrameHeader* header, int64_t* start) {
     uint8_t bytes[4];
-    if (!ReadByte(converter, &bytes[0])) return 0;
+    if (!ScanByte(scan, &bytes[0])) return 0;
     for (;;) {
         if (bytes[0] != 0xFF) {
-            if (!ReadByte(converter, &bytes[0])) return 0;
+            if (!ScanByte(scan, &bytes[0])) return 0;
             continue;
         }
-        if (!ReadByte(converter, &bytes[1])) return 0;
+        if (!ScanByte(scan, &bytes[1])) return 0;
         if (IsFrameSync(bytes[0], bytes[1])) break;
         bytes[0] = bytes[1];
     }
-    *start = SoundStreamTell(converter) - 2;
-    if (SoundStreamRead(converter, bytes + 2, 2) != 2) return 0;
+    *start = ScanTell(scan) - 2;
+    if (!ScanByte(scan, &bytes[2]) || !ScanByte(scan, &bytes[3])) return 0;
     if (ParseMpegFrameHeader(bytes, header) != 0 || header->length == 0) return -1;
     return 1;
 }
@@ -107,24 +142,30 @@ static int SameStream(const MpegFrameHeader* a, const MpegFrameHeader* b) {
            a->channels == b->channels;
 }
 
-// Scans the frames from the stream's position: the first frame's offset,
+// Scans the frames from audioStart: the first frame's offset,
 // the end of the audio data and the samples of all frames. Once the first
 // frame is found, a sync that is no frame of the stream (inside a tag or
 // other bytes between frames) is passed over, as the decoder passes over
 // it.
-static int ScanFrames(SoundConverter* converter, int64_t audioEnd, int64_t* dataEnd) {
+static int ScanFrames(SoundConverter* converter, int64_t audioStart, int64_t audioEnd, int64_t* dataEnd) {
+    FrameScan* scan = static_cast<FrameScan*>(TrackedAlloc(int(sizeof(FrameScan)), "", 0));
+    if (scan == nullptr) return -1;
+    scan->converter = converter;
+    scan->start = -1;
+    scan->fill = 0;
+    ScanSeek(scan, audioStart);
     MpegFrameHeader first = {};
     MpegFrameHeader header;
     int64_t start = 0;
     int64_t samples = 0;
     int found = 0;
     for (;;) {
-        int result = NextFrame(converter, &header, &start);
+        int result = NextFrame(scan, &header, &start);
         // A frame sync inside the ID3v1 tail is no frame.
         if (result == 0 || start >= audioEnd) break;
-        if (result < 0 && !found) return -1;
+        if (result < 0 && !found) break;
         if (result < 0 || (found && !SameStream(&first, &header))) {
-            SoundStreamSeek(converter, start + 1, 0);
+            ScanSeek(scan, start + 1);
             continue;
         }
         if (!found) {
@@ -139,8 +180,9 @@ static int ScanFrames(SoundConverter* converter, int64_t audioEnd, int64_t* data
             *dataEnd = audioEnd;
             break;
         }
-        SoundStreamSeek(converter, end, 0);
+        ScanSeek(scan, end);
     }
+    TrackedFree(scan);
     if (!found || samples > 0x7FFFFFFF) return -1;
     converter->totalSamples = int(samples);
     return 0;
@@ -189,9 +231,8 @@ static int OpenMpeg(SoundConverter* converter) {
     int64_t audioStart = AudioStart(converter);
     int64_t audioEnd = AudioEnd(converter, fileSize);
     if (audioStart >= audioEnd || fileSize > 0x7FFFFFFF) return -1;
-    SoundStreamSeek(converter, audioStart, 0);
     int64_t dataEnd = 0;
-    if (ScanFrames(converter, audioEnd, &dataEnd) != 0) return -1;
+    if (ScanFrames(converter, audioStart, audioEnd, &dataEnd) != 0) return -1;
     uint8_t bytes[4];
     MpegFrameHeader first;
     SoundStreamSeek(converter, converter->dataOffset, 0);

@@ -333,7 +333,7 @@ TEST_F(ConverterTest, ReadsInPieces) {
         EXPECT_EQ(CloseSoundConverter(&converter), 0);
         g_MemoryStreamFunctions.close(stream);
         EXPECT_TRUE(pieces == whole) << sf::FirstDifference(pieces, whole);
-        EXPECT_LE(g_LargestRead, size_t(8192));
+        EXPECT_LE(g_LargestRead, size_t(16384));
     }
 }
 
