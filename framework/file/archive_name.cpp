@@ -2,8 +2,16 @@
 
 #include <cstring>
 
+#include "framework/core/text_encoding.h"
+#include "zavik/zavik.h"
+
 int IsShiftJisLeadByte(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+int ArchiveCharBytes(const unsigned char* p) {
+    if (!IsShiftJisLeadByte(p[0]) || p[1] < 0x40 || p[1] > 0xFC || p[1] == 0x7F) return 1;
+    return p[1] == '\\' && GetTextEncoding() == ZV_ENCODING_UTF8 ? 1 : 2;
 }
 
 int MakeArchiveSearchName(const char* text, ArchiveSearchName* out) {
@@ -12,7 +20,7 @@ int MakeArchiveSearchName(const char* text, ArchiveSearchName* out) {
     int i = 0;
     std::memset(out->name, 0, sizeof(out->name));
     while (in[i] != 0 && in[i] != '\\' && in[i] != '/') {
-        int bytes = IsShiftJisLeadByte(in[i]) && in[i + 1] != 0 ? 2 : 1;
+        int bytes = ArchiveCharBytes(in + i);
         if (length + bytes > ARCHIVE_NAME_MAX_LENGTH) return -1;
         for (int k = 0; k < bytes; k++) {
             unsigned char b = in[i + k];
@@ -31,7 +39,7 @@ int MakeArchiveSearchName(const char* text, ArchiveSearchName* out) {
 void UpperCaseArchiveText(char* text) {
     unsigned char* p = reinterpret_cast<unsigned char*>(text);
     while (*p != 0) {
-        if (IsShiftJisLeadByte(*p) && p[1] != 0) {
+        if (ArchiveCharBytes(p) == 2) {
             p += 2;
             continue;
         }
@@ -46,7 +54,7 @@ int MatchArchivePattern(const char* pattern, const char* name) {
     for (;;) {
         if (*p == 0) return *n == 0;
         if (*n == 0 && *p != '*') return 0;
-        if (IsShiftJisLeadByte(*p) && p[1] != 0) {
+        if (ArchiveCharBytes(p) == 2) {
             if (n[0] != p[0] || n[1] != p[1]) return 0;
             p += 2;
             n += 2;

@@ -16,13 +16,20 @@ struct ArchiveSearchName {
     unsigned char name[ARCHIVE_SEARCH_NAME_SIZE];
 };
 
-// Converts the name up to its end or the first "\" or "/". ASCII a-z become
-// A-Z; a Shift-JIS lead byte (0x81-0x9F, 0xE0-0xFC) and the byte after it are
-// copied unchanged. Returns the bytes of text consumed, or -1 when the name
+// Converts the name up to its end or the first "\" or "/" that is a
+// separator. ASCII a-z become A-Z; a Shift-JIS lead byte (0x81-0x9F,
+// 0xE0-0xFC) and the byte after it are copied unchanged. Returns the bytes of text consumed, or -1 when the name
 // is longer than ARCHIVE_NAME_MAX_LENGTH.
 int MakeArchiveSearchName(const char* text, ArchiveSearchName* out);
 
 int IsShiftJisLeadByte(unsigned char b);
+
+// Bytes of the character at p in a name or path inside an archive: 2 for a
+// Shift-JIS lead byte followed by a trail byte (0x40-0xFC but 0x7F), else 1,
+// so that "/" always separates. A "\" is a trail byte (the second half of 表)
+// except in UTF-8 (SetTextEncoding), where no byte of a character is ASCII
+// and a path splits at every separator, whatever byte comes before it.
+int ArchiveCharBytes(const unsigned char* p);
 
 // Upper-cases ASCII letters in place, leaving two-byte characters alone.
 void UpperCaseArchiveText(char* text);

@@ -75,7 +75,7 @@ int DirectoryPartLength(const char* path) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(path);
     int split = 0;
     for (int i = 0; p[i] != 0;) {
-        if (IsShiftJisLeadByte(p[i]) && p[i + 1] != 0) {
+        if (ArchiveCharBytes(p + i) == 2) {
             i += 2;
             continue;
         }

@@ -148,7 +148,7 @@ int WalkArchivePath(Archive* archive, const char* path, const char** failedCompo
 static int HasSeparator(const char* path) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(path);
     while (*p != 0) {
-        if (IsShiftJisLeadByte(*p) && p[1] != 0) {
+        if (ArchiveCharBytes(p) == 2) {
             p += 2;
             continue;
         }

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "archive_fixture.h"
+#include "zavik/zavik.h"
 
 namespace archivetest {
 namespace {
@@ -130,6 +131,35 @@ TEST(ArchiveNames, ShiftJisNamesKeepTheirSecondBytes) {
     ASSERT_NE(search, -1);
     EXPECT_EQ(std::string(info.name), hyou + ".txt");
     CloseArchiveSearch(search);
+    CloseArchive(&archive);
+}
+
+// "/" separates after any byte: the last byte of 効果 in UTF-8 (0x9C) is a
+// Shift-JIS lead byte, which took the "/" as its second byte. In Shift-JIS
+// a "\" after it is its second byte (as in 表); in UTF-8 it separates.
+TEST(ArchiveNames, SlashesAlwaysSeparateAndUtf8PathsSplitAtEverySeparator) {
+    const std::string effects = reinterpret_cast<const char*>(u8"効果");
+    Bytes image = Pack({File(effects + "/a.txt", Text("effect"))}, 3, PACK_DEFAULT_KEY);
+    Archive archive = {};
+    ASSERT_EQ(OpenArchiveFromMemory(&archive, image.data(), int(image.size()), nullptr), 0);
+    ArchiveMember member = {};
+    EXPECT_EQ(OpenArchiveMember(&member, &archive, (effects + "/a.txt").c_str(), 0), 0);
+    CloseArchiveMember(&member);
+    EXPECT_EQ(OpenArchiveMember(&member, &archive, (effects + "\\a.txt").c_str(), 0), -1);
+    SetTextEncoding(ZV_ENCODING_UTF8);
+    for (const std::string& path : {effects + "/a.txt", effects + "\\A.TXT"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(OpenArchiveMember(&member, &archive, path.c_str(), 0), 0);
+        CloseArchiveMember(&member);
+    }
+    FileInfo info;
+    intptr_t search = FindFirstInArchive(&archive, (effects + "/*.txt").c_str(), &info);
+    EXPECT_NE(search, -1);
+    if (search != -1) {
+        EXPECT_EQ(std::string(info.name), "a.txt");
+        CloseArchiveSearch(search);
+    }
+    SetTextEncoding(ZV_ENCODING_SHIFT_JIS);
     CloseArchive(&archive);
 }
 

@@ -248,17 +248,21 @@ TEST(ZvpackCommand, CreateRefusesPathsTheReaderCannotAddress) {
     EXPECT_NE(output.find("longer than 255"), std::string::npos) << output;
     EXPECT_FALSE(fs::exists("GAME.ZVA"));
 
-    // A directory whose name ends in a two-byte lead byte: the byte would
-    // take the separator after it as its second half.
+    // A directory whose name ends in a two-byte lead byte and is no UTF-8:
+    // read as Shift-JIS, the byte would take the separator after it as its
+    // second half.
     fs::remove_all("game");
-    fs::create_directories("game/\xE3\x81\x82");
-    zt::WriteFileBytes("game/\xE3\x81\x82/a.txt", "a");
+    fs::create_directories("game/a\x81");
+    zt::WriteFileBytes("game/a\x81/a.txt", "a");
     EXPECT_EQ(Zvpack("create game GAME.ZVA", &output), 1);
     EXPECT_NE(output.find("cannot be followed by a separator"), std::string::npos) << output;
-    // The same name as a file is addressed whole and packs.
+    // The same name as a file is addressed whole and packs; so does a UTF-8
+    // directory name ending in such a byte (\xE3\x81\x82), which a program
+    // reading its names as UTF-8 addresses.
     fs::remove_all("game");
-    fs::create_directories("game");
-    zt::WriteFileBytes("game/\xE3\x81\x82", "a");
+    fs::create_directories("game/\xE3\x81\x82");
+    zt::WriteFileBytes("game/a\x81", "a");
+    zt::WriteFileBytes("game/\xE3\x81\x82/a.txt", "a");
     EXPECT_EQ(Zvpack("create game GAME.ZVA", &output), 0) << output;
     EXPECT_EQ(Zvpack("verify GAME.ZVA game", &output), 0) << output;
 }

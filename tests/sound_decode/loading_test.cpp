@@ -130,6 +130,26 @@ TEST_F(LoadTest, Utf8FileNamesLoadWithEitherSeparator) {
     EXPECT_EQ(LoadSoundFile((directory + "\\" + name).c_str(), 1, -1), -1);
 }
 
+// The same inside an archive: 効果 ends in 0x9C, a Shift-JIS lead byte.
+TEST_F(LoadTest, Utf8FileNamesLoadFromAnArchiveWithEitherSeparator) {
+    sf::MakeSource("source.wav", 22050, 1, 16, "0.2");
+    std::string expected = sf::SoxPcm("source.wav");
+    std::string wave = zt::ReadFileBytes("source.wav");
+    const std::string effects = reinterpret_cast<const char*>(u8"効果");
+    PackEntry entry = {effects + "/hit.wav", 0, std::vector<unsigned char>(wave.begin(), wave.end()), 0, 0, 0};
+    std::vector<unsigned char> image;
+    std::string error;
+    ASSERT_EQ(BuildArchive({entry}, DefaultPackOptions(), &image, &error), 0) << error;
+    zt::WriteFileBytes("se.zva", std::string(image.begin(), image.end()));
+    Utf8Encoding utf8;
+    for (const std::string& path : {"se/" + effects + "/hit.wav", "se\\" + effects + "\\HIT.WAV"}) {
+        int handle = LoadSoundFile(path.c_str(), 1, -1);
+        SoundRecord* record = GetSoundRecord(handle);
+        ASSERT_NE(record, nullptr) << path << Log();
+        EXPECT_TRUE(std::string(reinterpret_cast<const char*>(record->pcmData), size_t(record->pcmSize)) == expected);
+    }
+}
+
 TEST_F(LoadTest, EveryFailureHasItsLines) {
     zt::WriteFileBytes("words.wav", "these are words, not a sound");
     // A RIFF WAVE file with an empty data chunk decodes to no PCM at all.

@@ -62,12 +62,11 @@ int CheckDirectoryLinks(const Archive* archive) {
     return result;
 }
 
-int Walk(Archive* archive, const std::string& prefix, const std::string& shown, int wholeStreams,
-         const MemberVisitor& visit) {
+int Walk(Archive* archive, const std::string& prefix, int wholeStreams, const MemberVisitor& visit) {
     FileInfo info;
     intptr_t search = FindFirstInArchive(archive, (prefix + "*").c_str(), &info);
     if (search == -1) {
-        std::fprintf(stderr, "zvpack: cannot walk the directory %s\n", shown.empty() ? "/" : Printable(shown).c_str());
+        std::fprintf(stderr, "zvpack: cannot walk the directory %s\n", prefix.empty() ? "/" : Printable(prefix).c_str());
         return -1;
     }
     int result = 0;
@@ -80,7 +79,7 @@ int Walk(Archive* archive, const std::string& prefix, const std::string& shown, 
             steps--;
             continue;
         }
-        WalkedMember member{shown + info.name, prefix + info.name, info.directory ? 1 : 0, 0};
+        WalkedMember member{prefix + info.name, info.directory ? 1 : 0, 0};
         const char* refused = RefusedName(info.name);
         ArchiveSearchName key;
         if (refused == nullptr) {
@@ -92,7 +91,7 @@ int Walk(Archive* archive, const std::string& prefix, const std::string& shown, 
             if (!searchNames.insert(form).second) refused = "an earlier member has the same search name";
         }
         if (refused == nullptr && !member.directory) {
-            const unsigned char* record = FindArchiveFileRecord(archive, member.readerPath.c_str());
+            const unsigned char* record = FindArchiveFileRecord(archive, member.path.c_str());
             refused = record == nullptr ? "its record cannot be found" : CheckFileRecord(archive, record, wholeStreams);
             if (record != nullptr) member.size = ReadArchiveLe32(record + 36);
         }
@@ -102,9 +101,7 @@ int Walk(Archive* archive, const std::string& prefix, const std::string& shown, 
             continue;
         }
         if (visit(archive, member) != 0) result = -1;
-        if (member.directory &&
-            Walk(archive, member.readerPath + "\\", member.path + "/", wholeStreams, visit) != 0)
-            result = -1;
+        if (member.directory && Walk(archive, member.path + "/", wholeStreams, visit) != 0) result = -1;
     } while (FindNextInArchive(search, &info) == 0);
     CloseArchiveSearch(search);
     return result;
@@ -129,7 +126,7 @@ std::string Printable(const std::string& name) {
 int ReadWalkedMember(Archive* archive, const WalkedMember& member,
                      const std::function<int(const unsigned char* bytes, size_t count)>& take) {
     ArchiveMember file = {};
-    if (OpenArchiveMember(&file, archive, member.readerPath.c_str(), 0) != 0) {
+    if (OpenArchiveMember(&file, archive, member.path.c_str(), 0) != 0) {
         std::fprintf(stderr, "zvpack: cannot read %s\n", Printable(member.path).c_str());
         return -1;
     }
@@ -162,7 +159,7 @@ int WalkArchive(const char* path, int wholeStreams, const MemberVisitor& visit) 
         return -2;
     }
     int result = CheckDirectoryLinks(&archive);
-    if (Walk(&archive, "", "", wholeStreams, visit) != 0) result = -1;
+    if (Walk(&archive, "", wholeStreams, visit) != 0) result = -1;
     CloseArchive(&archive);
     return result;
 }

@@ -9,8 +9,7 @@
 #include "framework/file/archive.h"
 
 struct WalkedMember {
-    std::string path;        // "/"-separated, for the disk and for messages
-    std::string readerPath;  // "\"-separated, for the reader
+    std::string path;  // "/"-separated, which separates for the reader in either encoding
     int directory;
     uint32_t size;
 };

@@ -15,10 +15,25 @@
 
 #include "block_encoder.h"
 #include "disk_tree.h"
+#include "framework/core/utf8.h"
 #include "framework/file/archive_key.h"
 #include "framework/file/archive_name.h"
 
 namespace {
+
+// Whether the name is well-formed UTF-8 with a character beyond ASCII.
+bool IsUtf8Name(const std::string& name) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(name.data());
+    bool wide = false;
+    for (size_t i = 0; i < name.size();) {
+        uint32_t codePoint;
+        int bytes = DecodeUtf8(p + i, int(name.size() - i), &codePoint);
+        if (codePoint == UTF8_REPLACEMENT) return false;
+        wide = wide || bytes > 1;
+        i += size_t(bytes);
+    }
+    return wide;
+}
 
 const uint32_t ATTRIBUTE_DIRECTORY = 0x10;
 const uint32_t ATTRIBUTE_ARCHIVE = 0x20;
@@ -103,9 +118,12 @@ int CheckSearchNames(const Node* directory, const std::string& path, std::string
             *error = "name holds a backslash: " + childPath;
             return -1;
         }
-        // A name ending in a two-byte lead byte would take the separator
-        // after it as its second byte.
-        if (child->directory && MakeArchiveSearchName((name + "/").c_str(), &key) != int(name.size())) {
+        // Read as Shift-JIS, a name ending in a two-byte lead byte would take
+        // a "\" after it as its second byte; a program reading its names as
+        // UTF-8 splits paths at every separator, so a UTF-8 name (the last
+        // byte of "効果" is 0x9C) is addressable.
+        if (child->directory && !IsUtf8Name(name) &&
+            MakeArchiveSearchName((name + "\\").c_str(), &key) != int(name.size())) {
             *error = "directory name cannot be followed by a separator (it ends in a two-byte lead byte): " + childPath;
             return -1;
         }
