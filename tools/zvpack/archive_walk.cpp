@@ -66,7 +66,8 @@ int Walk(Archive* archive, const std::string& prefix, int wholeStreams, const Me
     FileInfo info;
     intptr_t search = FindFirstInArchive(archive, (prefix + "*").c_str(), &info);
     if (search == -1) {
-        std::fprintf(stderr, "zvpack: cannot walk the directory %s\n", prefix.empty() ? "/" : Printable(prefix).c_str());
+        std::fprintf(stderr, "zvpack: cannot walk the directory %s\n",
+                     prefix.empty() ? "/" : Printable(prefix).c_str());
         return -1;
     }
     int result = 0;
