@@ -10,7 +10,9 @@
 // processor time (every thread) and in wall time. cpu_ratio and wall_ratio
 // are ours over the peer's. Goals: cpu_ratio at most 0.5 for 5000 alpha
 // blended sprites, at most 0.7 for every other row. The last argument is
-// the number of bands our drawing is split into (two threads for 2).
+// how our drawing is split into bands: 0 the default (bilinear calls in two
+// bands on two threads when there are two cores), 1 one thread for every
+// call, 2 two bands for every call.
 #include <SDL2/SDL.h>
 
 #include <cmath>
@@ -194,15 +196,16 @@ void BM_SpritesAgainstSdlSoftware(benchmark::State& state) {
     state.counters["wall_ratio"] = peer.wall > 0 ? ours.wall / peer.wall : 0;
     state.SetLabel(kLookNames[look]);
     SetOurLook(LOOK_ALPHA);
-    GpuSetDrawBands(1);
+    GpuSetDrawBands(GPU_BANDS_AUTO);
 }
 
 }  // namespace
 
 BENCHMARK(BM_SpritesAgainstSdlSoftware)
-    ->ArgsProduct({{LOOK_ALPHA, LOOK_TINT, LOOK_ADD, LOOK_TURNED}, {1000, 5000}, {1}})
-    ->Args({LOOK_ALPHA, 5000, 2})
-    ->Args({LOOK_TURNED, 5000, 2})
+    ->ArgsProduct({{LOOK_ALPHA, LOOK_TINT, LOOK_ADD, LOOK_TURNED}, {1000, 5000}, {GPU_BANDS_AUTO}})
+    ->Args({LOOK_ALPHA, 5000, GPU_BANDS_TWO})
+    ->Args({LOOK_TURNED, 5000, GPU_BANDS_ONE})
+    ->Args({LOOK_TURNED, 5000, GPU_BANDS_TWO})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -26,7 +26,7 @@ struct BandWorker {
     GpuSpanCounts counts = {};
 };
 
-int g_bands = 1;
+int g_bands = GPU_BANDS_AUTO;
 BandWorker* g_worker;
 // Calls the calling thread has split.
 thread_local uint64_t g_splitDraws;
@@ -56,13 +56,27 @@ BandWorker* Worker() {
 
 }  // namespace
 
-void GpuSetDrawBands(int bands) { g_bands = bands >= 2 ? 2 : 1; }
+void GpuSetDrawBands(int bands) {
+    g_bands = bands == GPU_BANDS_ONE || bands == GPU_BANDS_TWO ? bands : GPU_BANDS_AUTO;
+}
+
+// Filtered texels cost several times a plain blend per pixel: such calls
+// give a second thread enough to do (bench/sprite_frame.cpp: turned,
+// bilinear sprites at about half the wall time on two idle cores for 2% more
+// processor time), cheaper ones only hand over.
+static int WorthSplitting(const GpuRasterState* state) {
+    static const unsigned processors = std::thread::hardware_concurrency();
+    if (processors < 2 || state->stageCount < 1) return 0;
+    const GpuRasterTexture& texture = state->stages[0].texture;
+    return texture.image != nullptr && (texture.magFilter == D3DTEXF_LINEAR || texture.minFilter == D3DTEXF_LINEAR);
+}
 
 uint64_t GpuSplitDraws(void) { return g_splitDraws; }
 
 void GpuDrawInBands(const GpuRasterState* state, uint32_t triangles, GpuBandDraw draw, void* context) {
     const OsRect& clip = state->clip;
-    if (g_bands < 2 || clip.bottom - clip.top < MIN_BAND_ROWS || triangles < MIN_BAND_TRIANGLES) {
+    int split = g_bands == GPU_BANDS_TWO || (g_bands == GPU_BANDS_AUTO && WorthSplitting(state));
+    if (!split || clip.bottom - clip.top < MIN_BAND_ROWS || triangles < MIN_BAND_TRIANGLES) {
         draw(state, context);
         return;
     }

@@ -187,9 +187,13 @@ void GpuAddSpanCounts(const GpuSpanCounts* counts);
 // are added to the calling thread's.
 typedef void (*GpuBandDraw)(const GpuRasterState* band, void* context);
 void GpuDrawInBands(const GpuRasterState* state, uint32_t triangles, GpuBandDraw draw, void* context);
-// 1 (the default) draws on the calling thread only; 2 allows two bands.
-// On two cores shared with other work the hand-over costs more than the
-// second thread gives back (bench/sprite_frame.cpp measures both).
+// GPU_BANDS_AUTO (the default) splits the calls whose pixels are costly
+// (a bilinear-filtered texture) when there are two processors or more;
+// GPU_BANDS_ONE draws on the calling thread only, GPU_BANDS_TWO splits every
+// call large enough. For cheap pixels the hand-over costs more processor
+// time than the second thread saves in wall time (bench/sprite_frame.cpp
+// measures each).
+enum { GPU_BANDS_AUTO = 0, GPU_BANDS_ONE = 1, GPU_BANDS_TWO = 2 };
 void GpuSetDrawBands(int bands);
 // Calls the calling thread has split into bands.
 uint64_t GpuSplitDraws(void);

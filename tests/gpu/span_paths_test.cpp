@@ -6,6 +6,7 @@
 // meant to test. Upright quads at the texture's size also test the whole
 // rectangles drawn without spans; some quads sample far off the texture.
 #include <cmath>
+#include <thread>
 
 #include "gpu_fixture.h"
 #include "platform/gpu/gpu_internal.h"
@@ -205,25 +206,31 @@ TEST_F(SpanPathTest, VectorSpansDrawWhatTheGeneralStagesDraw) { CompareLooks(1);
 TEST_F(SpanPathTest, PlainSpansDrawWhatTheGeneralStagesDraw) { CompareLooks(0); }
 
 // Drawing in two bands on two threads gives what one thread gives, through
-// every span and the general stages alike.
+// every span and the general stages alike. By default only bilinear calls
+// are split, on a machine of two processors or more.
 TEST_F(SpanPathTest, BandsDrawWhatOneThreadDraws) {
+    const bool cores = std::thread::hardware_concurrency() >= 2;
     Make(320, 48);
     RandomTexture(13, 7, D3DFMT_A8R8G8B8);
     RandomTexture(32, 32, D3DFMT_A8R8G8B8);
     RandomTexture(5, 9, D3DFMT_X8R8G8B8);
     for (const Look& look : kLooks) {
         for (int general : {0, 1}) {
-            GpuSetDrawBands(1);
+            GpuSetDrawBands(GPU_BANDS_ONE);
             std::vector<uint32_t> one = Scene(4, look, general, 1);
             EXPECT_EQ(split_, 0u) << look.name;
-            GpuSetDrawBands(2);
+            GpuSetDrawBands(GPU_BANDS_TWO);
             std::vector<uint32_t> two = Scene(4, look, general, 1);
             EXPECT_EQ(split_, 4u) << look.name;
             EXPECT_GT(drawn_[general ? GPU_SPAN_GENERAL : look.kind], 0u) << look.name;
             EXPECT_EQ(one, two) << look.name << (general ? ", general" : "");
+            GpuSetDrawBands(GPU_BANDS_AUTO);
+            std::vector<uint32_t> chosen = Scene(4, look, general, 1);
+            EXPECT_EQ(split_, cores && look.filter == D3DTEXF_LINEAR ? 4u : 0u) << look.name;
+            EXPECT_EQ(one, chosen) << look.name << (general ? ", general" : "");
         }
     }
-    GpuSetDrawBands(1);
+    GpuSetDrawBands(GPU_BANDS_AUTO);
 }
 
 }  // namespace
