@@ -17,9 +17,9 @@ struct ArchiveSearchName {
 };
 
 // Converts the name up to its end or the first "\" or "/" that is a
-// separator. ASCII a-z become A-Z; a Shift-JIS lead byte (0x81-0x9F,
-// 0xE0-0xFC) and the byte after it are copied unchanged. Returns the bytes of text consumed, or -1 when the name
-// is longer than ARCHIVE_NAME_MAX_LENGTH.
+// separator. ASCII a-z become A-Z; a two-byte character (see
+// ArchiveCharBytes) is copied unchanged. Returns the bytes of text consumed,
+// or -1 when the name is longer than ARCHIVE_NAME_MAX_LENGTH.
 int MakeArchiveSearchName(const char* text, ArchiveSearchName* out);
 
 int IsShiftJisLeadByte(unsigned char b);

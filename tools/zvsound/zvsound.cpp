@@ -231,8 +231,8 @@ static int Refuse(const std::string& message) {
     return 0;
 }
 
-// The value of the option at argv[i] as a whole decimal number within the
-// range: 1, or 0 after saying why not.
+// An option's value text as a whole decimal number within the range: 1, or
+// 0 after saying why not.
 static int ParseNumber(const char* option, const char* text, long lowest, long highest, int* value) {
     char* end = nullptr;
     errno = 0;
