@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include "framework/core/system_state.h"
+#include "platform/input/direct_input.h"
+#include "platform/os/sleep.h"
 #include "platform/window/window.h"
+#include "zavik/zavik.h"
 
 std::vector<std::string> InputLogLines(const std::string& path) {
     std::vector<std::string> lines = zt::LogLines(path);
@@ -67,4 +70,24 @@ int RunInChild(const std::string& directory, void (*body)(void*), void* context)
         _exit(0);
     }
     return pid > 0 ? zt::WaitForExit(pid, 20000) : -1000;
+}
+
+void RunningInputTest::SetUp() {
+    OsInputRefuseNothing();
+    ChangeWindowMode(1);
+    ASSERT_EQ(InitLibrary(), 0);
+}
+
+void RunningInputTest::TearDown() {
+    EndLibrary();
+    OsInputRefuseNothing();
+}
+
+int RunningInputTest::KeyDownSoon(int code, int wanted) {
+    int answer = IsKeyDown(code);
+    for (int i = 0; i < 2000 && answer != wanted; ++i) {
+        OsSleep(1);
+        answer = IsKeyDown(code);
+    }
+    return answer;
 }

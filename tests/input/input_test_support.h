@@ -3,6 +3,7 @@
 #pragma once
 
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -17,6 +18,18 @@ int CountLines(const std::vector<std::string>& lines, const std::string& text);
 // The lines from the first equal to first up to the first equal to last, both included.
 std::vector<std::string> LinesBetween(const std::vector<std::string>& lines, const std::string& first,
                                       const std::string& last);
+
+// The library started windowed in a fresh directory, every input device
+// allowed, and ended after each test.
+class RunningInputTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Asks until the answer comes (each call refreshes at most once per
+    // millisecond tick), for up to two seconds; the last answer.
+    static int KeyDownSoon(int code, int wanted);
+    zt::ScopedTempDir dir;
+};
 
 void PushKey(SDL_Scancode code, bool down);
 void PushFocus(bool gained);

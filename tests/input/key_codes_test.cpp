@@ -9,8 +9,6 @@
 
 #include "framework/core/system_state.h"
 #include "input_test_support.h"
-#include "platform/input/direct_input.h"
-#include "platform/os/sleep.h"
 #include "zavik/zavik.h"
 
 namespace {
@@ -152,24 +150,8 @@ const KeyRow kKeys[] = {
     {SDL_SCANCODE_SLEEP, ZV_KEY_SLEEP},
 };
 
-class KeyCodes : public ::testing::Test {
+class KeyCodes : public RunningInputTest {
 protected:
-    void SetUp() override {
-        OsInputRefuseNothing();
-        ChangeWindowMode(1);
-        ASSERT_EQ(InitLibrary(), 0);
-    }
-    void TearDown() override { EndLibrary(); }
-    // Asks until the answer comes (each call refreshes at most once per
-    // millisecond tick); the last answer.
-    static int KeyDownSoon(int code, int wanted) {
-        int answer = IsKeyDown(code);
-        for (int i = 0; i < 2000 && answer != wanted; ++i) {
-            OsSleep(1);
-            answer = IsKeyDown(code);
-        }
-        return answer;
-    }
     // The codes that read down once Escape, pressed after position, does.
     static std::set<int> CodesDownWith(SDL_Scancode position) {
         PushKey(position, true);
@@ -183,7 +165,6 @@ protected:
         KeyDownSoon(ZV_KEY_ESCAPE, 0);
         return down;
     }
-    zt::ScopedTempDir dir;
 };
 
 TEST_F(KeyCodes, EveryKeyPositionReadsUnderItsConstantAlone) {

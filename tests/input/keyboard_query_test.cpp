@@ -20,29 +20,7 @@
 
 namespace {
 
-class KeyQuery : public ::testing::Test {
-protected:
-    void SetUp() override {
-        OsInputRefuseNothing();
-        ChangeWindowMode(1);
-        ASSERT_EQ(InitLibrary(), 0);
-    }
-    void TearDown() override {
-        EndLibrary();
-        OsInputRefuseNothing();
-    }
-    // Asks until the answer comes (each call refreshes at most once per
-    // millisecond); the last answer.
-    static int KeyDownSoon(int code, int wanted) {
-        int answer = IsKeyDown(code);
-        for (int i = 0; i < 200 && answer != wanted; ++i) {
-            OsSleep(1);
-            answer = IsKeyDown(code);
-        }
-        return answer;
-    }
-    zt::ScopedTempDir dir;
-};
+using KeyQuery = RunningInputTest;
 
 TEST_F(KeyQuery, EscapeHeldAndReleasedThroughDirectInput) {
     ASSERT_NE(g_Input.keyboard, nullptr);

@@ -101,19 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Presentations, MousePoint,
                                     std::get<1>(info.param).name;
                          });
 
-class MouseCalls : public ::testing::Test {
-protected:
-    void SetUp() override {
-        OsInputRefuseNothing();
-        ChangeWindowMode(1);
-        ASSERT_EQ(InitLibrary(), 0);
-    }
-    void TearDown() override {
-        EndLibrary();
-        OsInputRefuseNothing();
-    }
-    zt::ScopedTempDir dir;
-};
+using MouseCalls = RunningInputTest;
 
 TEST_F(MouseCalls, ButtonsAreHeldBits) {
     EXPECT_EQ(GetMouseInput(), 0);
