@@ -255,7 +255,7 @@ TEST(ZvpackCommand, CreateRefusesPathsTheReaderCannotAddress) {
     fs::create_directories("game/a\x81");
     zt::WriteFileBytes("game/a\x81/a.txt", "a");
     EXPECT_EQ(Zvpack("create game GAME.ZVA", &output), 1);
-    EXPECT_NE(output.find("cannot be followed by a separator"), std::string::npos) << output;
+    EXPECT_NE(output.find("ends in a two-byte lead byte and is no UTF-8"), std::string::npos) << output;
     // The same name as a file is addressed whole and packs; so does a UTF-8
     // directory name ending in such a byte (\xE3\x81\x82), which a program
     // reading its names as UTF-8 addresses.

@@ -124,7 +124,8 @@ int CheckSearchNames(const Node* directory, const std::string& path, std::string
         // byte of "効果" is 0x9C) is addressable.
         if (child->directory && !IsUtf8Name(name) &&
             MakeArchiveSearchName((name + "\\").c_str(), &key) != int(name.size())) {
-            *error = "directory name cannot be followed by a separator (it ends in a two-byte lead byte): " + childPath;
+            *error = "directory name ends in a two-byte lead byte and is no UTF-8 (a \"\\\" after it would be its "
+                     "second byte): " + childPath;
             return -1;
         }
         std::string form(reinterpret_cast<const char*>(key.name), size_t(key.units) * 4);
