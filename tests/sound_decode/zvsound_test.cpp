@@ -231,8 +231,9 @@ TEST_F(ZvsoundTest, PlayThatFallsBackToSilenceSaysSo) {
     EXPECT_EQ(zt::ReadFileBytes("stderr.txt"), "") << "the dummy driver was asked for";
 }
 
-// --help answers on standard output with success; wrong arguments get the
-// same text on standard error and code 2, apart from a file that fails.
+// --help answers on standard output with success; wrong arguments get what
+// is wrong and the same text on standard error and code 2, apart from a file
+// that fails.
 TEST_F(ZvsoundTest, HelpSucceedsAndWrongArgumentsAreUsageErrors) {
     std::string out;
     for (const char* help : {"--help", "-h"}) {
@@ -245,16 +246,19 @@ TEST_F(ZvsoundTest, HelpSucceedsAndWrongArgumentsAreUsageErrors) {
         }
         EXPECT_EQ(zt::ReadFileBytes("stderr.txt"), "");
     }
-    // Play's arguments are named in a line of their own before the usage.
+    // What is wrong is said in a line of its own before the usage; no
+    // arguments at all get the usage alone.
     const struct {
         const char* arguments;
         const char* message;
     } wrong[] = {
         {"", ""},
-        {"frobnicate", ""},
-        {"info", ""},
-        {"decode only.wav", ""},
-        {"info a.wav b.wav", ""},
+        {"frobnicate", "zvsound: unknown command \"frobnicate\"\n"},
+        {"info", "zvsound: info takes one FILE\n"},
+        {"decode only.wav", "zvsound: decode takes FILE and OUT.wav\n"},
+        {"info a.wav b.wav", "zvsound: info takes one FILE\n"},
+        {"--help more", "zvsound: --help takes nothing else\n"},
+        {"play", "zvsound: play needs a FILE after the options\n"},
         {"play --volume 1 a.wav", "zvsound: --volume takes a whole number from -10000 to 0, not 1\n"},
         {"play --volume abc a.wav", "zvsound: --volume takes a whole number from -10000 to 0, not abc\n"},
         {"play --loop -1 a.wav", "zvsound: --loop takes a whole number from 0 to 2147483647, not -1\n"},

@@ -269,6 +269,17 @@ static int ParsePlay(int argc, char** argv, PlayOptions* options, const char** p
     return 1;
 }
 
+// Says what is wrong with a command line other than play's, before the
+// usage follows; nothing when there are no arguments at all.
+static void SayWrongCommand(int argc, char** argv) {
+    if (argc < 2) return;
+    const char* command = argv[1];
+    if (std::strcmp(command, "info") == 0) Refuse("info takes one FILE");
+    else if (std::strcmp(command, "decode") == 0) Refuse("decode takes FILE and OUT.wav");
+    else if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0) Refuse("--help takes nothing else");
+    else Refuse(std::string("unknown command \"") + command + "\"");
+}
+
 static const char kUsage[] =
     "usage: zvsound info FILE            the reader that takes FILE and the PCM format it delivers\n"
     "       zvsound decode FILE OUT.wav  write that PCM to a WAVE file\n"
@@ -289,14 +300,16 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "decode") == 0) return Decode(argv[2], argv[3]);
     PlayOptions options;
     const char* path = nullptr;
-    if (argc >= 3 && std::strcmp(argv[1], "play") == 0 && ParsePlay(argc, argv, &options, &path)) {
-        return Play(path, options);
-    }
+    const int play = argc >= 2 && std::strcmp(argv[1], "play") == 0;
+    if (play && argc >= 3 && ParsePlay(argc, argv, &options, &path)) return Play(path, options);
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    // Wrong arguments: exit code 2, apart from 1 for a file that fails.
+    // Wrong arguments: what is wrong, then the usage, and exit code 2 (a file
+    // that fails gives 1). ParsePlay has said what is wrong with play's.
+    if (play && argc == 2) Refuse("play needs a FILE after the options");
+    else if (!play) SayWrongCommand(argc, argv);
     std::fputs(kUsage, stderr);
     return 2;
 }
