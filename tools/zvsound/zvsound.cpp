@@ -274,10 +274,14 @@ static int ParsePlay(int argc, char** argv, PlayOptions* options, const char** p
 static void SayWrongCommand(int argc, char** argv) {
     if (argc < 2) return;
     const char* command = argv[1];
-    if (std::strcmp(command, "info") == 0) Refuse("info takes one FILE");
-    else if (std::strcmp(command, "decode") == 0) Refuse("decode takes FILE and OUT.wav");
-    else if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0) Refuse("--help takes nothing else");
-    else Refuse(std::string("unknown command \"") + command + "\"");
+    if (std::strcmp(command, "info") == 0)
+        Refuse("info takes one FILE");
+    else if (std::strcmp(command, "decode") == 0)
+        Refuse("decode takes FILE and OUT.wav");
+    else if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0)
+        Refuse("--help takes nothing else");
+    else
+        Refuse(std::string("unknown command \"") + command + "\"");
 }
 
 static const char kUsage[] =
