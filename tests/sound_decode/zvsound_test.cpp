@@ -110,6 +110,35 @@ TEST_F(ZvsoundTest, EveryCommandRefusesWhatDoesNotLoad) {
     }
 }
 
+// Sends the request and waits for the child to end. ThreadSanitizer's
+// runtime defers a signal's handler to a point of its own choosing, and can
+// drop a signal that arrives while the process is starting a thread (a
+// plain program that sets a flag in its handler, as zvsound does, lost 2 of
+// 60 under it and none without). Under it alone the request is sent again
+// every two seconds; elsewhere one request must do.
+#if defined(__SANITIZE_THREAD__)
+#define UNDER_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define UNDER_THREAD_SANITIZER 1
+#endif
+#endif
+static pid_t SendUntilEnded(pid_t pid, int request, int* status) {
+#if defined(UNDER_THREAD_SANITIZER)
+    for (int sends = 0; sends < 15; ++sends) {
+        kill(pid, request);
+        for (int waits = 0; waits < 200; ++waits) {
+            pid_t ended = waitpid(pid, status, WNOHANG);
+            if (ended != 0) return ended;
+            usleep(10000);
+        }
+    }
+#else
+    kill(pid, request);
+#endif
+    return waitpid(pid, status, 0);
+}
+
 // zvsound play ends on SIGTERM and on SIGINT while it plays, stopping the
 // sound and ending the device, with the exit code a shell gives for the
 // signal; it says when it plays.
@@ -134,9 +163,8 @@ TEST_F(ZvsoundTest, PlayEndsInOrderOnTerminationRequests) {
         char line[256] = "";
         EXPECT_NE(std::fgets(line, sizeof line, out), nullptr);
         EXPECT_STREQ(line, "playing: long.wav\n");
-        kill(pid, request);
         int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_EQ(SendUntilEnded(pid, request, &status), pid);
         std::fclose(out);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 128 + request);
