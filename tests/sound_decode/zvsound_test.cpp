@@ -209,9 +209,8 @@ TEST_F(ZvsoundTest, PlayLoopsFromTheLoopPointAtTheVolume) {
     for (int waits = 0; waits < 1000 && zt::ReadFileBytes("capture/audio.wav").size() < wanted; ++waits) {
         usleep(5000);
     }
-    kill(pid, SIGTERM);
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(SendUntilEnded(pid, SIGTERM, &status), pid);
     std::fclose(out);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
