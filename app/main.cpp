@@ -7,17 +7,17 @@ int main() {
     ChangeWindowMode(1);
     if (InitLibrary() == -1) return -1;
 
-    SetDrawTarget(-2);
+    SetDrawTarget(ZV_SCREEN_BACK);
     int sound = LoadSoundFile("TestSound.wav", 3, -1);
 
     while (PumpMessages() == 0) {
-        if (IsKeyDown(0x01)) break;
-        if (IsKeyDown(0x19)) {
+        if (IsKeyDown(ZV_KEY_ESCAPE)) break;
+        if (IsKeyDown(ZV_KEY_P)) {
             if (IsSoundPlaying(sound)) {
                 StopSound(sound);
             } else {
                 SetSoundPlayPosition(1000, sound);
-                StartSound(sound, 1, 0);
+                StartSound(sound, ZV_PLAY_BACK, 0);
             }
             // The only debouncing of the key: holding P toggles about three
             // times a second.

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     SetMainWindowTitle("こんにちは");
     ChangeWindowMode(1);
     if (InitLibrary() == -1) return -1;
-    SetDrawTarget(-2);  // draw on the back screen, shown by PresentScreen
+    SetDrawTarget(ZV_SCREEN_BACK);  // draw on the back screen, shown by PresentScreen
     for (int frame = 0; frame < frames && PumpMessages() == 0; ++frame) {
         if (IsKeyDown(ZV_KEY_ESCAPE)) break;
         ClearDrawTarget();

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     int blip = LoadSoundFile("blip.wav", 2, -1);
     if (blip == -1) return EndLibrary(), 1;
     SetMusicLoopPoint(44100);  // after the last sample, go on from one second in
-    if (PlayMusic("tune.wav", 3) == -1) return EndLibrary(), 1;
+    if (PlayMusic("tune.wav", ZV_PLAY_LOOP) == -1) return EndLibrary(), 1;
 
     int volume = 0;
     bool spaceWasDown = false, paused = false;

@@ -219,7 +219,7 @@ static int Play(const char* path, const PlayOptions& options) {
         return result != 0 ? result : Fail(std::string("cannot load ") + path);
     }
     SetSoundVolume(options.volume, handle);
-    StartSound(handle, 1, 1);
+    StartSound(handle, ZV_PLAY_BACK, 1);
     std::printf("playing: %s\n", path);
     std::fflush(stdout);
     return EndPlaying(IsSoundPlaying, handle);
