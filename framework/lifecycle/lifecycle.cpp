@@ -13,7 +13,7 @@
 #include "framework/input/input_devices.h"
 #include "framework/lifecycle/layer_wiring.h"
 #include "framework/lifecycle/main_window_proc.h"
-#include "framework/minor/minor_subsystems.h"
+#include "framework/lifecycle/screen_log_console.h"
 #include "framework/sound/sound_device.h"
 #include "framework/window/main_window.h"
 #include "framework/window/message_pump.h"
@@ -101,15 +101,14 @@ static int InitLibraryBody(void) {
     // Without sound the program still runs, silently.
     if (!g_System.settings.noSound) StartSoundDevice();
     if (!g_System.settings.noGraphics && InitGraphics() < 0) return FailStartup();
-    InitCharacterInputBuffer();
 
     g_System.started = 1;
 
     if (g_System.settings.windowed == 0) ForceForegroundWindow(g_System.window.mainWindow, 1);
     if (GetDirectDrawObject() != nullptr) CreateScreenLogConsoleFont();
 
-    SetDrawTarget(-2);
-    SetDrawTarget(-4);
+    SetDrawTarget(ZV_SCREEN_BACK);
+    SetDrawTarget(ZV_SCREEN_FRONT);
 
     g_System.starting = 0;
     return 0;
@@ -126,14 +125,13 @@ int InitLibrary(void) {
 void RunShutdownSequence(void) {
     g_System.ending = 1;
     DeleteScreenLogConsoleFont();
-    EndNetwork();
-    ReleaseBackgroundMusic();
+    // The music stream ends before graphics and input, as the order has it.
+    StopMusic();
     EndGraphics();
     EndInput();
     EndSoundDevice();
     DestroyMainWindow();
     EndCom();
-    ReleaseImageDataHandles();
     g_System.started = 0;
 
     // Let the window's last messages through until it is gone.

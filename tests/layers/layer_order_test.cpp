@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 // Bottom to top; folders of one rank may not include each other.
 const std::map<std::string, int> kRank = {
     {"core", 0},  {"diag", 1},     {"file", 2},  {"image", 2}, {"imagefile", 3}, {"window", 4},
-    {"sound", 5}, {"graphics", 5}, {"input", 5}, {"text", 6},  {"minor", 7},     {"lifecycle", 8},
+    {"sound", 5}, {"graphics", 5}, {"input", 5}, {"text", 6},  {"lifecycle", 7},
 };
 
 struct Include {

@@ -1,5 +1,5 @@
 // The screen log console's font: made at start-up, deleted at shutdown.
-#include "framework/minor/minor_subsystems.h"
+#include "framework/lifecycle/screen_log_console.h"
 #include "framework/text/font_handles.h"
 
 struct ScreenLogConsole {
