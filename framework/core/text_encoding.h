@@ -11,14 +11,13 @@
 
 #include <cstdint>
 
+#include "zavik/zavik.h"
+
 // Plain data, zero at process start: Shift-JIS.
 struct TextEncodingState {
     int encoding;  // ZV_ENCODING_SHIFT_JIS or ZV_ENCODING_UTF8
 };
 extern TextEncodingState g_TextEncoding;
-
-int SetTextEncoding(int encoding);
-int GetTextEncoding(void);
 
 // The ways bytes are read as characters: the two encodings, and the Korean
 // code page, in which a Hangul-charset font reads Shift-JIS-mode text.

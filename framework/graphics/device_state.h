@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/gpu/gpu.h"
+#include "zavik/zavik.h"
 
 // Bits of PrepareDrawState's flags.
 enum { DRAW_TRANSPARENT = 1, DRAW_TEXTURED_2D = 2, DRAW_COLOR_FROM_DIFFUSE = 4 };
@@ -43,13 +44,3 @@ void PrepareDrawState(const DrawImageKind* image, GpuTexture* texture, GpuTextur
 int InitDeviceState(void);
 int ResetDrawSettings(void);
 
-int SetBlendMode(int mode, int param);
-int SetDrawTint(int red, int green, int blue);
-void SetTintFromColor(uint32_t color);
-// The graphic whose alpha decides where graphics are drawn (-1: none): a
-// pixel is drawn where the blend source's alpha plus param1 (saturating at
-// 255), times the graphic's alpha where it counts and the blend alpha,
-// is greater than param2. Both are clamped to 0..255. -1 for a handle that
-// is not a graphic, which leaves the setting as it was.
-int SetBlendSourceGraphic(int handle, int param1, int param2);
-int SetTextureFilterMode(int mode);

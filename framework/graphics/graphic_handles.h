@@ -11,8 +11,7 @@
 #include "framework/image/color_format.h"
 #include "framework/image/mem_img.h"
 #include "platform/gpu/gpu.h"
-
-typedef void (*GraphicsRestoreFunction)(void);
+#include "zavik/zavik.h"
 
 enum { GRAPHIC_SLOT_COUNT = 32768, GRAPHIC_HANDLE_KIND = 0x08000000 };
 
@@ -84,21 +83,11 @@ struct GraphicRecord {
 // Null for anything that is not a live graphic handle.
 GraphicRecord* LookupGraphic(int handle);
 
-// The flag is not used.
-int CreateBlankGraphic(int width, int height, int flag);
 // A blank graphic with or without an alpha channel, whatever the setting.
 int CreateGraphicWithAlpha(int width, int height, int alphaChannel);
-// The rectangle is cut to the source's edges; x and y must lie inside it.
-int CreateSubGraphic(int x, int y, int width, int height, int source);
 // A graphic of the image's size holding its pixels; an alpha image (may be
 // null) gives the graphic an alpha channel taken from its blue channel.
 int CreateGraphicFromImage(const ImageData* color, const ImageData* alpha, int option);
-int DeleteGraphic(int handle);
-int DeleteAllGraphics(void);
-// -2 and -4 give the screen size; each pointer may be null.
-int GetGraphicSize(int handle, int* width, int* height);
-// The int is set to 0 now and to 1 when the graphic is deleted; null stops it.
-int SetGraphicDeleteNotify(int handle, int* notify);
 // The file the graphic's pixels come from, or the file record of another
 // graphic (other >= 0); a null name with other -1 forgets the file.
 int SetGraphicSourceFile(int handle, const char* fileName, int other);
@@ -106,26 +95,18 @@ int SetGraphicSourceFile(int handle, const char* fileName, int other);
 // optional alpha image) into the graphic at (destX, destY), clipped to both.
 int TransferImageToGraphic(const ImageData* color, const ImageData* alpha, int x, int y, int width, int height,
                            int destX, int destY, int handle);
-// Fills a drawable graphic with one color; each value is clamped to 0..255.
-int FillGraphic(int handle, int red, int green, int blue, int alpha);
 
 void ClearGraphicHandleCounters(void);
 void ResetGraphicCreateSettings(void);
-int SetCreateGraphicColorBits(int bits);
 int GetCreateGraphicColorBits(void);
-int SetCreateGraphicAlphaChannel(int flag);
 int GetCreateGraphicAlphaChannel(void);
-int SetCreateGraphicColorKey(int flag);
 int GetCreateGraphicColorKey(void);
-int SetCreateGraphicTransparentColor(uint32_t color);
 uint32_t GetCreateGraphicTransparentColor(void);
 
 // The device rebuild: textures go with the old device and come back empty
 // with the new one; the restore function then refills them.
 int ReleaseAllGraphicTextures(void);
 int RecreateAllGraphicTextures(void);
-// Null installs the default restore function.
-int SetGraphicsRestoreCallback(GraphicsRestoreFunction function);
 void RunGraphicsRestoreCallback(void);
 
 // Room for the textures of the widest graphic on a device whose textures

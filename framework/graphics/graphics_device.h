@@ -1,6 +1,8 @@
 // The graphics device: start-up, shutdown and the screen settings.
 #pragma once
 
+#include "zavik/zavik.h"
+
 struct DisplayModeRecord {
     int width, height, colorBits, refreshRate;
 };
@@ -37,6 +39,3 @@ int CountDisplayModes(void);
 // Fills out with mode index (all fields -1 when out of range) and returns it.
 DisplayModeRecord* GetDisplayModeEntry(DisplayModeRecord* out, int index);
 void* GetDirectDrawObject(void);
-// flag 1: presentation waits for the vertical blank (the default).
-int SetPresentWait(int flag);
-int GetPresentWait(void);

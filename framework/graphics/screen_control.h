@@ -4,13 +4,10 @@
 #pragma once
 
 #include "platform/window/window_types.h"
+#include "zavik/zavik.h"
 
 enum { FRONT_SCREEN_TIMER_ID = 0x7FFF, FRONT_SCREEN_PERIOD_MS = 32 };
 
-int SetDrawTarget(int target);
-int SetDrawRegion(int left, int top, int right, int bottom);
-int ClearDrawTarget(void);
-int PresentScreen(void);
 // The front-screen timer's tick.
 int PresentFrontScreen(void);
 // 1 while the 320 x 240 picture is shown enlarged on a 640 x 480 screen.

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "zavik/zavik.h"
+
 struct ColorFormat {
     uint16_t colorBitDepth;
     // 1 means an indexed (palette) format for the encoders.
@@ -65,8 +67,6 @@ const ColorFormat* ScreenColorFormat(void);
 void SetImageScreenFormat(int colorBits, int direct3DInUse);
 // The screen depth last told: 16 or 32.
 int ImageScreenColorBits(void);
-uint32_t MakeColor(int red, int green, int blue);
-int SplitColor(uint32_t value, int* red, int* green, int* blue);
 
 // Allocates zeroed pixels (pitch rounded up to 4) and copies the format;
 // -1 for a bad size or no memory, the record then stays empty.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "framework/sound/sound_system.h"
+#include "zavik/zavik.h"
 
 // -1 for a new handle (the form the loaders use), or a handle whose slot is
 // free. Returns the handle or -1. Does not look at the device.
@@ -24,9 +25,6 @@ int CheckSoundDataSize(int64_t size);
 int CreateSoundBuffers(const WaveFormat* format, int size, int count, int handle);
 // Copies the record's PCM data into every buffer of the handle.
 int WriteSoundBuffers(int handle);
-// Stops the sound, releases its buffers and PCM data, frees the slot.
-int DeleteSoundHandle(int handle);
-int DeleteAllSoundHandles(void);
 
 // The record of a valid handle, or null.
 SoundRecord* GetSoundRecord(int handle);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "framework/image/color_format.h"
+#include "zavik/zavik.h"
 
 struct OsFont;
 
@@ -101,14 +102,10 @@ struct FontState {
 
 extern FontState g_Fonts;
 
-// Every int argument: -1 = default or automatic. The face name is in the
-// text encoding; CreateFontFromUtf8Face takes it in UTF-8, as the fonts'
-// own records hold it, for the framework's rebuilds.
-int CreateFontToHandle(const char* faceName, int size, int thickness, int fontType, int charsetIndex,
-                       int edgeSize, int italic, int slotIndex, int checkNumber);
+// CreateFontToHandle with the face name in UTF-8, as the fonts' own records
+// hold it, for the framework's rebuilds.
 int CreateFontFromUtf8Face(const char* faceName, int size, int thickness, int fontType, int charsetIndex, int edgeSize,
                            int italic, int slotIndex, int checkNumber);
-int DeleteFontHandle(int fontHandle);
 
 int InitFonts(void);
 int ResetFonts(void);
@@ -117,17 +114,7 @@ int EndFonts(void);
 int RecreateAllFonts(void);
 // Rebuilds the default font when DefaultFontSettings no longer match it.
 int RefreshDefaultFont(void);
-int SetDefaultFontSize(const char* faceName, int size, int thickness);
 
-int SetFontSpacing(int spacing, int fontHandle);
-// The int is set to 0 now and to 1 when the font is deleted.
-int SetFontDeleteNotify(int fontHandle, int* notify);
-// Each out-pointer may be null; the face comes in the text encoding (at
-// most 256 bytes with the terminator).
-int GetFontInfo(char* faceName, int* size, int* thickness, int fontHandle);
-int GetDefaultFontHandle(void);
-int IsFontHandleValid(int value);
-int GetFontSize(int fontHandle);
 FontRecord* GetFontRecord(int fontHandle);
 // Charset index 2 (Hangul): any byte with the top bit; else the Shift-JIS
 // lead ranges.

@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "framework/image/mem_img.h"
+#include "zavik/zavik.h"
 
-int DrawTextWithFont(int x, int y, const char* text, uint32_t color, int fontHandle, uint32_t edgeColor);
 // Below the entry, text is count code points.
 int DrawTextTextured(int x, int y, const uint32_t* text, int count, uint32_t color, int fontHandle, uint32_t edgeColor);
 int DrawTextSoftware(int x, int y, const uint32_t* text, int count, uint32_t color, int fontHandle, uint32_t edgeColor);

@@ -2,4 +2,5 @@
 // or after InitLibrary) and kept in the settings as UTF-8.
 #pragma once
 
-int SetMainWindowTitle(const char* title);
+#include "zavik/zavik.h"
+

@@ -23,9 +23,13 @@
 /// \endcode
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "zavik/version.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 /// \name Life of the framework
 /// @{
@@ -87,7 +91,10 @@ int GetMillisecondCount(void);
 /// @{
 
 /// The encodings SetTextEncoding takes.
-enum { ZV_ENCODING_SHIFT_JIS = 0, ZV_ENCODING_UTF8 = 1 };
+enum {
+    ZV_ENCODING_SHIFT_JIS = 0,  ///< Shift-JIS (code page 932), the default
+    ZV_ENCODING_UTF8 = 1,       ///< UTF-8
+};
 
 /// Chooses the encoding of every text a program hands over or gets back:
 /// drawn strings and formats (DrawTextWithFont, DrawFormattedText), face
@@ -97,20 +104,20 @@ enum { ZV_ENCODING_SHIFT_JIS = 0, ZV_ENCODING_UTF8 = 1 };
 /// any two calls; the log stays Shift-JIS. In UTF-8, text draws every
 /// character the font has; bytes that are no well-formed UTF-8 (overlong
 /// forms, surrogates, cut sequences) draw as U+FFFD, one per bad part.
-/// @param encoding ZV_ENCODING_SHIFT_JIS (the default) or ZV_ENCODING_UTF8.
-/// @return 0, or -1 for any other value (the encoding stays as it was).
+/// \param encoding ZV_ENCODING_SHIFT_JIS (the default) or ZV_ENCODING_UTF8.
+/// \return 0, or -1 for any other value (the encoding stays as it was).
 int SetTextEncoding(int encoding);
 
 /// The encoding SetTextEncoding chose.
-/// @return ZV_ENCODING_SHIFT_JIS or ZV_ENCODING_UTF8.
+/// \return ZV_ENCODING_SHIFT_JIS or ZV_ENCODING_UTF8.
 int GetTextEncoding(void);
 
 /// Sets the title of the main window, in the current text encoding. Works
 /// before InitLibrary (the window is made with it; the title also names the
 /// window's class, as the first title always has) and after it (the window
 /// shows it at once). The default title is "Zavik".
-/// @param title a string of up to 255 bytes once in UTF-8; not null.
-/// @return 0, or -1 for a null or longer title (with a log line while the
+/// \param title a string of up to 255 bytes once in UTF-8; not null.
+/// \return 0, or -1 for a null or longer title (with a log line while the
 ///         library runs); the title stays as it was then.
 int SetMainWindowTitle(const char* title);
 
@@ -201,43 +208,43 @@ int DeleteAllSoundHandles(void);
 
 /// Sets the volume of a sound, also while it plays; the change is heard
 /// within a few milliseconds, ramped so that it never clicks.
-/// @param volume hundredths of a decibel, -10000 (silent) to 0 (full level,
+/// \param volume hundredths of a decibel, -10000 (silent) to 0 (full level,
 ///   the level of a new sound).
-/// @param soundHandle a handle of LoadSoundFile or LoadSoundFromMemory; all of
+/// \param soundHandle a handle of LoadSoundFile or LoadSoundFromMemory; all of
 ///   its buffers take the volume.
-/// @return 0, or -1 for a handle that is not valid or (with a log line) a
+/// \return 0, or -1 for a handle that is not valid or (with a log line) a
 ///   volume out of range.
 int SetSoundVolume(int volume, int soundHandle);
 /// Gives the volume last set (0 for a new sound).
-/// @param soundHandle a sound handle.
-/// @param volume receives the volume in hundredths of a decibel, -10000..0
+/// \param soundHandle a sound handle.
+/// \param volume receives the volume in hundredths of a decibel, -10000..0
 ///   (through a pointer, as -1 is a volume).
-/// @return 0, or -1 for a handle that is not valid or a null pointer.
+/// \return 0, or -1 for a handle that is not valid or a null pointer.
 int GetSoundVolume(int soundHandle, int* volume);
 /// Sets the balance of a sound, also while it plays, ramped like the volume.
-/// @param pan hundredths of a decibel taken off the other side: -10000 (left
+/// \param pan hundredths of a decibel taken off the other side: -10000 (left
 ///   only) to 0 (centre, the pan of a new sound) to 10000 (right only); -600
 ///   plays the right side 6 dB softer.
-/// @param soundHandle a sound handle; all of its buffers take the pan.
-/// @return 0, or -1 for a handle that is not valid or (with a log line) a pan
+/// \param soundHandle a sound handle; all of its buffers take the pan.
+/// \return 0, or -1 for a handle that is not valid or (with a log line) a pan
 ///   out of range.
 int SetSoundPan(int pan, int soundHandle);
 /// Gives the pan last set (0 for a new sound).
-/// @param soundHandle a sound handle.
-/// @param pan receives the pan, -10000..10000.
-/// @return 0, or -1 for a handle that is not valid or a null pointer.
+/// \param soundHandle a sound handle.
+/// \param pan receives the pan, -10000..10000.
+/// \return 0, or -1 for a handle that is not valid or a null pointer.
 int GetSoundPan(int soundHandle, int* pan);
 /// Sets the rate a sound's samples are played at, also while it plays (the
 /// speed ramped over a few milliseconds, like the volume): twice the sound's
 /// own rate plays it an octave higher in half the time.
-/// @param frequency Hz, 100 to 100000, or 0 for the sound's own rate.
-/// @param soundHandle a sound handle; all of its buffers take the frequency.
-/// @return 0, or -1 for a handle that is not valid or (with a log line) a
+/// \param frequency Hz, 100 to 100000, or 0 for the sound's own rate.
+/// \param soundHandle a sound handle; all of its buffers take the frequency.
+/// \return 0, or -1 for a handle that is not valid or (with a log line) a
 ///   frequency out of range.
 int SetSoundFrequency(int frequency, int soundHandle);
 /// Gives the rate a sound plays at.
-/// @param soundHandle a sound handle.
-/// @return the frequency in Hz (the sound's own rate until one is set), or -1
+/// \param soundHandle a sound handle.
+/// \return the frequency in Hz (the sound's own rate until one is set), or -1
 ///   for a handle that is not valid.
 int GetSoundFrequency(int soundHandle);
 
@@ -252,43 +259,43 @@ int GetSoundFrequency(int soundHandle);
 /// read, from disk or from an archive standing for a directory of the path.
 /// A file that turns out damaged while it plays ends the music with a log
 /// line.
-/// @param fileName the file's path, in the current text encoding.
-/// @param playType 0 play once and return when it has ended (messages are
+/// \param fileName the file's path, in the current text encoding.
+/// \param playType 0 play once and return when it has ended (messages are
 ///   pumped meanwhile), 1 play once in the background, 3 loop: after the last
 ///   sample comes the loop point's (SetMusicLoopPoint), with no gap.
-/// @return 0, or -1 (with a log line) when the file cannot be played or the
+/// \return 0, or -1 (with a log line) when the file cannot be played or the
 ///   play type is not one of these; -1 without a line before InitLibrary.
 int PlayMusic(const char* fileName, int playType);
 /// Stops the music and releases its file; the next PlayMusic starts afresh.
-/// @return 0, also when no music is loaded.
+/// \return 0, also when no music is loaded.
 int StopMusic(void);
 /// Holds the music where it is; ResumeMusic goes on from there.
-/// @return 0, or -1 when no music is loaded.
+/// \return 0, or -1 when no music is loaded.
 int PauseMusic(void);
-/// @return 0, or -1 when no music is paused.
+/// \return 0, or -1 when no music is paused.
 int ResumeMusic(void);
-/// @return 1 while the music sounds, 0 when it has ended, is paused or none
+/// \return 1 while the music sounds, 0 when it has ended, is paused or none
 ///   is loaded.
 int IsMusicPlaying(void);
 /// Sets where a looping music goes on after its last sample, for the music
 /// playing (from its next loop on) and for the music started after.
-/// @param sampleFrame samples per channel from the start of the file, 0 (the
+/// \param sampleFrame samples per channel from the start of the file, 0 (the
 ///   default) or more; a point at or past the end loops to the start.
-/// @return 0, or -1 with a log line for a negative point.
+/// \return 0, or -1 with a log line for a negative point.
 int SetMusicLoopPoint(int sampleFrame);
-/// @return the loop point in samples per channel.
+/// \return the loop point in samples per channel.
 int GetMusicLoopPoint(void);
-/// @return the sample of the file being heard (samples per channel from the
+/// \return the sample of the file being heard (samples per channel from the
 ///   start, back at the loop point after each loop), or -1 when no music is
 ///   loaded.
 int GetMusicPosition(void);
 /// Sets the music's volume, for the music playing (ramped without a click)
 /// and for the music started after.
-/// @param volume hundredths of a decibel, -10000 (silent) to 0 (full level,
+/// \param volume hundredths of a decibel, -10000 (silent) to 0 (full level,
 ///   the default).
-/// @return 0, or -1 with a log line for a volume out of range.
+/// \return 0, or -1 with a log line for a volume out of range.
 int SetMusicVolume(int volume);
-/// @return the music volume in hundredths of a decibel, -10000..0.
+/// \return the music volume in hundredths of a decibel, -10000..0.
 int GetMusicVolume(void);
 
 /// @}
@@ -298,6 +305,9 @@ int GetMusicVolume(void);
 /// Key codes for IsKeyDown: keyboard scan codes, the numbering of the key
 /// positions (not of the characters they type). ZV_KEY_A is the key where A
 /// sits on a US or Japanese keyboard, whatever the layout prints on it.
+/// Each value is named after the key at its position on a US keyboard
+/// (ZV_KEY_PAD_ for the numeric pad); the keys a US keyboard lacks, or whose
+/// name does not say it all, say more beside them.
 enum ZvKeyCode {
     ZV_KEY_ESCAPE = 0x01,
     ZV_KEY_1 = 0x02,
@@ -432,17 +442,17 @@ enum ZvKeyCode {
 /// Whether a key is held down. Keys are read by position; only where the
 /// framework reads them from the system's virtual keys (a reported Windows
 /// Vista or later) do the Japanese layout's ZV_KEY_AT and ZV_KEY_COLON occur.
-/// @param keyCode a ZV_KEY_* code, 0..255.
-/// @return 1 while the key is down, 0 otherwise (and for codes outside
+/// \param keyCode a ZV_KEY_* code, 0..255.
+/// \return 1 while the key is down, 0 otherwise (and for codes outside
 ///   0..255). The first call after input was stopped starts it again and
 ///   answers with that start's result (0, or -1).
 int IsKeyDown(int keyCode);
 
 /// Mouse buttons in the mask GetMouseInput returns.
 enum ZvMouseButton {
-    ZV_MOUSE_INPUT_LEFT = 0x01,
-    ZV_MOUSE_INPUT_RIGHT = 0x02,
-    ZV_MOUSE_INPUT_MIDDLE = 0x04,
+    ZV_MOUSE_INPUT_LEFT = 0x01,    ///< the left (primary) button
+    ZV_MOUSE_INPUT_RIGHT = 0x02,   ///< the right button
+    ZV_MOUSE_INPUT_MIDDLE = 0x04,  ///< the middle button (pressing the wheel)
     ZV_MOUSE_INPUT_X1 = 0x08,  ///< the first side button (back)
     ZV_MOUSE_INPUT_X2 = 0x10,  ///< the second side button (forward)
 };
@@ -450,59 +460,59 @@ enum ZvMouseButton {
 /// Where the mouse pointer was last seen over the main window, in the
 /// screen's coordinates: the ones drawing uses, whatever the window scale, a
 /// half-size screen or full screen.
-/// @param x, y receive the position; each may be null. A pointer dragged
+/// \param x, y receive the position; each may be null. A pointer dragged
 ///   out of the window or beyond the picture lies outside the screen.
-/// @return 0, or -1 before InitLibrary and while the pointer has not yet
+/// \return 0, or -1 before InitLibrary and while the pointer has not yet
 ///   been over the main window.
 int GetMousePoint(int* x, int* y);
 /// The mouse buttons held now.
-/// @return a mask of ZV_MOUSE_INPUT_* bits (0 when none is held), or -1
+/// \return a mask of ZV_MOUSE_INPUT_* bits (0 when none is held), or -1
 ///   before InitLibrary or when the mouse cannot be read (logged).
 int GetMouseInput(void);
 /// How far the wheel turned since the last call, in whole notches; a part
 /// of a notch is kept for the next call.
-/// @return notches, positive away from the user, negative towards; 0 also
+/// \return notches, positive away from the user, negative towards; 0 also
 ///   before InitLibrary and when the mouse cannot be read.
 int GetMouseWheelRotation(void);
 /// Shows or hides the mouse cursor over the main window. Switching the
 /// window mode shows it again in a window and hides it in full screen.
-/// @param flag 1 shows, 0 hides; any other value is refused (logged).
-/// @return 0, or -1 before InitLibrary or for a bad flag.
+/// \param flag 1 shows, 0 hides; any other value is refused (logged).
+/// \return 0, or -1 before InitLibrary or for a bad flag.
 int SetMouseCursorVisible(int flag);
 
 /// The number of joypads, at most 16. Pads are numbered 0.. in the order
 /// the system lists them; when one arrives or leaves, the next joypad call
 /// numbers them anew.
-/// @return the count, or -1 before InitLibrary.
+/// \return the count, or -1 before InitLibrary.
 int GetJoypadCount(void);
 /// The buttons held on a joypad.
-/// @param pad 0..15.
-/// @param buttons receives bit n set while button n (0..31) is held; may be null.
-/// @return 0, or -1 for a pad that is not attached (a number outside 0..15
+/// \param pad 0..15.
+/// \param buttons receives bit n set while button n (0..31) is held; may be null.
+/// \return 0, or -1 for a pad that is not attached (a number outside 0..15
 ///   is also logged), or before InitLibrary.
 int GetJoypadButtons(int pad, uint32_t* buttons);
 /// The position of one of a joypad's sticks, each axis in -1000..1000 with
 /// 0 inside the dead zone (see SetJoypadDeadZone).
-/// @param pad 0..15.
-/// @param stick 0 the left stick (X, Y axes), 1 the right stick (Z, Z-rotation axes).
-/// @param x, y receive left -1000 .. right 1000 and up -1000 .. down 1000; each may be null.
-/// @return 0, or -1 for a pad that is not attached, a bad stick (logged)
+/// \param pad 0..15.
+/// \param stick 0 the left stick (X, Y axes), 1 the right stick (Z, Z-rotation axes).
+/// \param x, y receive left -1000 .. right 1000 and up -1000 .. down 1000; each may be null.
+/// \return 0, or -1 for a pad that is not attached, a bad stick (logged)
 ///   or before InitLibrary.
 int GetJoypadStick(int pad, int stick, int* x, int* y);
 /// The direction of a joypad's hat (point-of-view switch).
-/// @param pad 0..15.
-/// @param hat 0..3.
-/// @param angle receives hundredths of degrees clockwise from up (0 up,
+/// \param pad 0..15.
+/// \param hat 0..3.
+/// \param angle receives hundredths of degrees clockwise from up (0 up,
 ///   9000 right, 18000 down, 27000 left), or -1 while centred; may be null.
-/// @return 0, or -1 for a pad that is not attached, a bad hat (logged) or
+/// \return 0, or -1 for a pad that is not attached, a bad hat (logged) or
 ///   before InitLibrary.
 int GetJoypadHat(int pad, int hat, int* angle);
 /// The dead zone of the joypads' sticks: the share of each axis's half
 /// travel around the centre that reads as 0, the rest still spanning the
 /// whole range. It applies to every pad, attached now or later, and may be
 /// set before InitLibrary.
-/// @param zone 0..1000 thousandths of the half travel; the framework starts with 250.
-/// @return 0, or -1 for a zone outside 0..1000 (logged).
+/// \param zone 0..1000 thousandths of the half travel; the framework starts with 250.
+/// \return 0, or -1 for a zone outside 0..1000 (logged).
 int SetJoypadDeadZone(int zone);
 
 /// @}
@@ -886,3 +896,7 @@ int DrawTextWithFont(int x, int y, const char* text, uint32_t color, int fontHan
 int DrawFormattedText(int x, int y, uint32_t color, const char* format, ...);
 
 /// @}
+
+#ifdef __cplusplus
+}
+#endif

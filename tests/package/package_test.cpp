@@ -2,7 +2,8 @@
 // then the example program outside the tree built against it, through the
 // CMake package (with g++ and with clang++) and through pkg-config, from
 // UTF-8 sources with no character-set flag, and run headless in capture
-// mode; and a second program that uses the text encoding and title calls.
+// mode; a second program that uses the text encoding and title calls, and a
+// C program.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -62,6 +63,17 @@ TEST_F(InstalledPackage, AProgramOutsideTheTreeBuildsWithFindPackageAndRuns) {
         << Output();
     ASSERT_EQ(Shell("cmake --build hello-build"), 0) << Output();
     ExpectRunsHeadless("hello-build/hello");
+}
+
+// The header reads as C99 (with -pedantic -Werror), and a C program links
+// the libraries and runs like the C++ example.
+TEST_F(InstalledPackage, ACProgramBuildsAgainstTheHeaderAndRuns) {
+    ASSERT_EQ(Shell("cmake -S " ZAVIK_SOURCE_DIR "/tests/package/c_calls -B c-build -DCMAKE_PREFIX_PATH=" + prefix() +
+                    " -DCMAKE_C_FLAGS='" ZAVIK_PACKAGE_CXX_FLAGS "' -DCMAKE_CXX_FLAGS='" ZAVIK_PACKAGE_CXX_FLAGS "'"),
+              0)
+        << Output();
+    ASSERT_EQ(Shell("cmake --build c-build"), 0) << Output();
+    ExpectRunsHeadless("c-build/c_calls");
 }
 
 TEST_F(InstalledPackage, TheInputCallsProgramBuildsAndAnswersHeadless) {
