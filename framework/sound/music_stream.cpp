@@ -15,6 +15,7 @@ enum {
     PLAY_TYPE_BACK = 1,
     PLAY_TYPE_LOOP = 3,
     RING_SECONDS = 1,
+    FADE_WAIT_MS = 200,  // a ramp and a few output blocks, for an output that stalls
     STREAM_FLAGS =
         AUDIO_BUFFER_CTRL_VOLUME | AUDIO_BUFFER_CTRL_PAN | AUDIO_BUFFER_CTRL_FREQUENCY | AUDIO_BUFFER_GLOBAL_FOCUS,
 };
@@ -38,6 +39,18 @@ int MakeStreamBuffer(MusicState* music) {
     }
     AudioBufferSetVolume(music->buffer, music->volume);
     return 0;
+}
+
+// Ramps the music out and waits for the mix to stop it, so that a pause,
+// a stop or the next music never cuts the sound off mid-wave.
+void FadeOut(MusicState* music) {
+    AudioBufferFadeOut(music->buffer);
+    for (int waited = 0; waited < FADE_WAIT_MS; ++waited) {
+        uint32_t status = 0;
+        if (AudioBufferGetStatus(music->buffer, &status) != AUDIO_OK || !(status & AUDIO_STATUS_PLAYING)) break;
+        OsSleep(1);
+    }
+    AudioBufferStop(music->buffer);
 }
 
 int StartWorker(MusicState* music) {
@@ -88,7 +101,7 @@ int StopMusic(void) {
     MusicState* music = Music();
     if (!music->buffer && !music->quit) return 0;
     ReportDamage();
-    if (music->buffer) AudioBufferStop(music->buffer);
+    if (music->buffer) FadeOut(music);
     if (music->worker) {
         OsSetEvent(music->quit);
         OsJoinThread(music->worker);
@@ -105,7 +118,7 @@ int StopMusic(void) {
 int PauseMusic(void) {
     MusicState* music = Music();
     if (!music->buffer) return -1;
-    AudioBufferStop(music->buffer);
+    FadeOut(music);
     music->paused = 1;
     return 0;
 }

@@ -27,6 +27,24 @@ static int AcmStep(const SoundConverter* converter) {
 // music takes no more memory than a second of it.
 static int WindowSize(const SoundConverter* converter) { return 2 * AcmStep(converter); }
 
+// Starts the conversion at the first source byte with fresh codec streams.
+// 0, or -1 with the source format and window released.
+static int StartAcmStreams(SoundConverter* converter) {
+    converter->sourcePosition = 0;
+    converter->windowStart = 0;
+    converter->windowFill = 0;
+    for (OsAcmStream*& stream : converter->acmStreams) {
+        if (stream != nullptr) OsAcmStreamClose(stream);
+        stream = nullptr;
+        if (OsAcmStreamOpen(&stream, converter->sourceFormat, &converter->outputFormat,
+                            OS_ACM_STREAMOPENF_NONREALTIME) != OS_ACM_OK) {
+            ReleaseSource(converter);
+            return -1;
+        }
+    }
+    return 0;
+}
+
 int OpenAcmConversion(SoundConverter* converter) {
     std::memset(&converter->outputFormat, 0, sizeof converter->outputFormat);
     converter->outputFormat.formatTag = OS_WAVE_FORMAT_PCM;
@@ -41,24 +59,8 @@ int OpenAcmConversion(SoundConverter* converter) {
         return -1;
     }
     converter->sourceSize = converter->dataSize > 0 ? converter->dataSize : 0;
-    if (RestartAcm(converter) != 0) return -1;
+    if (StartAcmStreams(converter) != 0) return -1;
     converter->kind = SOUND_KIND_ACM;
-    return 0;
-}
-
-int RestartAcm(SoundConverter* converter) {
-    converter->sourcePosition = 0;
-    converter->windowStart = 0;
-    converter->windowFill = 0;
-    for (OsAcmStream*& stream : converter->acmStreams) {
-        if (stream != nullptr) OsAcmStreamClose(stream);
-        stream = nullptr;
-        if (OsAcmStreamOpen(&stream, converter->sourceFormat, &converter->outputFormat,
-                            OS_ACM_STREAMOPENF_NONREALTIME) != OS_ACM_OK) {
-            ReleaseSource(converter);
-            return -1;
-        }
-    }
     return 0;
 }
 
@@ -150,4 +152,17 @@ int RefillAcm(SoundConverter* converter) {
 
 void CloseAcm(SoundConverter* converter) { ReleaseSource(converter); }
 
-const SoundReader g_RiffAcmReader = {OpenRiffAcm, EstimateAcm, AcmLength, RefillAcm, CloseAcm, nullptr};
+// The codec says which source byte to go on from; the window starts over
+// there.
+int SeekAcm(SoundConverter* converter, int64_t frame) {
+    uint64_t offset = 0;
+    if (OsAcmStreamSeek(converter->acmStreams[0], uint64_t(frame), &offset) != OS_ACM_OK) return -1;
+    if (offset > uint64_t(converter->sourceSize)) return -1;
+    converter->sourcePosition = int(offset);
+    converter->windowStart = int(offset);
+    converter->windowFill = 0;
+    converter->damaged = 0;
+    return 0;
+}
+
+const SoundReader g_RiffAcmReader = {OpenRiffAcm, EstimateAcm, AcmLength, RefillAcm, CloseAcm, SeekAcm};

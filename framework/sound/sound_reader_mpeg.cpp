@@ -243,4 +243,4 @@ static int OpenMpeg(SoundConverter* converter) {
     return OpenAcmConversion(converter);
 }
 
-const SoundReader g_MpegReader = {OpenMpeg, EstimateAcm, AcmLength, RefillAcm, CloseAcm, nullptr};
+const SoundReader g_MpegReader = {OpenMpeg, EstimateAcm, AcmLength, RefillAcm, CloseAcm, SeekAcm};

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../codec/sound_files.h"
 #include "framework/diag/tracked_memory.h"
@@ -334,6 +335,69 @@ TEST_F(ConverterTest, ReadsInPieces) {
         g_MemoryStreamFunctions.close(stream);
         EXPECT_TRUE(pieces == whole) << sf::FirstDifference(pieces, whole);
         EXPECT_LE(g_LargestRead, size_t(16384));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The memory stream's read, counted: the source bytes the converter takes.
+size_t g_BytesRead = 0;
+size_t CountedRead(void* buffer, size_t elementSize, size_t count, intptr_t stream) {
+    size_t got = g_MemoryStreamFunctions.read(buffer, elementSize, count, stream);
+    g_BytesRead += got * elementSize;
+    return got;
+}
+
+// A seek goes to the frame directly, whether it lies near the start, in
+// the middle or one MPEG frame before the end: it reads about one block's
+// source whatever the frame, and what follows is the reference decoder's
+// sound from that frame on. The file is read to its end first, as a
+// looping music is before its first seam.
+TEST_F(ConverterTest, SeeksReadLittleWhereverTheyGo) {
+    const struct {
+        const char* name;
+        const char* encode;
+        const char* reference;  // writes expected.raw
+    } cases[] = {
+        {"MP3", "lame --quiet -b 128 source.wav test.snd", "mpg123 -q -s -e s16 test.snd > expected.raw"},
+        {"IMA ADPCM", "sox -R source.wav -t wav -e ima-adpcm test.snd",
+         "sox -R -t wav test.snd -t raw -e signed -b 16 -L expected.raw"},
+        {"MS ADPCM", "sox -R source.wav -t wav -e ms-adpcm test.snd",
+         "sox -R -t wav test.snd -t raw -e signed -b 16 -L expected.raw"},
+    };
+    const int kBlockFrames = 4096, kFrameBytes = 4;
+    sf::MakeSource("source.wav", 44100, 2, 16, "20");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(sf::Run(c.encode));
+        ASSERT_TRUE(sf::Run(c.reference));
+        std::string image = zt::ReadFileBytes("test.snd");
+        std::string expected = zt::ReadFileBytes("expected.raw");
+        const int64_t frames = int64_t(expected.size() / kFrameBytes);
+        ASSERT_GT(frames, 19 * 44100);
+        FillStreamFunctionTables();
+        StreamFunctionTable counted = g_MemoryStreamFunctions;
+        counted.read = CountedRead;
+        intptr_t stream = OpenMemoryStream(image.data(), int(image.size()));
+        SoundConverter converter;
+        ASSERT_EQ(OpenSoundConverter(&converter, &counted, stream), 0);
+        std::vector<char> block(size_t(kBlockFrames) * kFrameBytes);
+        while (ReadConvertedSound(&converter, block.data(), int(block.size())) > 0) {
+        }
+        for (int64_t frame : {frames / 2, frames - 1152, frames - 1, int64_t(0), frames / 3}) {
+            SCOPED_TRACE(frame);
+            g_BytesRead = 0;
+            ASSERT_EQ(SeekConvertedSound(&converter, frame), 0);
+            int got = ReadConvertedSound(&converter, block.data(), int(block.size()));
+            EXPECT_LE(g_BytesRead, size_t(64 * 1024)) << "of " << image.size();
+            std::string want = expected.substr(size_t(frame) * kFrameBytes, block.size());
+            std::string heard(block.data(), size_t(got > 0 ? got : 0));
+            EXPECT_TRUE(heard == want) << sf::FirstDifference(heard, want);
+        }
+        EXPECT_EQ(CloseSoundConverter(&converter), 0);
+        g_MemoryStreamFunctions.close(stream);
     }
 }
 

@@ -4,6 +4,7 @@
 // log lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -104,6 +105,56 @@ INSTANTIATE_TEST_SUITE_P(Formats, MusicStream, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<MusicCase>& info) { return std::string(info.param.name); });
 
 class Music : public soundtest::SoundTest {};
+
+// Waits until the music has played `frames` more frames; the count of
+// waits only keeps a stalled stream from hanging the test.
+void HearFor(int frames) {
+    int from = GetMusicPosition();
+    for (int waits = 0; waits < 1000 && GetMusicPosition() - from < frames; ++waits) OsSleep(5);
+}
+
+class MusicCapture : public soundtest::SoundTest {
+protected:
+    void SetUp() override {
+        setenv("ZAVIK_CAPTURE_DIR", "capture", 1);
+        SoundTest::SetUp();
+    }
+};
+
+// A pause, a resume, a PlayMusic that replaces the music and a stop ramp
+// the sound out (and back in) instead of cutting it mid-wave: in the
+// capture, no sample is further from the one before than the tones
+// themselves move (330 and 440 Hz at half level move at most 770 and 1027
+// a sample; a cut jumps by up to 16384).
+TEST_F(MusicCapture, PauseStopAndReplaceRampTheSound) {
+    ASSERT_TRUE(sf::Run("sox -R -n -r 44100 -c 2 -b 16 low.wav synth 3 sine 330 vol 0.5"));
+    ASSERT_TRUE(sf::Run("sox -R -n -r 44100 -c 2 -b 16 high.wav synth 3 sine 440 vol 0.5"));
+    ASSERT_EQ(PlayMusic("low.wav", 1), 0) << Log();
+    HearFor(13000);
+    ASSERT_EQ(PauseMusic(), 0);
+    OsSleep(100);
+    ASSERT_EQ(ResumeMusic(), 0);
+    HearFor(13000);
+    ASSERT_EQ(PlayMusic("high.wav", 1), 0) << Log();
+    HearFor(13000);
+    ASSERT_EQ(StopMusic(), 0);
+    EndSoundDevice();
+
+    std::vector<int16_t> heard = Samples(zt::ReadFileBytes("capture/audio.wav"), 44);
+    ASSERT_GT(heard.size(), size_t(2 * 3 * 13000));
+    int loudest = 0, largestStep = 0;
+    size_t at = 0;
+    for (size_t i = 2; i < heard.size(); ++i) {
+        loudest = std::max(loudest, std::abs(int(heard[i])));
+        int step = std::abs(int(heard[i]) - int(heard[i - 2]));
+        if (step > largestStep) {
+            largestStep = step;
+            at = i / 2;
+        }
+    }
+    EXPECT_GT(loudest, 15000);
+    EXPECT_LE(largestStep, 1200) << "at frame " << at;
+}
 
 // A music inside an archive plays once to its end, then counts as stopped;
 // pause holds the position. Meanwhile sounds load from the same archive
