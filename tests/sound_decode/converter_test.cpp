@@ -114,6 +114,30 @@ std::string Id3v24WithFooter() {
     return std::string("ID3\x04\x00\x10", 6) + size + body + std::string("3DI\x04\x00\x10", 6) + size;
 }
 
+// An ID3v2.3 tag of one frame with this body.
+std::string Id3v23(const std::string& frameId, const std::string& body) {
+    std::string frame = frameId + sf::Le32Bytes(0) + std::string(2, '\0') + body;
+    uint32_t size = uint32_t(frame.size());
+    frame.replace(4, 4, std::string{char(size >> 24), char(size >> 16), char(size >> 8), char(size)});
+    std::string syncsafe = {char((size >> 21) & 0x7F), char((size >> 14) & 0x7F), char((size >> 7) & 0x7F),
+                            char(size & 0x7F)};
+    return std::string("ID3\x03\x00\x00", 6) + syncsafe + frame;
+}
+
+// A picture frame's body: a JPEG's start, full of frame syncs that do not
+// parse, then bytes with syncs that do.
+std::string AlbumArt() {
+    std::string jpeg = std::string("\x00image/jpeg\x00\x03\x00\xFF\xD8\xFF\xE0\x00\x10JFIF", 23);
+    for (int i = 0; i < 2000; ++i) jpeg += char(i % 7 == 0 ? 0xFF : (i * 37) & 0xFF);
+    return jpeg;
+}
+
+// Junk that holds one header that parses (MPEG-1 Layer III, 128 kbit/s,
+// 44.1 kHz, mono: 417 bytes), with no frame where it says the next begins.
+std::string JunkWithOneHeader() {
+    return std::string("junk") + std::string("\xFF\xFB\x90\xC4", 4) + std::string(600, '\x11');
+}
+
 TEST_F(ConverterTest, Mp3DecodesLikeMpg123) {
     sf::MakeSource("source.wav", 44100, 2, 16, "2.5");
     ASSERT_TRUE(sf::Run("lame --quiet -b 128 source.wav plain.mp3"));
@@ -133,6 +157,11 @@ TEST_F(ConverterTest, Mp3DecodesLikeMpg123) {
         // A tail whose 128 bytes would decode as part of the last frame if
         // they were fed to the decoder.
         {"ID3v1 tail of sync bytes", plain + "TAG" + std::string(125, char(0xFF))},
+        // What reference decoders play: every leading tag skipped, and a
+        // first frame believed only when the frames after it agree.
+        {"two ID3v2 tags, the second with album art", Id3v23("TIT2", "\x00Title") + Id3v23("APIC", AlbumArt()) + plain},
+        {"junk bytes before the first frame", std::string("\xFF\xFF\xFF\x00junk\xFF\xF0\xFF", 11) + plain},
+        {"junk with one valid-looking header", JunkWithOneHeader() + plain},
     };
     for (const auto& [name, image] : files) {
         SCOPED_TRACE(name);
