@@ -37,6 +37,7 @@ struct SoundConverter {
     int outputPosition;
     int open;
     int damaged;  // the reader met data it could not decode
+    int cutAtDamage;  // the source is damaged where it ends: reaching its end is damage
 };
 
 // One reader. open fills the converter's kind, data and formats from the
@@ -112,6 +113,7 @@ struct MpegFrameHeader {
     int sampleRate;
     int padding;
     int channels;
+    int crc;              // 1 when a 16-bit CRC follows the header
     int samples;          // per frame
     int length;           // bytes of the frame
 };

@@ -147,6 +147,7 @@ int RefillAcm(SoundConverter* converter) {
         if (header.sourceLengthUsed == 0) break;
     }
     converter->sourcePosition = converter->sourceSize;
+    if (converter->cutAtDamage) converter->damaged = 1;
     return -1;
 }
 

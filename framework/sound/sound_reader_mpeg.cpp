@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/diag/tracked_memory.h"
+#include "framework/sound/mpeg_side_info.h"
 #include "framework/sound/sound_converter.h"
 
 static const int kTagHeaderSize = 10;
@@ -40,6 +41,7 @@ int ParseMpegFrameHeader(const uint8_t bytes[4], MpegFrameHeader* header) {
     header->sampleRate = kSampleRates[header->version - 1][rateIndex];
     header->padding = (bytes[2] >> 1) & 1;
     header->channels = (bytes[3] >> 6) == 3 ? 1 : 2;
+    header->crc = (bytes[1] & 1) == 0;
     int bits = header->bitrate * 1000;
     switch (header->layer) {
     case 1:
@@ -121,10 +123,11 @@ static int ScanByte(FrameScan* scan, uint8_t* byte) {
     return 1;
 }
 
-// Reads on to the next frame sync and its header. 1 with the header and the
-// frame's first byte, 0 at the end of the stream, -1 for a header that does
-// not parse.
-static int NextFrame(FrameScan* scan, MpegFrameHeader* header, int64_t* start) {
+// Reads on to the next frame sync and its header. 1 with the header, the
+// frame's first byte and whether its side information holds together (a
+// frame cut short by the end of the stream counts as whole), 0 at the end
+// of the stream, -1 for a header that does not parse.
+static int NextFrame(FrameScan* scan, MpegFrameHeader* header, int64_t* start, int* holds) {
     uint8_t bytes[4];
     if (!ScanByte(scan, &bytes[0])) return 0;
     for (;;) {
@@ -139,6 +142,11 @@ static int NextFrame(FrameScan* scan, MpegFrameHeader* header, int64_t* start) {
     *start = ScanTell(scan) - 2;
     if (!ScanByte(scan, &bytes[2]) || !ScanByte(scan, &bytes[3])) return 0;
     if (ParseMpegFrameHeader(bytes, header) != 0 || header->length == 0) return -1;
+    uint8_t sideInfo[MPEG_SIDE_INFO_MOST_BYTES];
+    *holds = 1;
+    for (int i = 0; i < MpegSideInfoBytes(header); ++i)
+        if (!ScanByte(scan, &sideInfo[i])) return 1;
+    *holds = MpegSideInfoHolds(header, sideInfo);
     return 1;
 }
 
@@ -186,18 +194,29 @@ static int ScanFrames(SoundConverter* converter, int64_t audioStart, int64_t aud
     ScanSeek(scan, audioStart);
     MpegFrameHeader first = {};
     MpegFrameHeader header;
-    int64_t start = 0;
+    int64_t start = 0, previousStart = -1;
     int64_t samples = 0;
-    int found = 0;
+    int found = 0, holds = 1, previousSamples = 0;
     for (;;) {
-        int result = NextFrame(scan, &header, &start);
+        int result = NextFrame(scan, &header, &start, &holds);
         // A frame sync inside the ID3v1 tail is no frame.
         if (result == 0 || start >= audioEnd) break;
         if (result < 0 || (found && !SameStream(&first, &header)) ||
-            (!found && !FollowedByItsStream(scan, start, &header, audioEnd))) {
+            (!found && (!holds || !FollowedByItsStream(scan, start, &header, audioEnd)))) {
             ScanSeek(scan, start + 1);
             continue;
         }
+        // A frame of the stream damaged past its header: the damage may
+        // begin in the frame before it, so the sound ends before that one,
+        // and the end counts as damage.
+        if (!holds) {
+            *dataEnd = previousStart;
+            samples -= previousSamples;
+            converter->cutAtDamage = 1;
+            break;
+        }
+        previousStart = start;
+        previousSamples = header.samples;
         if (!found) {
             converter->dataOffset = int(start);
             first = header;

@@ -174,6 +174,35 @@ TEST_F(ConverterTest, Mp3DecodesLikeMpg123) {
     }
 }
 
+// An MP3 damaged inside its frames, headers whole, would decode to
+// full-scale noise: its sound ends before the damage instead, exactly as the
+// undamaged file's, and the converter says it met damage.
+TEST_F(ConverterTest, AnMp3DamagedInsideItsFramesEndsBeforeTheDamage) {
+    sf::MakeSource("source.wav", 44100, 2, 16, "3");
+    ASSERT_TRUE(sf::Run("lame --quiet -b 128 source.wav plain.mp3"));
+    ASSERT_TRUE(sf::Run("mpg123 -q -s -e s16 plain.mp3 > expected.raw"));
+    std::string plain = zt::ReadFileBytes("plain.mp3"), expected = zt::ReadFileBytes("expected.raw");
+    for (size_t length : {size_t(300), size_t(3000)}) {
+        SCOPED_TRACE(length);
+        std::string image = sf::DamagePastHeaders(plain, plain.size() / 2, length);
+        FillStreamFunctionTables();
+        intptr_t stream = OpenMemoryStream(image.data(), int(image.size()));
+        SoundConverter converter;
+        ASSERT_EQ(OpenSoundConverter(&converter, &g_MemoryStreamFunctions, stream), 0);
+        std::string heard;
+        char block[16384];
+        int got;
+        while ((got = ReadConvertedSound(&converter, block, sizeof block)) > 0) heard.append(block, size_t(got));
+        EXPECT_EQ(converter.damaged, 1);
+        EXPECT_GT(heard.size(), expected.size() * 2 / 5);
+        EXPECT_LT(heard.size(), expected.size() / 2);
+        std::string want = expected.substr(0, heard.size());
+        EXPECT_TRUE(heard == want) << sf::FirstDifference(heard, want);
+        CloseSoundConverter(&converter);
+        g_MemoryStreamFunctions.close(stream);
+    }
+}
+
 // MPEG audio inside RIFF WAVE (format tag 0x55) goes through the RIFF ACM
 // reader, whose PCM room comes from the size query instead of a frame count.
 TEST_F(ConverterTest, Mp3InsideRiffWave) {

@@ -213,8 +213,7 @@ TEST_F(Music, SettingsHoldTheirRanges) {
     EXPECT_NE(log.find("SetMusicLoopPoint のループ位置 -1 が負です"), std::string::npos);
 }
 
-// Files that cannot be played are refused at once with their reasons;
-// a file damaged halfway plays up to the damage and ends with a line.
+// Files that cannot be played are refused at once with their reasons.
 TEST_F(Music, BadFilesEndWithALogLine) {
     zt::WriteFileBytes("words.ogg", "these are words, not a sound");
     EXPECT_EQ(PlayMusic("missing.ogg", 1), -1);
@@ -228,18 +227,46 @@ TEST_F(Music, BadFilesEndWithALogLine) {
           "PlayMusic の再生形式 2 は 0、1、3 のどれでもありません", "PlayMusic にファイル名が渡されませんでした"}) {
         EXPECT_NE(log.find(line), std::string::npos) << line;
     }
+}
 
-    sf::MakeSource("source.wav", 44100, 2, 16, "3");
+// Bytes overwritten from `from` to `to` with a pattern that holds no frame
+// or page sync.
+std::string Garbled(std::string bytes, size_t from, size_t to) {
+    for (size_t i = from; i < to && i < bytes.size(); ++i) bytes[i] = char(i * 131 + 7);
+    return bytes;
+}
+
+// A file damaged partway plays up to the damage and ends, looping or not,
+// with the damage line: never played on as noise, never ended quietly.
+TEST_F(Music, DamagedFilesEndWithTheDamageLine) {
+    sf::MakeSource("source.wav", 44100, 2, 16, "2");
     ASSERT_TRUE(sf::Run("oggenc -Q -o music.ogg source.wav"));
-    std::string ogg = zt::ReadFileBytes("music.ogg");
-    for (size_t i = ogg.size() / 2; i < ogg.size() / 2 + 3000; ++i) ogg[i] = char(i * 131 + 7);
-    zt::WriteFileBytes("damaged.ogg", ogg);
-    ASSERT_EQ(PlayMusic("damaged.ogg", 3), 0) << Log();
-    for (int waits = 0; waits < 2000 && IsMusicPlaying() == 1; ++waits) OsSleep(5);
-    EXPECT_EQ(IsMusicPlaying(), 0);
-    EXPECT_LT(GetMusicPosition(), 3 * 44100);
-    EXPECT_NE(Log().find("音楽ファイルに読めないデータがあったため再生を終えました"), std::string::npos);
-    EXPECT_EQ(StopMusic(), 0);
+    ASSERT_TRUE(sf::Run("lame --quiet -b 128 source.wav music.mp3"));
+    const std::string ogg = zt::ReadFileBytes("music.ogg"), mp3 = zt::ReadFileBytes("music.mp3");
+    const size_t half = ogg.size() / 2;
+    const struct {
+        const char* name;
+        std::string image;
+        int playType;
+    } cases[] = {
+        {"Ogg garbled in the middle", Garbled(ogg, half, half + 3000), 3},
+        {"Ogg garbled to its end", Garbled(ogg, half, ogg.size()), 1},
+        {"Ogg cut off", ogg.substr(0, half), 1},
+        {"Ogg cut off inside its last page", ogg.substr(0, ogg.size() - 100), 3},
+        {"MP3 damaged inside its frames", sf::DamagePastHeaders(mp3, mp3.size() / 2, 3000), 3},
+    };
+    const std::string line = "音楽ファイルに読めないデータがあったため再生を終えました";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zt::WriteFileBytes("damaged.snd", c.image);
+        size_t before = Log().size();
+        ASSERT_EQ(PlayMusic("damaged.snd", c.playType), 0) << Log();
+        for (int waits = 0; waits < 2000 && IsMusicPlaying() == 1; ++waits) OsSleep(5);
+        EXPECT_EQ(IsMusicPlaying(), 0);
+        EXPECT_LT(GetMusicPosition(), 2 * 44100);
+        EXPECT_NE(Log().find(line, before), std::string::npos);
+        EXPECT_EQ(StopMusic(), 0);
+    }
 }
 
 }  // namespace
