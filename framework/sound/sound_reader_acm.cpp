@@ -139,7 +139,10 @@ int RefillAcm(SoundConverter* converter) {
             converter->damaged = 1;
             return -1;
         }
-        OsAcmStreamConvert(converter->acmStreams[0], &header, OS_ACM_STREAMCONVERTF_BLOCKALIGN);
+        // The step that reaches the end of the data converts the short block
+        // the data may end in too, as the common decoders do.
+        int last = converter->sourcePosition + step >= converter->sourceSize;
+        OsAcmStreamConvert(converter->acmStreams[0], &header, last ? 0 : OS_ACM_STREAMCONVERTF_BLOCKALIGN);
         OsAcmStreamUnprepareHeader(converter->acmStreams[0], &header, 0);
         converter->sourcePosition += int(header.sourceLengthUsed);
         converter->validBytes = int(header.destLengthUsed);

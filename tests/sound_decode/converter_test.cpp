@@ -174,6 +174,35 @@ TEST_F(ConverterTest, Mp3DecodesLikeMpg123) {
     }
 }
 
+// A compressed WAVE whose data ends inside a block: the short block's
+// samples are given, as sox gives them.
+TEST_F(ConverterTest, AShortLastBlockDecodes) {
+    const struct {
+        const char* name;
+        int rate, channels;
+        const char* encoding;
+    } cases[] = {{"IMA ADPCM mono", 22050, 1, "ima-adpcm"},
+                 {"IMA ADPCM stereo", 44100, 2, "ima-adpcm"},
+                 {"MS ADPCM mono", 22050, 1, "ms-adpcm"},
+                 {"MS ADPCM stereo", 44100, 2, "ms-adpcm"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sf::MakeSource("source.wav", c.rate, c.channels, 16, "0.5");
+        ASSERT_TRUE(sf::Run(std::string("sox -R source.wav -e ") + c.encoding + " whole.wav"));
+        std::string whole = zt::ReadFileBytes("whole.wav");
+        std::string format = sf::FindChunk(whole, "fmt "), data = sf::FindChunk(whole, "data");
+        size_t blockAlign = size_t(uint8_t(format[12])) | size_t(uint8_t(format[13])) << 8;
+        // The last block keeps its headers and a little more than half its codes.
+        std::string cut = data.substr(0, data.size() - blockAlign / 2 + 8);
+        zt::WriteFileBytes("short.wav", sf::Riff(sf::Chunk("fmt ", format) + sf::Chunk("data", cut)));
+        std::string expected = sf::SoxPcm("short.wav");
+        ASSERT_GT(expected.size(), sf::SoxPcm("whole.wav").size() - blockAlign * 4);
+        Decoded decoded = Decode(zt::ReadFileBytes("short.wav"));
+        ASSERT_EQ(decoded.opened, 0);
+        EXPECT_TRUE(decoded.pcm == expected) << sf::FirstDifference(decoded.pcm, expected);
+    }
+}
+
 // An MP3 damaged inside its frames, headers whole, would decode to
 // full-scale noise: its sound ends before the damage instead, exactly as the
 // undamaged file's, and the converter says it met damage.
