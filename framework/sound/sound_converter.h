@@ -43,8 +43,8 @@ struct SoundConverter {
 // One reader. open fills the converter's kind, data and formats from the
 // stream (positioned at 0) and gives 0, or -1 after releasing what it took;
 // estimate gives the PCM bytes to make room for (-1 when unknown); length
-// gives the PCM bytes the source states it holds (-1 when it does not say,
-// as a compressed RIFF WAVE does not); refill
+// gives the PCM bytes the source states it holds, at least (-1 when it
+// does not say, as MPEG audio inside RIFF WAVE does not); refill
 // puts the next converted bytes into the conversion buffer and gives 0, or
 // -1 at the end; close releases what open took; seek puts the source at a
 // frame for the next refill and gives 0, or -1.

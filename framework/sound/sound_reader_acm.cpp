@@ -98,10 +98,17 @@ static int OpenRiffAcm(SoundConverter* converter) {
     return OpenAcmConversion(converter);
 }
 
-// MPEG audio counts its frames; a RIFF source states no PCM length.
+// MPEG audio counts its frames. A RIFF source of blocks that decode on
+// their own states its length in its data size: its whole blocks decode to
+// this much at least. MPEG audio inside RIFF states nothing.
 int64_t AcmLength(SoundConverter* converter) {
-    if (converter->totalSamples < 0) return -1;
-    return int64_t(converter->totalSamples) * converter->outputFormat.blockAlign;
+    if (converter->totalSamples >= 0) return int64_t(converter->totalSamples) * converter->outputFormat.blockAlign;
+    if (converter->sourceFormat->formatTag == OS_WAVE_FORMAT_MPEGLAYER3) return -1;
+    uint32_t perBlock = 0;
+    if (OsAcmStreamSize(converter->acmStreams[0], converter->sourceFormat->blockAlign, &perBlock,
+                        OS_ACM_STREAMSIZEF_SOURCE) != OS_ACM_OK)
+        return -1;
+    return int64_t(converter->sourceSize / converter->sourceFormat->blockAlign) * perBlock;
 }
 
 int64_t EstimateAcm(SoundConverter* converter) {

@@ -174,6 +174,37 @@ TEST_F(ConverterTest, Mp3DecodesLikeMpg123) {
     }
 }
 
+// A compressed WAVE states its length in its data size, before anything is
+// decoded (so that one too long for a buffer is refused unread): its whole
+// blocks' samples, within one block of all it decodes to. MPEG audio
+// inside RIFF states nothing.
+TEST_F(ConverterTest, CompressedWaveStatesItsLengthUndecoded) {
+    const struct {
+        const char* name;
+        const char* encode;
+    } cases[] = {{"IMA ADPCM", "-e ima-adpcm"}, {"MS ADPCM", "-e ms-adpcm"}, {"A-law", "-e a-law"},
+                 {"24-bit PCM", "-t wavpcm -b 24"}};
+    sf::MakeSource("source.wav", 22050, 2, 16, "1.3");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(sf::Run(std::string("sox -R source.wav ") + c.encode + " test.wav"));
+        std::string image = zt::ReadFileBytes("test.wav");
+        int64_t decoded = int64_t(Decode(image).pcm.size());
+        size_t blockAlign = size_t(uint8_t(sf::FindChunk(image, "fmt ")[12]));
+        FillStreamFunctionTables();
+        intptr_t stream = OpenMemoryStream(image.data(), int(image.size()));
+        SoundConverter converter;
+        ASSERT_EQ(OpenSoundConverter(&converter, &g_MemoryStreamFunctions, stream), 0);
+        int64_t stated = StatedSoundLength(&converter);
+        EXPECT_LE(stated, decoded);
+        EXPECT_GE(stated, decoded - int64_t(blockAlign) * 4 * 2);
+        EXPECT_GT(stated, 0);
+        EXPECT_EQ(converter.outputPosition, 0);
+        CloseSoundConverter(&converter);
+        g_MemoryStreamFunctions.close(stream);
+    }
+}
+
 // A compressed WAVE whose data ends inside a block: the short block's
 // samples are given, as sox gives them.
 TEST_F(ConverterTest, AShortLastBlockDecodes) {
