@@ -24,7 +24,7 @@ int OpenMusicSource(MusicSource* source, const char* path) {
 }
 
 // Back to the loop point after the last frame; 0 when the reading goes on.
-static int Rewind(MusicSource* source, int64_t loopStart) {
+static int Rewind(MusicSource* source, int64_t loopStart, int done) {
     if (source->endFrame < 0) source->endFrame = source->frame;
     // An empty file has no frame to loop to.
     if (loopStart < 0 || source->endFrame == 0) return -1;
@@ -34,6 +34,10 @@ static int Rewind(MusicSource* source, int64_t loopStart) {
         return -1;
     }
     source->frame = loopStart;
+    if (source->seamAt < 0) {
+        source->seamAt = done;
+        source->seamTo = loopStart;
+    }
     return 0;
 }
 
@@ -43,6 +47,7 @@ int ReadMusicSource(MusicSource* source, void* dest, int frames, int64_t loopSta
     uint8_t* out = static_cast<uint8_t*>(dest);
     int done = 0;
     int rewound = 0;
+    source->seamAt = -1;
     while (done < frames) {
         int want = (frames - done) * frameBytes;
         int got = ReadConvertedSound(&source->converter, out + size_t(done) * frameBytes, want);
@@ -57,7 +62,7 @@ int ReadMusicSource(MusicSource* source, void* dest, int frames, int64_t loopSta
         if (got > 0) rewound = 0;
         if (got == want) continue;
         // A loop point that gives nothing would rewind for ever.
-        if (rewound || Rewind(source, loopStart) != 0) break;
+        if (rewound || Rewind(source, loopStart, done) != 0) break;
         rewound = 1;
     }
     return done;

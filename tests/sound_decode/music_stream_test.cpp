@@ -196,6 +196,41 @@ TEST_F(Music, PlaysOnceFromAnArchivePausesAndEnds) {
     EXPECT_EQ(PauseMusic(), -1);
 }
 
+// A loop point changed while the music plays takes effect at a seam still
+// to be decoded; from there on the position runs over the new loop: after
+// it has gone below the old loop point, it stays in the new loop. (A
+// position kept on the first seam's loop never goes below 30000.)
+TEST_F(Music, ThePositionFollowsANewLoopPoint) {
+    ASSERT_TRUE(sf::Run("sox -R -n -r 44100 -c 2 -b 16 loop.wav synth 44100s sine 440 vol 0.3"));
+    ASSERT_EQ(SetMusicLoopPoint(30000), 0);
+    ASSERT_EQ(PlayMusic("loop.wav", 3), 0) << Log();
+    // Past the first seam, back at 30000.
+    int position = GetMusicPosition(), last = position;
+    for (int waits = 0; waits < 1000 && !(position >= 30000 && position < last); ++waits) {
+        OsSleep(5);
+        last = position;
+        position = GetMusicPosition();
+    }
+    ASSERT_GE(position, 30000);
+    ASSERT_EQ(SetMusicLoopPoint(10000), 0);
+    int lowest = 44100, seamsToNewLoop = 0;
+    last = GetMusicPosition();
+    for (int waits = 0; waits < 1200 && seamsToNewLoop < 2; ++waits) {
+        OsSleep(5);
+        position = GetMusicPosition();
+        ASSERT_LT(position, 44100);
+        if (lowest < 30000) {
+            EXPECT_GE(position, 10000);
+            if (position < last) seamsToNewLoop += 1;
+        }
+        lowest = std::min(lowest, position);
+        last = position;
+    }
+    EXPECT_LT(lowest, 30000);
+    EXPECT_GE(lowest, 10000);
+    EXPECT_EQ(StopMusic(), 0);
+}
+
 TEST_F(Music, SettingsHoldTheirRanges) {
     EXPECT_EQ(GetMusicVolume(), 0);
     EXPECT_EQ(SetMusicVolume(-1500), 0);
