@@ -301,12 +301,15 @@ TEST(Mixer, AFadeOutRampsToSilenceThenStops) {
         std::vector<MixVoice> voices = {ConstantVoice(&source, value, 100, 44100)};
         voices[0].target[0] = voices[0].target[1] = c.level;
         Mix(voices, kStereo16, MIX_RAMP_FRAMES);
-        const double steady = double(value) * c.level / 65536, allowed = steady / MIX_RAMP_FRAMES + 1;
+        const double steady = double(value) * c.level / 65536, allowed = steady / double(MIX_RAMP_FRAMES) + 1;
         for (const char* phase : {"out", "in"}) {
             SCOPED_TRACE(phase);
             int fading = phase[0] == 'o';
-            if (fading) voices[0].fading = 1;
-            else voices[0].playing = 1;
+            if (fading) {
+                voices[0].fading = 1;
+            } else {
+                voices[0].playing = 1;
+            }
             std::vector<int> out;
             for (int done = 0; done < 2 * MIX_RAMP_FRAMES; done += c.piece) {
                 std::vector<int> part = Mix(voices, kStereo16, c.piece);
@@ -316,7 +319,9 @@ TEST(Mixer, AFadeOutRampsToSilenceThenStops) {
             for (int n = 0; n < 2 * MIX_RAMP_FRAMES; ++n) {
                 int sample = out[size_t(n) * 2];
                 ASSERT_LE(std::abs(sample - previous), allowed) << "frame " << n;
-                if (n >= MIX_RAMP_FRAMES - 1) ASSERT_NEAR(sample, fading ? 0 : steady, 1.0) << "frame " << n;
+                if (n >= MIX_RAMP_FRAMES - 1) {
+                    ASSERT_NEAR(sample, fading ? 0 : steady, 1.0) << "frame " << n;
+                }
                 previous = sample;
             }
             EXPECT_EQ(voices[0].playing, fading ? 0 : 1);
