@@ -19,6 +19,10 @@ struct MusicSource {
     // file went on from frame seamTo; seamAt is -1 when there was none.
     int seamAt;
     int64_t seamTo;
+    // A short loop, decoded once, from frame cachedFrom to the end of the
+    // file; cachedFrom is -1 while the loop is read from the converter.
+    uint8_t* loopCache;
+    int64_t cachedFrom;
 };
 
 // 0, or -1 after a log line saying why the file cannot be played.

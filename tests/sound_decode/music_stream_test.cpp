@@ -13,6 +13,7 @@
 #include "../sound/sound_fixture.h"
 #include "archive_writer.h"
 #include "framework/sound/sound_handles.h"
+#include "platform/os/clock.h"
 #include "platform/os/sleep.h"
 #include "zavik/zavik.h"
 
@@ -36,14 +37,25 @@ struct MusicCase {
     const char* file;
     const char* make;       // from source.wav, 44.1 kHz stereo
     const char* reference;  // writes expected.raw, 16-bit little-endian
+    int loopFromEnd;        // the loop point this many frames before the end; 0: at frame 20000
 };
 
 void PrintTo(const MusicCase& c, std::ostream* out) { *out << c.name; }
 
+const char* const kImaAdpcm = "sox -R source.wav -e ima-adpcm music.wav";
+const char* const kSoxReference = "sox -R music.wav -t raw -e signed -b 16 -L expected.raw";
+const char* const kMp3 = "lame --quiet -b 128 source.wav music.mp3";
+const char* const kMpg123Reference = "mpg123 -q -s -e s16 music.mp3 > expected.raw";
+
+// Loops near the end seam many times a block: each seam goes to the loop
+// point at once, with no gap.
 const MusicCase kCases[] = {
-    {"Ogg", "music.ogg", "oggenc -Q -q 3 -o music.ogg source.wav", "oggdec -Q -R -o expected.raw music.ogg"},
-    {"Mp3", "music.mp3", "lame --quiet -b 128 source.wav music.mp3", "mpg123 -q -s -e s16 music.mp3 > expected.raw"},
-    {"Wave", "music.wav", "cp source.wav music.wav", "sox -R music.wav -t raw -e signed -b 16 -L expected.raw"},
+    {"Ogg", "music.ogg", "oggenc -Q -q 3 -o music.ogg source.wav", "oggdec -Q -R -o expected.raw music.ogg", 0},
+    {"Mp3", "music.mp3", kMp3, kMpg123Reference, 0},
+    {"Wave", "music.wav", "cp source.wav music.wav", kSoxReference, 0},
+    {"ImaAdpcm", "music.wav", kImaAdpcm, kSoxReference, 0},
+    {"Mp3LoopingItsLastMpegFrame", "music.mp3", kMp3, kMpg123Reference, 1152},
+    {"ImaAdpcmLoopingItsLastFrame", "music.wav", kImaAdpcm, kSoxReference, 1},
 };
 
 class MusicStream : public soundtest::SoundTest, public testing::WithParamInterface<MusicCase> {
@@ -54,14 +66,19 @@ protected:
     }
     // Waits, pumping nothing, until the music has played `frames` frames in
     // all or has stopped; the count of waits only keeps a broken stream
-    // from hanging the test.
+    // from hanging the test. A loop shorter than a wait shows no progress
+    // in the position: its frames are counted by the time they take, less
+    // half a second for the output to start and lag.
     void PlayFor(int64_t frames, int64_t fileFrames, int64_t loopPoint) {
         int64_t heard = 0, last = 0;
+        const uint32_t start = OsMultimediaTime();
         for (int waits = 0; waits < 3000 && heard < frames && IsMusicPlaying() == 1; ++waits) {
             OsSleep(5);
             int64_t position = GetMusicPosition();
             heard += position >= last ? position - last : (fileFrames - last) + (position - loopPoint);
             last = position;
+            int64_t timed = int64_t(OsMultimediaTime() - start) * 44100 / 1000 - 22050;
+            if (fileFrames - loopPoint < 4410 && timed > heard) heard = timed;
         }
     }
 };
@@ -72,11 +89,14 @@ TEST_P(MusicStream, CaptureEqualsTheWholeDecodeAcrossLoops) {
     ASSERT_TRUE(sf::Run(c.make));
     ASSERT_TRUE(sf::Run(c.reference));
     std::vector<int16_t> whole = Samples(zt::ReadFileBytes("expected.raw"));
-    const int64_t frames = int64_t(whole.size() / 2), loopPoint = 20000;
-    ASSERT_GT(frames, 2 * loopPoint);
-    // The file, then twice the stretch from the loop point to the end.
+    const int64_t frames = int64_t(whole.size() / 2);
+    const int64_t loopPoint = c.loopFromEnd > 0 ? frames - c.loopFromEnd : 20000;
+    ASSERT_GT(frames, 40000);
+    // The file, then the stretch from the loop point to the end, at least
+    // twice and for half a second.
     std::vector<int16_t> expected = whole;
-    for (int loop = 0; loop < 2; ++loop) expected.insert(expected.end(), whole.begin() + 2 * loopPoint, whole.end());
+    for (int64_t loop = 0; loop < 2 || (loop * (frames - loopPoint) < 22050); ++loop)
+        expected.insert(expected.end(), whole.begin() + 2 * loopPoint, whole.end());
 
     ASSERT_EQ(SetMusicLoopPoint(int(loopPoint)), 0);
     ASSERT_EQ(PlayMusic(c.file, 3), 0) << Log();
