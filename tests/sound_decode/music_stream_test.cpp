@@ -3,6 +3,7 @@
 // across each loop to the loop point; damaged and unreadable files end with
 // log lines.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,7 +14,6 @@
 #include "../sound/sound_fixture.h"
 #include "archive_writer.h"
 #include "framework/sound/sound_handles.h"
-#include "platform/os/clock.h"
 #include "platform/os/sleep.h"
 #include "zavik/zavik.h"
 
@@ -55,6 +55,7 @@ const MusicCase kCases[] = {
     {"Wave", "music.wav", "cp source.wav music.wav", kSoxReference, 0},
     {"ImaAdpcm", "music.wav", kImaAdpcm, kSoxReference, 0},
     {"Mp3LoopingItsLastMpegFrame", "music.mp3", kMp3, kMpg123Reference, 1152},
+    {"Mp3LoopingItsLastSample", "music.mp3", kMp3, kMpg123Reference, 1},
     {"ImaAdpcmLoopingItsLastFrame", "music.wav", kImaAdpcm, kSoxReference, 1},
 };
 
@@ -64,21 +65,19 @@ protected:
         setenv("ZAVIK_CAPTURE_DIR", "capture", 1);
         SoundTest::SetUp();
     }
-    // Waits, pumping nothing, until the music has played `frames` frames in
-    // all or has stopped; the count of waits only keeps a broken stream
-    // from hanging the test. A loop shorter than a wait shows no progress
-    // in the position: its frames are counted by the time they take, less
-    // half a second for the output to start and lag.
-    void PlayFor(int64_t frames, int64_t fileFrames, int64_t loopPoint) {
-        int64_t heard = 0, last = 0;
-        const uint32_t start = OsMultimediaTime();
-        for (int waits = 0; waits < 3000 && heard < frames && IsMusicPlaying() == 1; ++waits) {
+    // The bytes the capture holds so far.
+    static int64_t Captured() {
+        struct stat status;
+        return stat("capture/audio.wav", &status) == 0 ? int64_t(status.st_size) : 0;
+    }
+    // Waits, pumping nothing, until the capture holds `frames` frames more
+    // than `from` bytes and half a second (for the output to start), or
+    // the music has stopped; the count of waits only keeps a broken stream
+    // from hanging the test.
+    void PlayFor(int64_t frames, int64_t from) {
+        for (int waits = 0; waits < 4000 && IsMusicPlaying() == 1; ++waits) {
+            if (Captured() >= from + (frames + 22050) * 4) return;
             OsSleep(5);
-            int64_t position = GetMusicPosition();
-            heard += position >= last ? position - last : (fileFrames - last) + (position - loopPoint);
-            last = position;
-            int64_t timed = int64_t(OsMultimediaTime() - start) * 44100 / 1000 - 22050;
-            if (fileFrames - loopPoint < 4410 && timed > heard) heard = timed;
         }
     }
 };
@@ -99,8 +98,9 @@ TEST_P(MusicStream, CaptureEqualsTheWholeDecodeAcrossLoops) {
         expected.insert(expected.end(), whole.begin() + 2 * loopPoint, whole.end());
 
     ASSERT_EQ(SetMusicLoopPoint(int(loopPoint)), 0);
+    int64_t from = Captured();
     ASSERT_EQ(PlayMusic(c.file, 3), 0) << Log();
-    PlayFor(int64_t(expected.size() / 2) + 4410, frames, loopPoint);
+    PlayFor(int64_t(expected.size() / 2), from);
     EXPECT_EQ(IsMusicPlaying(), 1);
     int position = GetMusicPosition();
     EXPECT_GE(position, loopPoint);
