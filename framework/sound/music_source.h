@@ -15,6 +15,14 @@ struct MusicSource {
     int64_t frame;      // the frame of the file the next read gives
     int64_t endFrame;   // frames in the file; -1 until the end is reached
     int damaged;        // the file held data that does not decode
+    // The first seam of the last read: the frame of the read where the
+    // file went on from frame seamTo; seamAt is -1 when there was none.
+    int seamAt;
+    int64_t seamTo;
+    // A short loop, decoded once, from frame cachedFrom to the end of the
+    // file; cachedFrom is -1 while the loop is read from the converter.
+    uint8_t* loopCache;
+    int64_t cachedFrom;
 };
 
 // 0, or -1 after a log line saying why the file cannot be played.

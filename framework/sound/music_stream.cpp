@@ -15,6 +15,7 @@ enum {
     PLAY_TYPE_BACK = 1,
     PLAY_TYPE_LOOP = 3,
     RING_SECONDS = 1,
+    FADE_WAIT_MS = 200,  // a ramp and a few output blocks, for an output that stalls
     STREAM_FLAGS =
         AUDIO_BUFFER_CTRL_VOLUME | AUDIO_BUFFER_CTRL_PAN | AUDIO_BUFFER_CTRL_FREQUENCY | AUDIO_BUFFER_GLOBAL_FOCUS,
 };
@@ -40,11 +41,41 @@ int MakeStreamBuffer(MusicState* music) {
     return 0;
 }
 
+// Ramps the music out and waits for the mix to stop it, so that a pause,
+// a stop or the next music never cuts the sound off mid-wave.
+void FadeOut(MusicState* music) {
+    AudioBufferFadeOut(music->buffer);
+    for (int waited = 0; waited < FADE_WAIT_MS; ++waited) {
+        uint32_t status = 0;
+        if (AudioBufferGetStatus(music->buffer, &status) != AUDIO_OK || !(status & AUDIO_STATUS_PLAYING)) break;
+        OsSleep(1);
+    }
+    AudioBufferStop(music->buffer);
+}
+
 int StartWorker(MusicState* music) {
+    music->seamCount = 0;
+    music->seamLock = OsCreateCriticalSection();
     music->quit = OsCreateEvent(0);
-    if (music->quit) music->worker = OsCreateThread(RunMusicWorker, music);
+    if (music->quit && music->seamLock) music->worker = OsCreateThread(RunMusicWorker, music);
     if (!music->worker) return WriteLog("音楽のデコードスレッドを開始できませんでした\n");
     return 0;
+}
+
+// The file frame heard at stream frame `played`: before the first seam the
+// frame itself, after a seam the seam's loop, repeated.
+int64_t FilePosition(MusicState* music, int64_t played) {
+    if (!music->seamLock) return played;
+    OsEnterCriticalSection(music->seamLock);
+    int latest = music->seamCount - 1;
+    while (latest >= 0 && music->seams[latest].at > played) --latest;
+    int64_t position = played;
+    if (latest >= 0) {
+        const MusicSeam& seam = music->seams[latest];
+        position = seam.to + (seam.end > seam.to ? (played - seam.at) % (seam.end - seam.to) : 0);
+    }
+    OsLeaveCriticalSection(music->seamLock);
+    return position;
 }
 
 // Plays until the music ends or the program is to end.
@@ -71,8 +102,6 @@ int PlayMusic(const char* fileName, int playType) {
     music->paused = 0;
     music->damageReported = 0;
     MusicStore(&music->damaged, 0);
-    MusicStore(&music->seamEnd, -1);
-    MusicStore(&music->seamTo, 0);
     if (MakeStreamBuffer(music) != 0 || StartWorker(music) != 0) {
         StopMusic();
         CloseMusicSource(&music->source);
@@ -86,9 +115,9 @@ int PlayMusic(const char* fileName, int playType) {
 
 int StopMusic(void) {
     MusicState* music = Music();
-    if (!music->buffer && !music->quit) return 0;
+    if (!music->buffer && !music->quit && !music->seamLock) return 0;
     ReportDamage();
-    if (music->buffer) AudioBufferStop(music->buffer);
+    if (music->buffer) FadeOut(music);
     if (music->worker) {
         OsSetEvent(music->quit);
         OsJoinThread(music->worker);
@@ -97,6 +126,8 @@ int StopMusic(void) {
     CloseMusicSource(&music->source);
     if (music->quit) OsCloseEvent(music->quit);
     music->quit = nullptr;
+    if (music->seamLock) OsDeleteCriticalSection(music->seamLock);
+    music->seamLock = nullptr;
     if (music->buffer) AudioBufferRelease(music->buffer);
     music->buffer = nullptr;
     return 0;
@@ -105,7 +136,7 @@ int StopMusic(void) {
 int PauseMusic(void) {
     MusicState* music = Music();
     if (!music->buffer) return -1;
-    AudioBufferStop(music->buffer);
+    FadeOut(music);
     music->paused = 1;
     return 0;
 }
@@ -140,11 +171,7 @@ int GetMusicPosition(void) {
     ReportDamage();
     uint64_t played = 0;
     if (AudioStreamGetCounts(music->buffer, &played, nullptr) != AUDIO_OK) return -1;
-    // Past the end, the frames heard run round the loop.
-    int64_t end = MusicLoad(&music->seamEnd), to = MusicLoad(&music->seamTo);
-    int64_t position = int64_t(played);
-    if (end > 0 && position >= end) position = music->looping ? to + (position - end) % (end - to) : end;
-    return int(position);
+    return int(FilePosition(music, int64_t(played)));
 }
 
 int SetMusicVolume(int volume) {

@@ -14,15 +14,30 @@ enum {
 
 int QuitSet(MusicState* music, int milliseconds) { return OsWaitEvent(music->quit, milliseconds) == OS_WAIT_SIGNALLED; }
 
-// Decodes the next block; what the application reads of the seam and of
-// damage is published here. Gives the frames decoded.
-int DecodeBlock(MusicState* music, uint8_t* block) {
+// A seam with a loop other than the last one's starts a new stretch of
+// positions; one that repeats the last loop is already counted by it.
+void PublishSeam(MusicState* music, int64_t at, int64_t to, int64_t end) {
+    OsEnterCriticalSection(music->seamLock);
+    const MusicSeam* last = music->seamCount > 0 ? &music->seams[music->seamCount - 1] : nullptr;
+    if (!last || last->to != to || last->end != end) {
+        // The oldest seam, long heard, makes room.
+        if (music->seamCount == MUSIC_SEAMS) {
+            for (int i = 1; i < MUSIC_SEAMS; ++i) music->seams[i - 1] = music->seams[i];
+            music->seamCount -= 1;
+        }
+        music->seams[music->seamCount++] = {at, to, end};
+    }
+    OsLeaveCriticalSection(music->seamLock);
+}
+
+// Decodes the next block, which the stream will play from frame `queued`
+// on; what the application reads of seams and damage is published here.
+// Gives the frames decoded.
+int DecodeBlock(MusicState* music, uint8_t* block, int64_t queued) {
     int64_t loopStart = music->looping ? MusicLoad(&music->loopStart) : -1;
     int frames = ReadMusicSource(&music->source, block, BLOCK_FRAMES, loopStart);
-    int64_t end = music->source.endFrame;
-    if (end >= 0 && MusicLoad(&music->seamEnd) < 0) {
-        MusicStore(&music->seamTo, loopStart >= 0 && loopStart < end ? loopStart : 0);
-        MusicStore(&music->seamEnd, end);
+    if (music->source.seamAt >= 0) {
+        PublishSeam(music, queued + music->source.seamAt, music->source.seamTo, music->source.endFrame);
     }
     if (music->source.damaged) MusicStore(&music->damaged, 1);
     return frames;
@@ -35,6 +50,7 @@ unsigned int RunMusicWorker(void* argument) {
     uint8_t block[BLOCK_FRAMES * MOST_FRAME_BYTES];
     const int frameBytes = music->source.format.blockAlign;
     int pending = 0, offset = 0, ended = 0;
+    int64_t queued = 0;
     while (!QuitSet(music, 0)) {
         if (pending == 0 && ended) {
             AudioStreamFinish(music->buffer);
@@ -42,7 +58,8 @@ unsigned int RunMusicWorker(void* argument) {
             break;
         }
         if (pending == 0) {
-            int frames = DecodeBlock(music, block);
+            int frames = DecodeBlock(music, block, queued);
+            queued += frames;
             ended = frames < BLOCK_FRAMES;
             pending = frames * frameBytes;
             offset = 0;

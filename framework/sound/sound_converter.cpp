@@ -121,33 +121,9 @@ int ReadConvertedSound(SoundConverter* converter, void* dest, int count) {
     return delivered;
 }
 
-// Without a seek of its own (the ACM kind), the conversion starts over at the
-// first source byte and its output up to the frame is decoded and dropped.
-static int DecodeUpTo(SoundConverter* converter, int64_t frame) {
-    if (RestartAcm(converter) != 0) {
-        CloseSoundConverter(converter);
-        return -1;
-    }
-    converter->validBytes = 0;
-    converter->bufferOffset = 0;
-    converter->outputPosition = 0;
-    converter->ended = 0;
-    converter->damaged = 0;
-    uint8_t dropped[4096];
-    int64_t left = frame * converter->outputFormat.blockAlign;
-    while (left > 0) {
-        int want = left < int64_t(sizeof dropped) ? int(left) : int(sizeof dropped);
-        if (ReadConvertedSound(converter, dropped, want) != want) return -1;
-        left -= want;
-    }
-    return 0;
-}
-
 int SeekConvertedSound(SoundConverter* converter, int64_t frame) {
     if (!converter->open || frame < 0) return -1;
-    const SoundReader* reader = ReaderOf(converter);
-    if (!reader->seek) return DecodeUpTo(converter, frame);
-    if (reader->seek(converter, frame) != 0) return -1;
+    if (ReaderOf(converter)->seek(converter, frame) != 0) return -1;
     converter->validBytes = 0;
     converter->bufferOffset = 0;
     converter->ended = 0;

@@ -37,18 +37,17 @@ struct SoundConverter {
     int outputPosition;
     int open;
     int damaged;  // the reader met data it could not decode
+    int cutAtDamage;  // the source is damaged where it ends: reaching its end is damage
 };
 
 // One reader. open fills the converter's kind, data and formats from the
 // stream (positioned at 0) and gives 0, or -1 after releasing what it took;
 // estimate gives the PCM bytes to make room for (-1 when unknown); length
-// gives the PCM bytes the source states it holds (-1 when it does not say,
-// as a compressed RIFF WAVE does not); refill
+// gives the PCM bytes the source states it holds, at least (-1 when it
+// does not say, as MPEG audio inside RIFF WAVE does not); refill
 // puts the next converted bytes into the conversion buffer and gives 0, or
-// -1 at the end; close releases what open took; seek, where the reader can
-// go to a frame directly, puts the source there for the next refill and
-// gives 0, or -1 (null for the ACM kind: the converter restarts it and
-// decodes its way there from the start).
+// -1 at the end; close releases what open took; seek puts the source at a
+// frame for the next refill and gives 0, or -1.
 struct SoundReader {
     int (*open)(SoundConverter* converter);
     int64_t (*estimate)(SoundConverter* converter);
@@ -73,8 +72,7 @@ int ConvertWholeSound(SoundConverter* converter, WaveFormat* format, void** pcm,
 int ReadConvertedSound(SoundConverter* converter, void* dest, int count);
 // Makes the next read start at the frame (of the output format), exactly
 // where decoding from the start would be. 0, or -1 when the source cannot
-// get there; the converter is closed then when its conversion could not
-// start over.
+// get there.
 int SeekConvertedSound(SoundConverter* converter, int64_t frame);
 int CloseSoundConverter(SoundConverter* converter);
 
@@ -87,9 +85,7 @@ int64_t SoundStreamSize(SoundConverter* converter);
 // suggests the output, makes the window the source is read through and
 // opens the two streams. 0, or -1 with the source format and block released.
 int OpenAcmConversion(SoundConverter* converter);
-// Starts the conversion over from the first source byte with fresh codec
-// streams. 0, or -1 with the source format and window released.
-int RestartAcm(SoundConverter* converter);
+int SeekAcm(SoundConverter* converter, int64_t frame);
 int64_t EstimateAcm(SoundConverter* converter);
 int64_t AcmLength(SoundConverter* converter);
 int RefillAcm(SoundConverter* converter);
@@ -117,6 +113,7 @@ struct MpegFrameHeader {
     int sampleRate;
     int padding;
     int channels;
+    int crc;              // 1 when a 16-bit CRC follows the header
     int samples;          // per frame
     int length;           // bytes of the frame
 };

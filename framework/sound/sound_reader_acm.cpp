@@ -27,6 +27,24 @@ static int AcmStep(const SoundConverter* converter) {
 // music takes no more memory than a second of it.
 static int WindowSize(const SoundConverter* converter) { return 2 * AcmStep(converter); }
 
+// Starts the conversion at the first source byte with fresh codec streams.
+// 0, or -1 with the source format and window released.
+static int StartAcmStreams(SoundConverter* converter) {
+    converter->sourcePosition = 0;
+    converter->windowStart = 0;
+    converter->windowFill = 0;
+    for (OsAcmStream*& stream : converter->acmStreams) {
+        if (stream != nullptr) OsAcmStreamClose(stream);
+        stream = nullptr;
+        if (OsAcmStreamOpen(&stream, converter->sourceFormat, &converter->outputFormat,
+                            OS_ACM_STREAMOPENF_NONREALTIME) != OS_ACM_OK) {
+            ReleaseSource(converter);
+            return -1;
+        }
+    }
+    return 0;
+}
+
 int OpenAcmConversion(SoundConverter* converter) {
     std::memset(&converter->outputFormat, 0, sizeof converter->outputFormat);
     converter->outputFormat.formatTag = OS_WAVE_FORMAT_PCM;
@@ -41,24 +59,8 @@ int OpenAcmConversion(SoundConverter* converter) {
         return -1;
     }
     converter->sourceSize = converter->dataSize > 0 ? converter->dataSize : 0;
-    if (RestartAcm(converter) != 0) return -1;
+    if (StartAcmStreams(converter) != 0) return -1;
     converter->kind = SOUND_KIND_ACM;
-    return 0;
-}
-
-int RestartAcm(SoundConverter* converter) {
-    converter->sourcePosition = 0;
-    converter->windowStart = 0;
-    converter->windowFill = 0;
-    for (OsAcmStream*& stream : converter->acmStreams) {
-        if (stream != nullptr) OsAcmStreamClose(stream);
-        stream = nullptr;
-        if (OsAcmStreamOpen(&stream, converter->sourceFormat, &converter->outputFormat,
-                            OS_ACM_STREAMOPENF_NONREALTIME) != OS_ACM_OK) {
-            ReleaseSource(converter);
-            return -1;
-        }
-    }
     return 0;
 }
 
@@ -96,10 +98,17 @@ static int OpenRiffAcm(SoundConverter* converter) {
     return OpenAcmConversion(converter);
 }
 
-// MPEG audio counts its frames; a RIFF source states no PCM length.
+// MPEG audio counts its frames. A RIFF source of blocks that decode on
+// their own states its length in its data size: its whole blocks decode to
+// this much at least. MPEG audio inside RIFF states nothing.
 int64_t AcmLength(SoundConverter* converter) {
-    if (converter->totalSamples < 0) return -1;
-    return int64_t(converter->totalSamples) * converter->outputFormat.blockAlign;
+    if (converter->totalSamples >= 0) return int64_t(converter->totalSamples) * converter->outputFormat.blockAlign;
+    if (converter->sourceFormat->formatTag == OS_WAVE_FORMAT_MPEGLAYER3) return -1;
+    uint32_t perBlock = 0;
+    if (OsAcmStreamSize(converter->acmStreams[0], converter->sourceFormat->blockAlign, &perBlock,
+                        OS_ACM_STREAMSIZEF_SOURCE) != OS_ACM_OK)
+        return -1;
+    return int64_t(converter->sourceSize / converter->sourceFormat->blockAlign) * perBlock;
 }
 
 int64_t EstimateAcm(SoundConverter* converter) {
@@ -137,7 +146,10 @@ int RefillAcm(SoundConverter* converter) {
             converter->damaged = 1;
             return -1;
         }
-        OsAcmStreamConvert(converter->acmStreams[0], &header, OS_ACM_STREAMCONVERTF_BLOCKALIGN);
+        // The step that reaches the end of the data converts the short block
+        // the data may end in too, as the common decoders do.
+        int last = converter->sourcePosition + step >= converter->sourceSize;
+        OsAcmStreamConvert(converter->acmStreams[0], &header, last ? 0 : OS_ACM_STREAMCONVERTF_BLOCKALIGN);
         OsAcmStreamUnprepareHeader(converter->acmStreams[0], &header, 0);
         converter->sourcePosition += int(header.sourceLengthUsed);
         converter->validBytes = int(header.destLengthUsed);
@@ -145,9 +157,23 @@ int RefillAcm(SoundConverter* converter) {
         if (header.sourceLengthUsed == 0) break;
     }
     converter->sourcePosition = converter->sourceSize;
+    if (converter->cutAtDamage) converter->damaged = 1;
     return -1;
 }
 
 void CloseAcm(SoundConverter* converter) { ReleaseSource(converter); }
 
-const SoundReader g_RiffAcmReader = {OpenRiffAcm, EstimateAcm, AcmLength, RefillAcm, CloseAcm, nullptr};
+// The codec says which source byte to go on from; the window starts over
+// there.
+int SeekAcm(SoundConverter* converter, int64_t frame) {
+    uint64_t offset = 0;
+    if (OsAcmStreamSeek(converter->acmStreams[0], uint64_t(frame), &offset) != OS_ACM_OK) return -1;
+    if (offset > uint64_t(converter->sourceSize)) return -1;
+    converter->sourcePosition = int(offset);
+    converter->windowStart = int(offset);
+    converter->windowFill = 0;
+    converter->damaged = 0;
+    return 0;
+}
+
+const SoundReader g_RiffAcmReader = {OpenRiffAcm, EstimateAcm, AcmLength, RefillAcm, CloseAcm, SeekAcm};

@@ -1,9 +1,11 @@
-// Kind 1 from MPEG audio: skips an ID3v2 tag and an ID3v1 tail, scans the
-// frames for the total sample count and hands the frames to the ACM-like
+// Kind 1 from MPEG audio: skips the ID3v2 tags and an ID3v1 tail, finds
+// the first frame its followers confirm, scans the frames for the total
+// sample count and hands the frames to the ACM-like
 // layer as one MPEG Layer-3 source.
 #include <cstring>
 
 #include "framework/diag/tracked_memory.h"
+#include "framework/sound/mpeg_side_info.h"
 #include "framework/sound/sound_converter.h"
 
 static const int kTagHeaderSize = 10;
@@ -39,6 +41,7 @@ int ParseMpegFrameHeader(const uint8_t bytes[4], MpegFrameHeader* header) {
     header->sampleRate = kSampleRates[header->version - 1][rateIndex];
     header->padding = (bytes[2] >> 1) & 1;
     header->channels = (bytes[3] >> 6) == 3 ? 1 : 2;
+    header->crc = (bytes[1] & 1) == 0;
     int bits = header->bitrate * 1000;
     switch (header->layer) {
     case 1:
@@ -57,15 +60,21 @@ int ParseMpegFrameHeader(const uint8_t bytes[4], MpegFrameHeader* header) {
     return 0;
 }
 
-// Where the audio starts: after an ID3v2 tag (and its footer), else at 0.
+// Where the audio starts: after every ID3v2 tag (and its footer) in a row
+// at the start of the file, else at 0. Each tag moves on by ten bytes at
+// least, so a chain of tags ends.
 static int64_t AudioStart(SoundConverter* converter) {
-    uint8_t tag[kTagHeaderSize];
-    if (SoundStreamRead(converter, tag, kTagHeaderSize) != kTagHeaderSize || std::memcmp(tag, "ID3", 3) != 0) return 0;
-    int64_t size = int64_t(tag[6] & 0x7F) << 21 | int64_t(tag[7] & 0x7F) << 14 | int64_t(tag[8] & 0x7F) << 7 |
-                   int64_t(tag[9] & 0x7F);
-    int64_t start = size + kTagHeaderSize;
-    if (tag[3] == 4 && (tag[5] & 0x10)) start += kTagHeaderSize;
-    return start;
+    int64_t start = 0;
+    for (;;) {
+        uint8_t tag[kTagHeaderSize];
+        SoundStreamSeek(converter, start, 0);
+        if (SoundStreamRead(converter, tag, kTagHeaderSize) != kTagHeaderSize || std::memcmp(tag, "ID3", 3) != 0)
+            return start;
+        int64_t size = int64_t(tag[6] & 0x7F) << 21 | int64_t(tag[7] & 0x7F) << 14 | int64_t(tag[8] & 0x7F) << 7 |
+                       int64_t(tag[9] & 0x7F);
+        start += size + kTagHeaderSize;
+        if (tag[3] == 4 && (tag[5] & 0x10)) start += kTagHeaderSize;
+    }
 }
 
 // The end of the audio: before an ID3v1 tail when there is one.
@@ -114,10 +123,11 @@ static int ScanByte(FrameScan* scan, uint8_t* byte) {
     return 1;
 }
 
-// Reads on to the next frame sync and its header. 1 with the header and the
-// frame's first byte, 0 at the end of the stream, -1 for a header that does
-// not parse.
-static int NextFrame(FrameScan* scan, MpegFrameHeader* header, int64_t* start) {
+// Reads on to the next frame sync and its header. 1 with the header, the
+// frame's first byte and whether its side information holds together (a
+// frame cut short by the end of the stream counts as whole), 0 at the end
+// of the stream, -1 for a header that does not parse.
+static int NextFrame(FrameScan* scan, MpegFrameHeader* header, int64_t* start, int* holds) {
     uint8_t bytes[4];
     if (!ScanByte(scan, &bytes[0])) return 0;
     for (;;) {
@@ -132,6 +142,11 @@ static int NextFrame(FrameScan* scan, MpegFrameHeader* header, int64_t* start) {
     *start = ScanTell(scan) - 2;
     if (!ScanByte(scan, &bytes[2]) || !ScanByte(scan, &bytes[3])) return 0;
     if (ParseMpegFrameHeader(bytes, header) != 0 || header->length == 0) return -1;
+    uint8_t sideInfo[MPEG_SIDE_INFO_MOST_BYTES];
+    *holds = 1;
+    for (int i = 0; i < MpegSideInfoBytes(header); ++i)
+        if (!ScanByte(scan, &sideInfo[i])) return 1;
+    *holds = MpegSideInfoHolds(header, sideInfo);
     return 1;
 }
 
@@ -142,11 +157,34 @@ static int SameStream(const MpegFrameHeader* a, const MpegFrameHeader* b) {
            a->channels == b->channels;
 }
 
+// Frames after a first one that must follow on from it, each beginning
+// where the one before ends, with the same version, layer, rate and
+// channels, before the first one is believed: a sync in junk or in a tag
+// the file does not declare is seldom followed by its frames.
+static const int kAgreeingFrames = 3;
+
+// 1 when the frames after the frame at start follow on from it, or the
+// audio ends before kAgreeingFrames of them.
+static int FollowedByItsStream(FrameScan* scan, int64_t start, const MpegFrameHeader* first, int64_t audioEnd) {
+    int64_t at = start + first->length;
+    for (int checked = 0; checked < kAgreeingFrames; ++checked) {
+        if (at >= audioEnd) return 1;
+        ScanSeek(scan, at);
+        uint8_t bytes[4];
+        for (uint8_t& byte : bytes)
+            if (!ScanByte(scan, &byte)) return 1;
+        MpegFrameHeader next;
+        if (ParseMpegFrameHeader(bytes, &next) != 0 || next.length == 0 || !SameStream(first, &next)) return 0;
+        at += next.length;
+    }
+    return 1;
+}
+
 // Scans the frames from audioStart: the first frame's offset,
-// the end of the audio data and the samples of all frames. Once the first
-// frame is found, a sync that is no frame of the stream (inside a tag or
-// other bytes between frames) is passed over, as the decoder passes over
-// it.
+// the end of the audio data and the samples of all frames. Bytes before
+// the first frame that its followers confirm are passed over; so is, after
+// it, a sync that is no frame of the stream (inside a tag or other bytes
+// between frames), as the decoder passes over it.
 static int ScanFrames(SoundConverter* converter, int64_t audioStart, int64_t audioEnd, int64_t* dataEnd) {
     FrameScan* scan = static_cast<FrameScan*>(TrackedAlloc(int(sizeof(FrameScan)), "", 0));
     if (scan == nullptr) return -1;
@@ -156,18 +194,29 @@ static int ScanFrames(SoundConverter* converter, int64_t audioStart, int64_t aud
     ScanSeek(scan, audioStart);
     MpegFrameHeader first = {};
     MpegFrameHeader header;
-    int64_t start = 0;
+    int64_t start = 0, previousStart = -1;
     int64_t samples = 0;
-    int found = 0;
+    int found = 0, holds = 1, previousSamples = 0;
     for (;;) {
-        int result = NextFrame(scan, &header, &start);
+        int result = NextFrame(scan, &header, &start, &holds);
         // A frame sync inside the ID3v1 tail is no frame.
         if (result == 0 || start >= audioEnd) break;
-        if (result < 0 && !found) break;
-        if (result < 0 || (found && !SameStream(&first, &header))) {
+        if (result < 0 || (found && !SameStream(&first, &header)) ||
+            (!found && (!holds || !FollowedByItsStream(scan, start, &header, audioEnd)))) {
             ScanSeek(scan, start + 1);
             continue;
         }
+        // A frame of the stream damaged past its header: the damage may
+        // begin in the frame before it, so the sound ends before that one,
+        // and the end counts as damage.
+        if (!holds) {
+            *dataEnd = previousStart;
+            samples -= previousSamples;
+            converter->cutAtDamage = 1;
+            break;
+        }
+        previousStart = start;
+        previousSamples = header.samples;
         if (!found) {
             converter->dataOffset = int(start);
             first = header;
@@ -243,4 +292,4 @@ static int OpenMpeg(SoundConverter* converter) {
     return OpenAcmConversion(converter);
 }
 
-const SoundReader g_MpegReader = {OpenMpeg, EstimateAcm, AcmLength, RefillAcm, CloseAcm, nullptr};
+const SoundReader g_MpegReader = {OpenMpeg, EstimateAcm, AcmLength, RefillAcm, CloseAcm, SeekAcm};

@@ -2,6 +2,8 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
+#include <cstring>
+
 #include "framework/diag/tracked_memory.h"
 #include "framework/sound/sound_converter.h"
 
@@ -35,6 +37,41 @@ static void ReleaseVorbis(SoundConverter* converter) {
     converter->vorbis = nullptr;
 }
 
+// The last page of a whole Ogg stream ends the file and carries the
+// end-of-stream flag. A stream cut off or garbled towards its end has no
+// such page: vorbisfile then simply ends early, so the reader says so.
+enum {
+    PAGE_HEADER_BYTES = 27,
+    PAGE_FLAGS_AT = 5,
+    PAGE_SEGMENTS_AT = 26,
+    PAGE_END_OF_STREAM = 0x04,
+    LARGEST_PAGE = PAGE_HEADER_BYTES + 255 + 255 * 255,
+};
+
+static int PageEndsStream(const uint8_t* page, int64_t held) {
+    if (held < PAGE_HEADER_BYTES || std::memcmp(page, "OggS", 4) != 0) return 0;
+    int segments = page[PAGE_SEGMENTS_AT];
+    if (held < PAGE_HEADER_BYTES + segments) return 0;
+    int64_t length = PAGE_HEADER_BYTES + segments;
+    for (int i = 0; i < segments; ++i) length += page[PAGE_HEADER_BYTES + i];
+    return length == held && (page[PAGE_FLAGS_AT] & PAGE_END_OF_STREAM);
+}
+
+static int EndsWithItsLastPage(SoundConverter* converter) {
+    int64_t here = SoundStreamTell(converter), size = SoundStreamSize(converter);
+    int64_t tail = size < int64_t(LARGEST_PAGE) ? size : int64_t(LARGEST_PAGE);
+    uint8_t* bytes = static_cast<uint8_t*>(TrackedAlloc(int(tail > 0 ? tail : 1), "", 0));
+    int whole = 0;
+    if (bytes != nullptr && SoundStreamSeek(converter, size - tail, 0) == 0 &&
+        SoundStreamRead(converter, bytes, int(tail)) == int(tail)) {
+        for (int64_t at = tail - PAGE_HEADER_BYTES; at >= 0 && !whole; --at)
+            whole = PageEndsStream(bytes + at, tail - at);
+    }
+    TrackedFree(bytes);
+    SoundStreamSeek(converter, here, 0);
+    return whole;
+}
+
 static int OpenVorbis(SoundConverter* converter) {
     converter->vorbis = TrackedAllocZeroed(int(sizeof(OggVorbis_File)), "", 0);
     if (converter->vorbis == nullptr) return -1;
@@ -56,6 +93,7 @@ static int OpenVorbis(SoundConverter* converter) {
     ogg_int64_t total = ov_pcm_total(VorbisFile(converter), -1);
     if (total > 0 && total * info->channels * 2 <= 0x7FFFFFFF) converter->dataSize = int(total * info->channels * 2);
     converter->kind = SOUND_KIND_VORBIS;
+    converter->cutAtDamage = !EndsWithItsLastPage(converter);
     return 0;
 }
 
@@ -86,7 +124,7 @@ static int RefillVorbis(SoundConverter* converter) {
             converter->damaged = 1;
             continue;
         }
-        if (got < 0) converter->damaged = 1;
+        if (got < 0 || (got == 0 && converter->cutAtDamage)) converter->damaged = 1;
         if (got <= 0) return -1;
         // A chained stream that changes its channels or rate would garble the
         // sound that follows.

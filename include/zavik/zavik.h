@@ -255,10 +255,12 @@ int GetSoundFrequency(int soundHandle);
 
 /// Plays a music file as it decodes, a block at a time on a worker thread,
 /// so that memory stays small whatever its length. One music plays at a
-/// time: a new one stops the one before. Ogg Vorbis, MP3 and RIFF WAVE are
-/// read, from disk or from an archive standing for a directory of the path.
-/// A file that turns out damaged while it plays ends the music with a log
-/// line.
+/// time: a new one stops the one before, ramped out over a few
+/// milliseconds. Ogg Vorbis, MP3 and RIFF WAVE are read, from disk or from an
+/// archive standing for a directory of the path. A loop seam costs the same
+/// wherever the loop point lies. A file that turns out damaged while it
+/// plays (an MP3 frame that cannot be one, an Ogg file cut off or garbled)
+/// ends the music where the damage begins, with a log line.
 /// \param fileName the file's path, in the current text encoding.
 /// \param playType 0 play once and return when it has ended (messages are
 ///   pumped meanwhile), 1 play once in the background, 3 loop: after the last
@@ -266,10 +268,12 @@ int GetSoundFrequency(int soundHandle);
 /// \return 0, or -1 (with a log line) when the file cannot be played or the
 ///   play type is not one of these; -1 without a line before InitLibrary.
 int PlayMusic(const char* fileName, int playType);
-/// Stops the music and releases its file; the next PlayMusic starts afresh.
+/// Stops the music, ramped out over a few milliseconds, and releases its
+/// file; the next PlayMusic starts afresh.
 /// \return 0, also when no music is loaded.
 int StopMusic(void);
-/// Holds the music where it is; ResumeMusic goes on from there.
+/// Holds the music where it is, ramped out over a few milliseconds;
+/// ResumeMusic goes on from there, ramped in.
 /// \return 0, or -1 when no music is loaded.
 int PauseMusic(void);
 /// \return 0, or -1 when no music is paused.
@@ -286,8 +290,8 @@ int SetMusicLoopPoint(int sampleFrame);
 /// \return the loop point in samples per channel.
 int GetMusicLoopPoint(void);
 /// \return the sample of the file being heard (samples per channel from the
-///   start, back at the loop point after each loop), or -1 when no music is
-///   loaded.
+///   start, back at the loop point after each loop, also after the loop
+///   point changed while the music plays), or -1 when no music is loaded.
 int GetMusicPosition(void);
 /// Sets the music's volume, for the music playing (ramped without a click)
 /// and for the music started after.

@@ -113,6 +113,11 @@ int AudioBufferUnlock(AudioBuffer* buffer, void* region1, uint32_t bytes1, void*
 // back at 0) or looping. reserved and priority must be 0.
 int AudioBufferPlay(AudioBuffer* buffer, uint32_t reserved, uint32_t priority, uint32_t flags);
 int AudioBufferStop(AudioBuffer* buffer);
+// Stops the buffer without a click: the mix ramps its level to silence
+// over one ramp (about 6 ms) and then stops it. It counts as playing until
+// then; a Play meanwhile ramps it back up, and the next Play after the stop
+// ramps up from silence.
+int AudioBufferFadeOut(AudioBuffer* buffer);
 int AudioBufferGetStatus(AudioBuffer* buffer, uint32_t* status);
 // Cursors in bytes, on whole frames. Either pointer may be null.
 int AudioBufferGetCurrentPosition(AudioBuffer* buffer, uint32_t* playCursor, uint32_t* writeCursor);

@@ -148,6 +148,7 @@ void RemoveActive(AudioDevice* device, MixVoice* voice) {
 void StopLocked(AudioBuffer* buffer) {
     if (!buffer->voice.playing) return;
     buffer->voice.playing = 0;
+    buffer->voice.fading = 0;
     RemoveActive(buffer->device, &buffer->voice);
 }
 
@@ -246,6 +247,7 @@ int AudioDuplicateSoundBuffer(AudioDevice* device, AudioBuffer* original, AudioB
     buffer->voice = original->voice;
     buffer->voice.position = 0;
     buffer->voice.playing = 0;
+    buffer->voice.fading = 0;
     buffer->voice.looping = 0;
     *duplicate = buffer;
     return AUDIO_OK;
@@ -333,6 +335,8 @@ int AudioBufferPlay(AudioBuffer* buffer, uint32_t reserved, uint32_t priority, u
     int result = AUDIO_OK;
     AudioOutputLock(device);
     buffer->voice.looping = (flags & AUDIO_PLAY_LOOPING) ? 1 : 0;
+    // Played again while it fades out, it ramps back up.
+    buffer->voice.fading = 0;
     if (!buffer->voice.playing) {
         result = AddActive(device, &buffer->voice);
         if (result == AUDIO_OK) buffer->voice.playing = 1;
@@ -346,6 +350,15 @@ int AudioBufferStop(AudioBuffer* buffer) {
     if (buffer->primary || buffer->device->released) return AUDIO_OK;
     AudioOutputLock(buffer->device);
     StopLocked(buffer);
+    AudioOutputUnlock(buffer->device);
+    return AUDIO_OK;
+}
+
+int AudioBufferFadeOut(AudioBuffer* buffer) {
+    if (!buffer) return AUDIO_ERR_INVALID_PARAM;
+    if (buffer->primary || buffer->device->released) return AUDIO_OK;
+    AudioOutputLock(buffer->device);
+    if (buffer->voice.playing) buffer->voice.fading = 1;
     AudioOutputUnlock(buffer->device);
     return AUDIO_OK;
 }

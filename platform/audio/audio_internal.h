@@ -37,6 +37,10 @@ struct MixVoice {
     int32_t rampFrom[2];
     int32_t rampTo[2];
     int32_t rampDone;
+    // Set to stop the voice after its gains have ramped to silence; the
+    // mixer then stops it and clears the flag. The gains stay at silence,
+    // so the next play ramps up from it.
+    int fading;
     // Speed: the step (frames of the voice per output frame, 32.32) the
     // mix has reached, moved to the rate's step over MIX_RAMP_FRAMES frames
     // when the rate changes; 0 until the voice is first mixed, which starts

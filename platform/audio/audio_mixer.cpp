@@ -205,10 +205,11 @@ inline int32_t Scale(int32_t sample, int32_t gain) { return int32_t((int64_t(sam
 // frame moves the gain one MIX_RAMP_FRAMES-th of the way.
 template <int OutChannels>
 void AddAtGain(MixVoice* voice, const int32_t* pairs, int32_t* acc, int frames) {
-    if (voice->target[0] != voice->rampTo[0] || voice->target[1] != voice->rampTo[1]) {
+    const int32_t target[2] = {voice->fading ? 0 : voice->target[0], voice->fading ? 0 : voice->target[1]};
+    if (target[0] != voice->rampTo[0] || target[1] != voice->rampTo[1]) {
         for (int side = 0; side < 2; ++side) {
             voice->rampFrom[side] = voice->gain[side];
-            voice->rampTo[side] = voice->target[side];
+            voice->rampTo[side] = target[side];
         }
         voice->rampDone = 0;
     }
@@ -231,6 +232,17 @@ void AddAtGain(MixVoice* voice, const int32_t* pairs, int32_t* acc, int frames) 
             Accumulate<OutChannels>(acc + k * OutChannels, Scale(pairs[2 * k], left), Scale(pairs[2 * k + 1], right));
         }
     }
+}
+
+// A fading voice stops once its ramp to silence is done, or at once when
+// it fell silent by itself (a stream run dry, a sound at its end).
+void FinishFade(MixVoice* voice, int fellSilent) {
+    if (!voice->fading) return;
+    if (!fellSilent && voice->rampDone < MIX_RAMP_FRAMES) return;
+    voice->fading = 0;
+    voice->playing = 0;
+    for (int side = 0; side < 2; ++side) voice->gain[side] = voice->rampFrom[side] = voice->rampTo[side] = 0;
+    voice->rampDone = MIX_RAMP_FRAMES;
 }
 
 inline int32_t Clip(int32_t value) { return value < -32768 ? -32768 : value > 32767 ? 32767 : value; }
@@ -274,6 +286,7 @@ void MixVoices(MixVoice* const* voices, int count, const MixFormat* out, void* d
             } else {
                 AddAtGain<1>(voice, pairs, acc, rendered);
             }
+            FinishFade(voice, rendered < block);
             // Tens of thousands of loud voices would overflow the sums.
             if ((i + 1) % CLIP_EVERY_VOICES == 0) ClipInPlace(acc, block * outChannels);
         }

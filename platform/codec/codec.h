@@ -60,3 +60,10 @@ int OsAcmStreamPrepareHeader(OsAcmStream* stream, OsAcmStreamHeader* header, uin
 int OsAcmStreamConvert(OsAcmStream* stream, OsAcmStreamHeader* header, uint32_t flags);
 int OsAcmStreamUnprepareHeader(OsAcmStream* stream, OsAcmStreamHeader* header, uint32_t flags);
 int OsAcmMetrics(int metric, uint32_t* value);
+// Readies the stream so that its next output is output frame `frame` of
+// the whole source, exactly as converting from the first source byte gives
+// it; the caller then feeds the source from *sourceOffset on. A block codec
+// goes to the block directly; MPEG audio goes to the frame through the
+// decoder's index of the frames it has seen, so a frame it has not reached
+// yet may cost decoding up to it.
+int OsAcmStreamSeek(OsAcmStream* stream, uint64_t frame, uint64_t* sourceOffset);

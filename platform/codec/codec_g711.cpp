@@ -44,4 +44,4 @@ static int G711Convert(OsAcmStream* stream, const uint8_t* source, uint32_t sour
 
 static uint64_t G711OutputSize(const OsAcmStream*, uint32_t sourceBytes) { return uint64_t(sourceBytes) * 2; }
 
-const CodecKind g_G711Codec = {G711Accepts, G711Open, G711Convert, G711OutputSize, nullptr};
+const CodecKind g_G711Codec = {G711Accepts, G711Open, G711Convert, G711OutputSize, nullptr, CodecBlockSeek};

@@ -64,4 +64,5 @@ static int DecodeBlock(const OsAcmStream* stream, const uint8_t* block, int byte
     return samples;
 }
 
-const CodecKind g_ImaAdpcmCodec = {ImaAccepts, ImaOpen, CodecConvertBlocks, CodecBlockOutputSize, nullptr};
+const CodecKind g_ImaAdpcmCodec = {ImaAccepts, ImaOpen, CodecConvertBlocks,
+                                   CodecBlockOutputSize, nullptr, CodecBlockSeek};

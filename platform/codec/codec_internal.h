@@ -31,6 +31,7 @@ struct OsAcmStream {
     int sampleRate;
     int sourceBytesPerSec;
     void* decoder;         // MPEG: the library's decoder
+    uint32_t skipBytes;    // output still to drop after a seek into a block
 };
 
 struct CodecKind {
@@ -45,6 +46,10 @@ struct CodecKind {
     // The most destination bytes sourceBytes can produce.
     uint64_t (*outputSize)(const OsAcmStream* stream, uint32_t sourceBytes);
     void (*close)(OsAcmStream* stream);
+    // Readies the stream to give output frame `frame` next; sets the source
+    // byte to feed from and the output frames to drop before it. OS_ACM_OK
+    // or an OS_ACM_ error.
+    int (*seek)(OsAcmStream* stream, uint64_t frame, uint64_t* sourceOffset, uint64_t* dropFrames);
 };
 
 extern const CodecKind g_MsAdpcmCodec;
@@ -58,6 +63,9 @@ extern const CodecKind g_MpegCodec;
 // trailing part of a block.
 int CodecConvertBlocks(OsAcmStream* stream, const uint8_t* source, uint32_t sourceLength, uint8_t* dest,
                        uint32_t destLength, int partialBlocks, uint32_t* used, uint32_t* made);
+// The seek entry of the kinds whose blocks decode on their own: the block
+// holding the frame, and the frames before it in that block to drop.
+int CodecBlockSeek(OsAcmStream* stream, uint64_t frame, uint64_t* sourceOffset, uint64_t* dropFrames);
 // Whole blocks of output for sourceBytes, a trailing part counted whole.
 uint64_t CodecBlockOutputSize(const OsAcmStream* stream, uint32_t sourceBytes);
 int16_t CodecClampSample(int value);

@@ -4,6 +4,8 @@
 // the last source byte has been taken.
 #include <mpg123.h>
 
+#include <cstdio>
+
 #include "platform/codec/codec.h"
 #include "platform/codec/codec_internal.h"
 
@@ -11,6 +13,10 @@
 // the most samples one frame decodes to.
 static const uint32_t kShortestFrame = 24;
 static const uint32_t kLongestFrameSamples = 1152;
+// Frames the decoder's index holds; it keeps every second, fourth, ...
+// frame as a file grows, so a seek decodes at most 64 frames (1.7 s) of an
+// hour of music for 32 KB.
+static const long kIndexEntries = 4096;
 static const uint32_t kRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
 
 static mpg123_handle* Decoder(const OsAcmStream* stream) { return static_cast<mpg123_handle*>(stream->decoder); }
@@ -31,6 +37,7 @@ static int MpegOpen(OsAcmStream* stream, const WaveFormat* source) {
     if (decoder == nullptr) return OS_ACM_NOMEM;
     int channels = source->channels == 1 ? MPG123_MONO : MPG123_STEREO;
     if (mpg123_param2(decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0) != MPG123_OK ||
+        mpg123_param2(decoder, MPG123_INDEX_SIZE, kIndexEntries, 0.0) != MPG123_OK ||
         mpg123_format_none(decoder) != MPG123_OK ||
         mpg123_format(decoder, long(source->samplesPerSec), channels, MPG123_ENC_SIGNED_16) != MPG123_OK ||
         mpg123_open_feed(decoder) != MPG123_OK) {
@@ -95,4 +102,16 @@ static void MpegClose(OsAcmStream* stream) {
     stream->decoder = nullptr;
 }
 
-const CodecKind g_MpegCodec = {MpegAccepts, MpegOpen, MpegConvert, MpegOutputSize, MpegClose};
+// The library finds the frame in its index of the frames it has seen and
+// decodes its way to the sample from a few frames before it, which fills
+// the bit reservoir as decoding from the start would have.
+static int MpegSeek(OsAcmStream* stream, uint64_t frame, uint64_t* sourceOffset, uint64_t* dropFrames) {
+    off_t input = 0;
+    off_t reached = mpg123_feedseek(Decoder(stream), off_t(frame), SEEK_SET, &input);
+    if (reached < 0 || input < 0) return OS_ACM_NOTPOSSIBLE;
+    *sourceOffset = uint64_t(input);
+    *dropFrames = 0;
+    return OS_ACM_OK;
+}
+
+const CodecKind g_MpegCodec = {MpegAccepts, MpegOpen, MpegConvert, MpegOutputSize, MpegClose, MpegSeek};

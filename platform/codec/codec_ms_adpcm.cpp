@@ -105,4 +105,5 @@ static int DecodeBlock(const OsAcmStream* stream, const uint8_t* block, int byte
     return samples;
 }
 
-const CodecKind g_MsAdpcmCodec = {MsAdpcmAccepts, MsAdpcmOpen, CodecConvertBlocks, CodecBlockOutputSize, nullptr};
+const CodecKind g_MsAdpcmCodec = {MsAdpcmAccepts, MsAdpcmOpen, CodecConvertBlocks,
+                                  CodecBlockOutputSize, nullptr, CodecBlockSeek};

@@ -80,6 +80,16 @@ int OsAcmStreamPrepareHeader(OsAcmStream* stream, OsAcmStreamHeader* header, uin
     return OS_ACM_OK;
 }
 
+// After a seek into the middle of a block, the block's output up to the
+// frame sought is not given.
+static void DropSkippedOutput(OsAcmStream* stream, OsAcmStreamHeader* header) {
+    uint32_t drop = header->destLengthUsed < stream->skipBytes ? header->destLengthUsed : stream->skipBytes;
+    if (drop == 0) return;
+    std::memmove(header->dest, header->dest + drop, header->destLengthUsed - drop);
+    header->destLengthUsed -= drop;
+    stream->skipBytes -= drop;
+}
+
 int OsAcmStreamConvert(OsAcmStream* stream, OsAcmStreamHeader* header, uint32_t flags) {
     if (stream == nullptr || header == nullptr) return OS_ACM_INVALPARAM;
     if (!(header->status & OS_ACM_STREAMHEADER_PREPARED)) return OS_ACM_UNPREPARED;
@@ -88,8 +98,20 @@ int OsAcmStreamConvert(OsAcmStream* stream, OsAcmStreamHeader* header, uint32_t 
     int partial = (flags & OS_ACM_STREAMCONVERTF_BLOCKALIGN) ? 0 : 1;
     int result = stream->kind->convert(stream, header->source, header->sourceLength, header->dest, header->destLength,
                                        partial, &header->sourceLengthUsed, &header->destLengthUsed);
+    DropSkippedOutput(stream, header);
     header->status |= OS_ACM_STREAMHEADER_DONE;
     return result;
+}
+
+int OsAcmStreamSeek(OsAcmStream* stream, uint64_t frame, uint64_t* sourceOffset) {
+    if (stream == nullptr || sourceOffset == nullptr) return OS_ACM_INVALPARAM;
+    uint64_t drop = 0;
+    int result = stream->kind->seek(stream, frame, sourceOffset, &drop);
+    if (result != OS_ACM_OK) return result;
+    uint64_t bytes = drop * uint64_t(stream->channels) * 2;
+    if (bytes > 0xFFFFFFFFu) return OS_ACM_INVALPARAM;
+    stream->skipBytes = uint32_t(bytes);
+    return OS_ACM_OK;
 }
 
 int OsAcmStreamUnprepareHeader(OsAcmStream* stream, OsAcmStreamHeader* header, uint32_t) {
@@ -120,6 +142,14 @@ int CodecConvertBlocks(OsAcmStream* stream, const uint8_t* source, uint32_t sour
         *used += rest;
         *made += uint32_t(samples * stream->channels * 2);
     }
+    return OS_ACM_OK;
+}
+
+int CodecBlockSeek(OsAcmStream* stream, uint64_t frame, uint64_t* sourceOffset, uint64_t* dropFrames) {
+    uint64_t perBlock = uint64_t(stream->samplesPerBlock);
+    if (perBlock == 0) return OS_ACM_NOTPOSSIBLE;
+    *sourceOffset = frame / perBlock * uint64_t(stream->blockAlign);
+    *dropFrames = frame % perBlock;
     return OS_ACM_OK;
 }
 

@@ -100,4 +100,5 @@ static uint64_t WidePcmOutputSize(const OsAcmStream* stream, uint32_t sourceByte
     return uint64_t(sourceBytes) / uint64_t(stream->sampleBytes) * 2;
 }
 
-const CodecKind g_WidePcmCodec = {WidePcmAccepts, WidePcmOpen, WidePcmConvert, WidePcmOutputSize, nullptr};
+const CodecKind g_WidePcmCodec = {WidePcmAccepts, WidePcmOpen, WidePcmConvert,
+                                  WidePcmOutputSize, nullptr, CodecBlockSeek};

@@ -285,6 +285,51 @@ TEST(Mixer, ANewLevelRampsWithoutAStep) {
     }
 }
 
+// A fade out reaches silence over MIX_RAMP_FRAMES frames in equal steps,
+// then stops the voice; played again, it ramps up from silence. Cases
+// with a voice at part level and in small pieces across calls.
+TEST(Mixer, AFadeOutRampsToSilenceThenStops) {
+    struct Case {
+        const char* name;
+        int32_t level;
+        int piece;
+    } cases[] = {{"full level, one call", MIX_UNITY_GAIN, 1024}, {"half level, small calls", 32768, 7}};
+    const int value = 30000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VoiceSource source;
+        std::vector<MixVoice> voices = {ConstantVoice(&source, value, 100, 44100)};
+        voices[0].target[0] = voices[0].target[1] = c.level;
+        Mix(voices, kStereo16, MIX_RAMP_FRAMES);
+        const double steady = double(value) * c.level / 65536, allowed = steady / double(MIX_RAMP_FRAMES) + 1;
+        for (const char* phase : {"out", "in"}) {
+            SCOPED_TRACE(phase);
+            int fading = phase[0] == 'o';
+            if (fading) {
+                voices[0].fading = 1;
+            } else {
+                voices[0].playing = 1;
+            }
+            std::vector<int> out;
+            for (int done = 0; done < 2 * MIX_RAMP_FRAMES; done += c.piece) {
+                std::vector<int> part = Mix(voices, kStereo16, c.piece);
+                out.insert(out.end(), part.begin(), part.end());
+            }
+            double previous = fading ? steady : 0;
+            for (int n = 0; n < 2 * MIX_RAMP_FRAMES; ++n) {
+                int sample = out[size_t(n) * 2];
+                ASSERT_LE(std::abs(sample - previous), allowed) << "frame " << n;
+                if (n >= MIX_RAMP_FRAMES - 1) {
+                    ASSERT_NEAR(sample, fading ? 0 : steady, 1.0) << "frame " << n;
+                }
+                previous = sample;
+            }
+            EXPECT_EQ(voices[0].playing, fading ? 0 : 1);
+            EXPECT_EQ(voices[0].fading, 0);
+        }
+    }
+}
+
 // A voice played once at frequency F lasts frames x 44100 / F output
 // frames, whatever rate its data was made at.
 TEST(Mixer, FrequencySetsTheLengthHeard) {

@@ -89,6 +89,24 @@ inline std::string ToExtensible(const std::string& wave, int subFormatTag) {
     return Riff(Chunk("fmt ", format + extra) + Chunk("data", FindChunk(wave, "data")));
 }
 
+// An MP3 of MPEG-1 Layer III frames (as lame writes at 32 to 48 kHz) with
+// `count` bytes from `from` on overwritten, frame headers left whole: the
+// damage a decoder cannot see from the frame chain.
+inline std::string DamagePastHeaders(std::string mp3, size_t from, size_t count) {
+    static const int kBitrates[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static const int kRates[4] = {44100, 48000, 32000, 0};
+    size_t at = mp3.find(std::string("\xFF\xFB", 2));
+    while (at + 4 <= mp3.size() && uint8_t(mp3[at]) == 0xFF) {
+        int bitrate = kBitrates[uint8_t(mp3[at + 2]) >> 4], rate = kRates[(uint8_t(mp3[at + 2]) >> 2) & 3];
+        if (bitrate == 0 || rate == 0) break;
+        size_t next = at + size_t(144 * bitrate * 1000 / rate + ((uint8_t(mp3[at + 2]) >> 1) & 1));
+        for (size_t i = at + 4; i < next && i < mp3.size(); ++i)
+            if (i >= from && i < from + count) mp3[i] = char(i * 131 + 7);
+        at = next;
+    }
+    return mp3;
+}
+
 // Where two sample streams first differ, for a readable failure.
 inline std::string FirstDifference(const std::string& a, const std::string& b) {
     size_t n = a.size() < b.size() ? a.size() : b.size();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../codec/sound_files.h"
 #include "framework/diag/tracked_memory.h"
@@ -113,6 +114,30 @@ std::string Id3v24WithFooter() {
     return std::string("ID3\x04\x00\x10", 6) + size + body + std::string("3DI\x04\x00\x10", 6) + size;
 }
 
+// An ID3v2.3 tag of one frame with this body.
+std::string Id3v23(const std::string& frameId, const std::string& body) {
+    std::string frame = frameId + sf::Le32Bytes(0) + std::string(2, '\0') + body;
+    uint32_t size = uint32_t(frame.size());
+    frame.replace(4, 4, std::string{char(size >> 24), char(size >> 16), char(size >> 8), char(size)});
+    std::string syncsafe = {char((size >> 21) & 0x7F), char((size >> 14) & 0x7F), char((size >> 7) & 0x7F),
+                            char(size & 0x7F)};
+    return std::string("ID3\x03\x00\x00", 6) + syncsafe + frame;
+}
+
+// A picture frame's body: a JPEG's start, full of frame syncs that do not
+// parse, then bytes with syncs that do.
+std::string AlbumArt() {
+    std::string jpeg = std::string("\x00image/jpeg\x00\x03\x00\xFF\xD8\xFF\xE0\x00\x10JFIF", 23);
+    for (int i = 0; i < 2000; ++i) jpeg += char(i % 7 == 0 ? 0xFF : (i * 37) & 0xFF);
+    return jpeg;
+}
+
+// Junk that holds one header that parses (MPEG-1 Layer III, 128 kbit/s,
+// 44.1 kHz, mono: 417 bytes), with no frame where it says the next begins.
+std::string JunkWithOneHeader() {
+    return std::string("junk") + std::string("\xFF\xFB\x90\xC4", 4) + std::string(600, '\x11');
+}
+
 TEST_F(ConverterTest, Mp3DecodesLikeMpg123) {
     sf::MakeSource("source.wav", 44100, 2, 16, "2.5");
     ASSERT_TRUE(sf::Run("lame --quiet -b 128 source.wav plain.mp3"));
@@ -132,6 +157,11 @@ TEST_F(ConverterTest, Mp3DecodesLikeMpg123) {
         // A tail whose 128 bytes would decode as part of the last frame if
         // they were fed to the decoder.
         {"ID3v1 tail of sync bytes", plain + "TAG" + std::string(125, char(0xFF))},
+        // What reference decoders play: every leading tag skipped, and a
+        // first frame believed only when the frames after it agree.
+        {"two ID3v2 tags, the second with album art", Id3v23("TIT2", "\x00Title") + Id3v23("APIC", AlbumArt()) + plain},
+        {"junk bytes before the first frame", std::string("\xFF\xFF\xFF\x00junk\xFF\xF0\xFF", 11) + plain},
+        {"junk with one valid-looking header", JunkWithOneHeader() + plain},
     };
     for (const auto& [name, image] : files) {
         SCOPED_TRACE(name);
@@ -141,6 +171,95 @@ TEST_F(ConverterTest, Mp3DecodesLikeMpg123) {
         EXPECT_EQ(decoded.format.channels, 2);
         EXPECT_EQ(decoded.format.samplesPerSec, 44100u);
         EXPECT_TRUE(decoded.pcm == expected) << sf::FirstDifference(decoded.pcm, expected);
+    }
+}
+
+// A compressed WAVE states its length in its data size, before anything is
+// decoded (so that one too long for a buffer is refused unread): its whole
+// blocks' samples, within one block of all it decodes to. MPEG audio
+// inside RIFF states nothing.
+TEST_F(ConverterTest, CompressedWaveStatesItsLengthUndecoded) {
+    const struct {
+        const char* name;
+        const char* encode;
+    } cases[] = {{"IMA ADPCM", "-e ima-adpcm"}, {"MS ADPCM", "-e ms-adpcm"}, {"A-law", "-e a-law"},
+                 {"24-bit PCM", "-t wavpcm -b 24"}};
+    sf::MakeSource("source.wav", 22050, 2, 16, "1.3");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(sf::Run(std::string("sox -R source.wav ") + c.encode + " test.wav"));
+        std::string image = zt::ReadFileBytes("test.wav");
+        int64_t decoded = int64_t(Decode(image).pcm.size());
+        size_t blockAlign = size_t(uint8_t(sf::FindChunk(image, "fmt ")[12]));
+        FillStreamFunctionTables();
+        intptr_t stream = OpenMemoryStream(image.data(), int(image.size()));
+        SoundConverter converter;
+        ASSERT_EQ(OpenSoundConverter(&converter, &g_MemoryStreamFunctions, stream), 0);
+        int64_t stated = StatedSoundLength(&converter);
+        EXPECT_LE(stated, decoded);
+        EXPECT_GE(stated, decoded - int64_t(blockAlign) * 4 * 2);
+        EXPECT_GT(stated, 0);
+        EXPECT_EQ(converter.outputPosition, 0);
+        CloseSoundConverter(&converter);
+        g_MemoryStreamFunctions.close(stream);
+    }
+}
+
+// A compressed WAVE whose data ends inside a block: the short block's
+// samples are given, as sox gives them.
+TEST_F(ConverterTest, AShortLastBlockDecodes) {
+    const struct {
+        const char* name;
+        int rate, channels;
+        const char* encoding;
+    } cases[] = {{"IMA ADPCM mono", 22050, 1, "ima-adpcm"},
+                 {"IMA ADPCM stereo", 44100, 2, "ima-adpcm"},
+                 {"MS ADPCM mono", 22050, 1, "ms-adpcm"},
+                 {"MS ADPCM stereo", 44100, 2, "ms-adpcm"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sf::MakeSource("source.wav", c.rate, c.channels, 16, "0.5");
+        ASSERT_TRUE(sf::Run(std::string("sox -R source.wav -e ") + c.encoding + " whole.wav"));
+        std::string whole = zt::ReadFileBytes("whole.wav");
+        std::string format = sf::FindChunk(whole, "fmt "), data = sf::FindChunk(whole, "data");
+        size_t blockAlign = size_t(uint8_t(format[12])) | size_t(uint8_t(format[13])) << 8;
+        // The last block keeps its headers and a little more than half its codes.
+        std::string cut = data.substr(0, data.size() - blockAlign / 2 + 8);
+        zt::WriteFileBytes("short.wav", sf::Riff(sf::Chunk("fmt ", format) + sf::Chunk("data", cut)));
+        std::string expected = sf::SoxPcm("short.wav");
+        ASSERT_GT(expected.size(), sf::SoxPcm("whole.wav").size() - blockAlign * 4);
+        Decoded decoded = Decode(zt::ReadFileBytes("short.wav"));
+        ASSERT_EQ(decoded.opened, 0);
+        EXPECT_TRUE(decoded.pcm == expected) << sf::FirstDifference(decoded.pcm, expected);
+    }
+}
+
+// An MP3 damaged inside its frames, headers whole, would decode to
+// full-scale noise: its sound ends before the damage instead, exactly as the
+// undamaged file's, and the converter says it met damage.
+TEST_F(ConverterTest, AnMp3DamagedInsideItsFramesEndsBeforeTheDamage) {
+    sf::MakeSource("source.wav", 44100, 2, 16, "3");
+    ASSERT_TRUE(sf::Run("lame --quiet -b 128 source.wav plain.mp3"));
+    ASSERT_TRUE(sf::Run("mpg123 -q -s -e s16 plain.mp3 > expected.raw"));
+    std::string plain = zt::ReadFileBytes("plain.mp3"), expected = zt::ReadFileBytes("expected.raw");
+    for (size_t length : {size_t(300), size_t(3000)}) {
+        SCOPED_TRACE(length);
+        std::string image = sf::DamagePastHeaders(plain, plain.size() / 2, length);
+        FillStreamFunctionTables();
+        intptr_t stream = OpenMemoryStream(image.data(), int(image.size()));
+        SoundConverter converter;
+        ASSERT_EQ(OpenSoundConverter(&converter, &g_MemoryStreamFunctions, stream), 0);
+        std::string heard;
+        char block[16384];
+        int got;
+        while ((got = ReadConvertedSound(&converter, block, sizeof block)) > 0) heard.append(block, size_t(got));
+        EXPECT_EQ(converter.damaged, 1);
+        EXPECT_GT(heard.size(), expected.size() * 2 / 5);
+        EXPECT_LT(heard.size(), expected.size() / 2);
+        std::string want = expected.substr(0, heard.size());
+        EXPECT_TRUE(heard == want) << sf::FirstDifference(heard, want);
+        CloseSoundConverter(&converter);
+        g_MemoryStreamFunctions.close(stream);
     }
 }
 
@@ -334,6 +453,69 @@ TEST_F(ConverterTest, ReadsInPieces) {
         g_MemoryStreamFunctions.close(stream);
         EXPECT_TRUE(pieces == whole) << sf::FirstDifference(pieces, whole);
         EXPECT_LE(g_LargestRead, size_t(16384));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The memory stream's read, counted: the source bytes the converter takes.
+size_t g_BytesRead = 0;
+size_t CountedRead(void* buffer, size_t elementSize, size_t count, intptr_t stream) {
+    size_t got = g_MemoryStreamFunctions.read(buffer, elementSize, count, stream);
+    g_BytesRead += got * elementSize;
+    return got;
+}
+
+// A seek goes to the frame directly, whether it lies near the start, in
+// the middle or one MPEG frame before the end: it reads about one block's
+// source whatever the frame, and what follows is the reference decoder's
+// sound from that frame on. The file is read to its end first, as a
+// looping music is before its first seam.
+TEST_F(ConverterTest, SeeksReadLittleWhereverTheyGo) {
+    const struct {
+        const char* name;
+        const char* encode;
+        const char* reference;  // writes expected.raw
+    } cases[] = {
+        {"MP3", "lame --quiet -b 128 source.wav test.snd", "mpg123 -q -s -e s16 test.snd > expected.raw"},
+        {"IMA ADPCM", "sox -R source.wav -t wav -e ima-adpcm test.snd",
+         "sox -R -t wav test.snd -t raw -e signed -b 16 -L expected.raw"},
+        {"MS ADPCM", "sox -R source.wav -t wav -e ms-adpcm test.snd",
+         "sox -R -t wav test.snd -t raw -e signed -b 16 -L expected.raw"},
+    };
+    const int kBlockFrames = 4096, kFrameBytes = 4;
+    sf::MakeSource("source.wav", 44100, 2, 16, "20");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(sf::Run(c.encode));
+        ASSERT_TRUE(sf::Run(c.reference));
+        std::string image = zt::ReadFileBytes("test.snd");
+        std::string expected = zt::ReadFileBytes("expected.raw");
+        const int64_t frames = int64_t(expected.size() / kFrameBytes);
+        ASSERT_GT(frames, 19 * 44100);
+        FillStreamFunctionTables();
+        StreamFunctionTable counted = g_MemoryStreamFunctions;
+        counted.read = CountedRead;
+        intptr_t stream = OpenMemoryStream(image.data(), int(image.size()));
+        SoundConverter converter;
+        ASSERT_EQ(OpenSoundConverter(&converter, &counted, stream), 0);
+        std::vector<char> block(size_t(kBlockFrames) * kFrameBytes);
+        while (ReadConvertedSound(&converter, block.data(), int(block.size())) > 0) {
+        }
+        for (int64_t frame : {frames / 2, frames - 1152, frames - 1, int64_t(0), frames / 3}) {
+            SCOPED_TRACE(frame);
+            g_BytesRead = 0;
+            ASSERT_EQ(SeekConvertedSound(&converter, frame), 0);
+            int got = ReadConvertedSound(&converter, block.data(), int(block.size()));
+            EXPECT_LE(g_BytesRead, size_t(64 * 1024)) << "of " << image.size();
+            std::string want = expected.substr(size_t(frame) * kFrameBytes, block.size());
+            std::string heard(block.data(), size_t(got > 0 ? got : 0));
+            EXPECT_TRUE(heard == want) << sf::FirstDifference(heard, want);
+        }
+        EXPECT_EQ(CloseSoundConverter(&converter), 0);
+        g_MemoryStreamFunctions.close(stream);
     }
 }
 
