@@ -88,6 +88,8 @@ TEST(BlockDecode, MalformedStreamsFailInsideTheirBuffers) {
         {"short three-byte distance", Stream(5, 0x00, {'a', 0x00, 0x02 + 1, 0, 0})},
         {"distance size code 3", Stream(5, 0x00, {'a', 0x00, 0x03 + 1, 0, 0, 0, 0})},
         {"decoded size above 2 GiB", Stream(0x80000000u, 0x00, {'a'})},
+        {"tokens end before the decoded size", Stream(5, 0x00, {'a', 'b', 'c'})},
+        {"header only with a decoded size", Stream(3, 0x00, {})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
