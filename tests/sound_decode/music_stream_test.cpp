@@ -4,6 +4,7 @@
 // log lines.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "../codec/sound_files.h"
 #include "../sound/sound_fixture.h"
 #include "archive_writer.h"
+#include "framework/core/system_state.h"
 #include "framework/sound/sound_handles.h"
 #include "platform/os/sleep.h"
 #include "zavik/zavik.h"
@@ -35,6 +37,7 @@ struct MusicCase {
     const char* file;
     const char* make;       // from source.wav, 44.1 kHz stereo
     const char* reference;  // writes expected.raw, 16-bit little-endian
+    bool packed = false;    // played from a compressed member of packed.zva
 };
 
 void PrintTo(const MusicCase& c, std::ostream* out) { *out << c.name; }
@@ -43,7 +46,24 @@ const MusicCase kCases[] = {
     {"Ogg", "music.ogg", "oggenc -Q -q 3 -o music.ogg source.wav", "oggdec -Q -R -o expected.raw music.ogg"},
     {"Mp3", "music.mp3", "lame --quiet -b 128 source.wav music.mp3", "mpg123 -q -s -e s16 music.mp3 > expected.raw"},
     {"Wave", "music.wav", "cp source.wav music.wav", "sox -R music.wav -t raw -e signed -b 16 -L expected.raw"},
+    // A tone without noise, so that the member is stored compressed.
+    {"WaveInArchive", "music.wav", "sox -R -n -b 16 -r 44100 -c 2 music.wav synth 1.2 sine 440 sine 660 vol 0.7",
+     "sox -R music.wav -t raw -e signed -b 16 -L expected.raw", true},
 };
+
+// Packs file alone into packed.zva, compressed, and removes it from the
+// disk; the path to play it by.
+std::string PackAlone(const std::string& file) {
+    std::string bytes = zt::ReadFileBytes(file);
+    std::vector<PackEntry> entries = {{file, 0, std::vector<unsigned char>(bytes.begin(), bytes.end()), 0, 0, 0}};
+    std::vector<unsigned char> image;
+    std::string error;
+    EXPECT_EQ(BuildArchive(entries, DefaultPackOptions(), &image, &error), 0) << error;
+    EXPECT_LT(image.size(), bytes.size() / 2) << "the member is stored compressed";
+    zt::WriteFileBytes("packed.zva", std::string(image.begin(), image.end()));
+    std::remove(file.c_str());
+    return "packed/" + file;
+}
 
 class MusicStream : public soundtest::SoundTest, public testing::WithParamInterface<MusicCase> {
 protected:
@@ -77,8 +97,17 @@ TEST_P(MusicStream, CaptureEqualsTheWholeDecodeAcrossLoops) {
     std::vector<int16_t> expected = whole;
     for (int loop = 0; loop < 2; ++loop) expected.insert(expected.end(), whole.begin() + 2 * loopPoint, whole.end());
 
+    std::string path = c.file;
+    if (c.packed) {
+        int fileSize = int(zt::ReadFileBytes(c.file).size());
+        path = PackAlone(c.file);
+        // Decoded whole at PlayMusic, the member took one block of its size.
+        g_System.tracker.traceSize = fileSize;
+    }
     ASSERT_EQ(SetMusicLoopPoint(int(loopPoint)), 0);
-    ASSERT_EQ(PlayMusic(c.file, 3), 0) << Log();
+    ASSERT_EQ(PlayMusic(path.c_str(), 3), 0) << Log();
+    g_System.tracker.traceSize = 0;
+    EXPECT_EQ(Log().find("mem alloc"), std::string::npos) << "the member is streamed\n" << Log();
     PlayFor(int64_t(expected.size() / 2) + 4410, frames, loopPoint);
     EXPECT_EQ(IsMusicPlaying(), 1);
     int position = GetMusicPosition();
