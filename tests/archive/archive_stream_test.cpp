@@ -71,7 +71,7 @@ TEST_P(ArchiveStream, ReadsWhatTheWholeDecodeGivesAtEveryPosition) {
             SCOPED_TRACE(position);
             ASSERT_EQ(SeekArchiveMember(&member, position, 0), 0);
             int want = std::min(3000, size - position);
-            Bytes piece(size_t(want));
+            Bytes piece(static_cast<size_t>(want), 0);
             ASSERT_EQ(ReadArchiveMember(&member, piece.data(), want), want);
             EXPECT_TRUE(std::equal(piece.begin(), piece.end(), m.data.begin() + position));
         }

@@ -59,7 +59,7 @@ std::string PackAlone(const std::string& file) {
     std::vector<unsigned char> image;
     std::string error;
     EXPECT_EQ(BuildArchive(entries, DefaultPackOptions(), &image, &error), 0) << error;
-    EXPECT_LT(image.size(), bytes.size() / 2) << "the member is stored compressed";
+    EXPECT_LT(image.size(), bytes.size() * 3 / 4) << "the member is stored compressed";
     zt::WriteFileBytes("packed.zva", std::string(image.begin(), image.end()));
     std::remove(file.c_str());
     return "packed/" + file;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -215,6 +216,20 @@ int ReadSource(const std::string& path, std::vector<unsigned char>* data, std::s
     return result;
 }
 
+// Sound files are what the framework plays as it reads them (music): their
+// matches reach back only so far, so that a streamed member holds no more of
+// itself than that. Other members reach as far as the format allows.
+const size_t STREAMED_REACH = 1 << 16;
+const size_t FULL_REACH = 1 << 24;
+
+size_t ReachFor(const std::string& path) {
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return FULL_REACH;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension == "wav" || extension == "ogg" || extension == "mp3" ? STREAMED_REACH : FULL_REACH;
+}
+
 // The member loaded (from memory or its source) and coded when that makes it
 // smaller.
 void LoadAndCode(const PackEntry& entry, const PackOptions& options, StoredMember* stored) {
@@ -228,7 +243,7 @@ void LoadAndCode(const PackEntry& entry, const PackOptions& options, StoredMembe
     stored->dataSize = uint32_t(data.size());
     stored->checksum = MemberCrc(0, data.data(), data.size());
     if (options.version >= 2 && options.compress && !data.empty() &&
-        BlockEncodeLevel(data.data(), data.size(), options.level, &stored->bytes) == 0 &&
+        BlockEncodeReach(data.data(), data.size(), options.level, ReachFor(entry.path), &stored->bytes) == 0 &&
         stored->bytes.size() < data.size()) {
         stored->compressedSize = uint32_t(stored->bytes.size());
         // The encoder made room for the whole member; the stream waits for the writer in what it needs.
