@@ -136,7 +136,9 @@ std::string Printable(const std::string& name) {
 int ReadWalkedMember(Archive* archive, const WalkedMember& member,
                      const std::function<int(const unsigned char* bytes, size_t count)>& take) {
     ArchiveMember file = {};
-    if (OpenArchiveMemberRecord(&file, archive, member.record, 0) != 0) {
+    int opened = member.record != nullptr ? OpenArchiveMemberRecord(&file, archive, member.record, 0)
+                                          : OpenArchiveMember(&file, archive, member.path.c_str(), 0);
+    if (opened != 0) {
         std::fprintf(stderr, "zvpack: cannot read %s\n", Printable(member.path).c_str());
         return -1;
     }
