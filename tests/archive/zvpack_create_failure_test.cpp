@@ -102,8 +102,8 @@ TEST(ZvpackCreateFailure, AFileSizeLimitIsReportedAndCleanedUp) {
 }
 
 TEST(ZvpackCreateFailure, AMemoryFailureIsReportedAndCleanedUp) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit lets through";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit lets through";
 #endif
     zt::ScopedTempDir dir;
     // Coding a member this large takes several times its size; the limit
