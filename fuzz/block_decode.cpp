@@ -18,9 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         unsigned char* out = static_cast<unsigned char*>(std::malloc(decoded > 0 ? size_t(decoded) : 1));
         int result = BlockDecodeChecked(stream, int(size), out, decoded);
         if (result != -1 && result != decoded) std::abort();
-        // The unchecked form reads the same stream the same way once the
-        // header's stream size lies inside the input.
-        if (BlockDecode(stream, out) != result) std::abort();
+        // The unchecked form reads a stream the checked one accepts the same
+        // way once the header's stream size lies inside the input (it also
+        // takes a stream cut short, which the checked form refuses).
+        if (result >= 0 && BlockDecode(stream, out) != result) std::abort();
         std::free(out);
     }
     std::free(stream);

@@ -51,12 +51,16 @@ struct Archive {
     int sourceSize;                          // bytes of the file or image, for bounds checks
 };
 
+struct ArchiveMemberStream;
+
 struct ArchiveMember {
     Archive* archive;
     const unsigned char* fileRecord;
     int eof;
     int position;
     unsigned char* decodedData;
+    // Opened streamed: a compressed member decoded as it is read, not whole.
+    ArchiveMemberStream* stream;
     // Members are always read synchronously; the flag is kept as asked.
     int noWait;
     // Taken from the record once it was checked against the source.
@@ -86,6 +90,14 @@ void* GetArchiveImage(Archive* archive);
 // or image; outSize: its data size.
 int FindArchiveMember(Archive* archive, const char* path, int* outOffset, int* outSize);
 int OpenArchiveMember(ArchiveMember* member, Archive* archive, const char* path, int noWait);
+// The same for a file record of the archive's table already in hand (a tool
+// walking every record), without a lookup by path.
+int OpenArchiveMemberRecord(ArchiveMember* member, Archive* archive, const unsigned char* record, int noWait);
+// The same for a member read from start to end while it is used (music): a
+// compressed one is checked whole at open but decoded as it is read, keeping
+// only as much of it as its farthest back-reference needs. Reading behind
+// that decodes again from the start.
+int OpenArchiveMemberStreamed(ArchiveMember* member, Archive* archive, const char* path);
 // Bytes read (0 at the end), or -1 when the archive file no longer holds
 // them (it shrank while open); the position then stays where it was.
 int ReadArchiveMember(ArchiveMember* member, void* destination, int count);

@@ -5,6 +5,7 @@
 #include "framework/diag/tracked_memory.h"
 #include "framework/file/archive.h"
 #include "framework/file/archive_io.h"
+#include "framework/file/archive_member_stream.h"
 #include "framework/file/archive_tables.h"
 #include "framework/file/block_codec.h"
 
@@ -52,7 +53,9 @@ unsigned char* DecodeMember(Archive* archive, uint32_t sourceOffset, uint32_t st
             TrackedFree(stored);
         }
     }
-    if (result < 0) {
+    // A stream that decodes to fewer bytes than the record's size is as
+    // damaged as one that decodes to more: no zeros stand in for the rest.
+    if (result != dataSize) {
         WriteLog("アーカイブ内ファイルの圧縮データが壊れています\n");
         TrackedFree(decoded);
         return nullptr;
@@ -73,9 +76,9 @@ int FindArchiveMember(Archive* archive, const char* path, int* outOffset, int* o
     return 0;
 }
 
-int OpenArchiveMember(ArchiveMember* member, Archive* archive, const char* path, int noWait) {
-    const unsigned char* record = FindArchiveFileRecord(archive, path);
-    if (record == nullptr) return -1;
+namespace {
+
+int OpenMember(ArchiveMember* member, Archive* archive, const unsigned char* record, int noWait, int streamed) {
     uint32_t sourceOffset, storedSize;
     int compressed;
     if (LocateMemberData(archive, record, &sourceOffset, &storedSize, &compressed) != 0) return -1;
@@ -85,7 +88,13 @@ int OpenArchiveMember(ArchiveMember* member, Archive* archive, const char* path,
     member->noWait = noWait;
     member->dataSize = int(ReadArchiveLe32(record + 36));
     member->sourceOffset = sourceOffset;
-    if (compressed) {
+    if (compressed && streamed) {
+        member->stream = OpenArchiveMemberStream(archive, sourceOffset, storedSize, member->dataSize);
+        if (member->stream == nullptr) {
+            std::memset(member, 0, sizeof(*member));
+            return -1;
+        }
+    } else if (compressed) {
         member->decodedData = DecodeMember(archive, sourceOffset, storedSize, member->dataSize);
         if (member->decodedData == nullptr) {
             std::memset(member, 0, sizeof(*member));
@@ -93,6 +102,24 @@ int OpenArchiveMember(ArchiveMember* member, Archive* archive, const char* path,
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int OpenArchiveMember(ArchiveMember* member, Archive* archive, const char* path, int noWait) {
+    const unsigned char* record = FindArchiveFileRecord(archive, path);
+    if (record == nullptr) return -1;
+    return OpenMember(member, archive, record, noWait, 0);
+}
+
+int OpenArchiveMemberRecord(ArchiveMember* member, Archive* archive, const unsigned char* record, int noWait) {
+    return OpenMember(member, archive, record, noWait, 0);
+}
+
+int OpenArchiveMemberStreamed(ArchiveMember* member, Archive* archive, const char* path) {
+    const unsigned char* record = FindArchiveFileRecord(archive, path);
+    if (record == nullptr) return -1;
+    return OpenMember(member, archive, record, 0, 1);
 }
 
 int ReadArchiveMember(ArchiveMember* member, void* destination, int count) {
@@ -106,6 +133,8 @@ int ReadArchiveMember(ArchiveMember* member, void* destination, int count) {
     Archive* archive = member->archive;
     if (member->decodedData != nullptr) {
         std::memcpy(destination, member->decodedData + member->position, size_t(n));
+    } else if (member->stream != nullptr) {
+        if (ReadArchiveMemberStream(member->stream, member->position, destination, n) != 0) return -1;
     } else if (archive->inMemory) {
         std::memcpy(destination, archive->image + member->sourceOffset + member->position, size_t(n));
     } else if (ReadArchiveFileBytes(archive, destination, member->sourceOffset + uint32_t(member->position), n) != 0) {
@@ -135,6 +164,7 @@ int ArchiveMemberIdle(ArchiveMember*) { return 1; }
 
 int CloseArchiveMember(ArchiveMember* member) {
     if (member->decodedData != nullptr) TrackedFree(member->decodedData);
+    CloseArchiveMemberStream(member->stream);
     std::memset(member, 0, sizeof(*member));
     return 0;
 }

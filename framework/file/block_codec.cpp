@@ -244,8 +244,11 @@ int DecodeCareful(Cursor* cursor, const unsigned char* inEnd, unsigned char* out
     return 0;
 }
 
-int DecodeStream(const unsigned char* stream, size_t streamSize, uint32_t decodedSize, void* out) {
-    if (out == nullptr || streamSize == BLOCK_HEADER_SIZE) return int(decodedSize);
+// whole: a stream whose tokens end before the decoded size is written is
+// malformed too, rather than leaving the rest of the output as it was.
+int DecodeStream(const unsigned char* stream, size_t streamSize, uint32_t decodedSize, void* out, bool whole) {
+    if (out == nullptr) return int(decodedSize);
+    if (streamSize == BLOCK_HEADER_SIZE) return whole && decodedSize != 0 ? -1 : int(decodedSize);
     unsigned char* output = static_cast<unsigned char*>(out);
     const unsigned char* inEnd = stream + streamSize;
     unsigned char* outEnd = output + decodedSize;
@@ -253,6 +256,7 @@ int DecodeStream(const unsigned char* stream, size_t streamSize, uint32_t decode
     Cursor cursor = {stream + BLOCK_HEADER_SIZE, output};
     if (DecodeFast(&cursor, inEnd, output, outEnd, escape) != 0) return -1;
     if (DecodeCareful(&cursor, inEnd, output, outEnd, escape) != 0) return -1;
+    if (whole && cursor.op != outEnd) return -1;
     return int(decodedSize);
 }
 
@@ -263,7 +267,7 @@ int BlockDecode(const void* stream, void* out) {
     uint32_t decodedSize = ReadLe32(bytes);
     uint32_t streamSize = ReadLe32(bytes + 4);
     if (streamSize < BLOCK_HEADER_SIZE || decodedSize > uint32_t(INT_MAX)) return -1;
-    return DecodeStream(bytes, streamSize, decodedSize, out);
+    return DecodeStream(bytes, streamSize, decodedSize, out, false);
 }
 
 int BlockDecodeChecked(const void* stream, int available, void* out, int outCapacity) {
@@ -274,5 +278,5 @@ int BlockDecodeChecked(const void* stream, int available, void* out, int outCapa
     if (streamSize < BLOCK_HEADER_SIZE || streamSize > uint32_t(available)) return -1;
     if (decodedSize > uint32_t(INT_MAX)) return -1;
     if (out != nullptr && (outCapacity < 0 || decodedSize > uint32_t(outCapacity))) return -1;
-    return DecodeStream(bytes, streamSize, decodedSize, out);
+    return DecodeStream(bytes, streamSize, decodedSize, out, true);
 }

@@ -14,6 +14,7 @@ enum { BLOCK_HEADER_SIZE = 9 };
 int BlockDecode(const void* stream, void* out);
 
 // The same with the caller's bounds: -1 also when the header's stream size
-// exceeds available or its decoded size exceeds outCapacity. Use it for
+// exceeds available or its decoded size exceeds outCapacity, and when the
+// tokens end before the decoded size is written (a cut stream). Use it for
 // streams that come from outside the program.
 int BlockDecodeChecked(const void* stream, int available, void* out, int outCapacity);

@@ -28,6 +28,11 @@ void CloseUnusedArchives(void);
 
 // The entries of the installed table.
 int FileOpen(const char* path, int useCache, int reserved, int noWait);
+// FileOpen for a file that is read from start to end while it is used
+// (music): a compressed archive member is decoded as it is read rather than
+// whole at open, so it takes about the memory the file would from the disk.
+// The handle goes to the other entries like any other.
+int FileOpenStreamed(const char* path);
 int FileClose(int handle);
 int FileTell(int handle);
 int FileSeek(int handle, int offset, int origin);

@@ -41,7 +41,8 @@ static void DropFileEntry(int index) {
     g_FileAccess.files[index] = nullptr;
 }
 
-static int OpenFile(const char* path, int useCache, int noWait, int lookInArchives) {
+// streamed: an archive member is opened to be decoded as it is read.
+static int OpenFile(const char* path, int useCache, int noWait, int lookInArchives, int streamed) {
     // A path longer than a full path can hold is refused before anything is taken.
     if (path == nullptr || std::strlen(path) >= FULL_PATH_SIZE) return 0;
     int index = TakeFileEntry();
@@ -57,7 +58,8 @@ static int OpenFile(const char* path, int useCache, int noWait, int lookInArchiv
         record->inArchive = 1;
         record->archiveIndex = archiveIndex;
         Archive* archive = &g_FileAccess.archives[archiveIndex]->archive;
-        opened = OpenArchiveMember(&record->member, archive, innerPath, noWait) == 0;
+        opened = (streamed ? OpenArchiveMemberStreamed(&record->member, archive, innerPath)
+                           : OpenArchiveMember(&record->member, archive, innerPath, noWait)) == 0;
         if (!opened) ReleaseArchive(archiveIndex);
     } else {
         record->diskFile = DiskFileOpen(path, useCache, 1, noWait);
@@ -73,13 +75,15 @@ static int OpenFile(const char* path, int useCache, int noWait, int lookInArchiv
 
 int ArchiveAwareFileOpen(const char* path, int useCache, int reserved, int noWait) {
     (void)reserved;
-    return OpenFile(path, useCache, noWait, 1);
+    return OpenFile(path, useCache, noWait, 1, 0);
 }
 
 int DiskOnlyFileOpen(const char* path, int useCache, int reserved, int noWait) {
     (void)reserved;
-    return OpenFile(path, useCache, noWait, 0);
+    return OpenFile(path, useCache, noWait, 0, 0);
 }
+
+int FileOpenStreamed(const char* path) { return OpenFile(path, 0, 0, !g_FileAccess.diskOnly, 1); }
 
 int OpenFileClose(int handle) {
     OpenFileRecord* record = FindOpenFile(handle);

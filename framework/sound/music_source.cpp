@@ -14,7 +14,8 @@ int OpenMusicSource(MusicSource* source, const char* path) {
     source->endFrame = -1;
     source->cachedFrom = -1;
     if (g_FileStreamFunctions.read == nullptr) FillFileStreamTable(&g_FileStreamFunctions);
-    int file = FileOpen(path, 0, 1, 0);
+    // Music is decoded as it plays; so is a compressed archive member it comes from.
+    int file = FileOpenStreamed(path);
     if (file == 0 || file == -1) return WriteLogFormat("右記の音楽ファイルを開けませんでした：%s\n", path);
     source->stream = file;
     if (OpenSoundConverter(&source->converter, &g_FileStreamFunctions, source->stream) != 0) {

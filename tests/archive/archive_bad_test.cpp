@@ -143,6 +143,17 @@ const MemberDamage MEMBER_DAMAGE[] = {
          Put32(p, LayoutOf(*p).dataStart + Get32(*p, r + 32), Get32(*p, r + 36) + 1);
      },
      STREAM}},
+    {"testsound.wav", {"stream cut short, its sizes cut with it",
+     [](Bytes* p) {
+         size_t r = RecordIn(*p, Root(*p), "TestSound.wav");
+         size_t stream = LayoutOf(*p).dataStart + Get32(*p, r + 32);
+         Put32(p, r + 40, 200);
+         Put32(p, stream + 4, 200);
+     },
+     STREAM}},
+    {"testsound.wav", {"data size above what the stream decodes to",
+     [](Bytes* p) { Put32(p, RecordIn(*p, Root(*p), "TestSound.wav") + 36, Get32(*p, RecordIn(*p, Root(*p), "TestSound.wav") + 36) + 1); },
+     STREAM}},
     {"testsound.wav", {"reference before the start of the output",
      [](Bytes* p) {
          size_t r = RecordIn(*p, Root(*p), "TestSound.wav");
@@ -172,6 +183,9 @@ TEST_F(BadArchive, DamagedMembersFailToOpen) {
             ArchiveMember member = {};
             EXPECT_EQ(OpenArchiveMember(&member, &archive, m.member, 0), -1);
             EXPECT_EQ(member.decodedData, nullptr);
+            // Opened to be decoded as it is read, it is checked whole first.
+            EXPECT_EQ(OpenArchiveMemberStreamed(&member, &archive, m.member), -1);
+            EXPECT_EQ(member.stream, nullptr);
             int offset, size;
             if (d.message == PLACE) {
                 EXPECT_EQ(FindArchiveMember(&archive, m.member, &offset, &size), -1);

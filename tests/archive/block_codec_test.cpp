@@ -2,6 +2,7 @@
 // trips through it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -88,6 +89,8 @@ TEST(BlockDecode, MalformedStreamsFailInsideTheirBuffers) {
         {"short three-byte distance", Stream(5, 0x00, {'a', 0x00, 0x02 + 1, 0, 0})},
         {"distance size code 3", Stream(5, 0x00, {'a', 0x00, 0x03 + 1, 0, 0, 0, 0})},
         {"decoded size above 2 GiB", Stream(0x80000000u, 0x00, {'a'})},
+        {"tokens end before the decoded size", Stream(5, 0x00, {'a', 'b', 'c'})},
+        {"header only with a decoded size", Stream(3, 0x00, {})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,6 +148,47 @@ Bytes RandomBytes(size_t n, uint32_t seed) {
         b[i] = static_cast<unsigned char>(seed >> 24);
     }
     return b;
+}
+
+// The farthest back-reference of a stream.
+size_t FarthestReference(const Bytes& stream) {
+    unsigned char escape = stream[8];
+    size_t farthest = 0;
+    for (size_t i = 9; i < stream.size();) {
+        if (stream[i] != escape) {
+            i++;
+        } else if (stream[i + 1] == escape) {
+            i += 2;
+        } else {
+            unsigned c = stream[i + 1];
+            unsigned code = c > escape ? c - 1 : c;
+            size_t at = i + 2 + ((code & 4) ? 1 : 0), distance = 0;
+            for (unsigned k = 0; k <= (code & 3); k++) distance |= size_t(stream[at + k]) << (8 * k);
+            farthest = std::max(farthest, distance + 1);
+            i = at + (code & 3) + 1;
+        }
+    }
+    return farthest;
+}
+
+// A block repeated 200 KiB later: the full reach takes it, a reach of 64 KiB
+// (what sound files get, as music decodes them as it plays) does not.
+TEST(BlockEncode, MatchesStayWithinTheReachAsked) {
+    Bytes data = RandomBytes(50000, 7), filler = RandomBytes(200000, 8), text;
+    Bytes head = data;
+    data.insert(data.end(), filler.begin(), filler.end());
+    data.insert(data.end(), head.begin(), head.end());
+    for (int level : {int(BLOCK_ENCODE_BEST), int(BLOCK_ENCODE_FAST)}) {
+        SCOPED_TRACE(level);
+        Bytes full, near;
+        ASSERT_EQ(BlockEncodeLevel(data.data(), data.size(), level, &full), 0);
+        ASSERT_EQ(BlockEncodeReach(data.data(), data.size(), level, 65536, &near), 0);
+        EXPECT_GT(FarthestReference(full), 200000u);
+        EXPECT_LE(FarthestReference(near), 65536u);
+        Bytes out;
+        ASSERT_EQ(Decode(near, &out), int(data.size()));
+        EXPECT_TRUE(out == data);
+    }
 }
 
 TEST(BlockEncode, RoundTripsThroughTheDecoder) {

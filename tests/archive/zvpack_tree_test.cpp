@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -39,7 +40,7 @@ TEST(ZvpackTree, PacksLinksInsideTheTreeUnderTheirOwnNamesAndSkipsTheRest) {
         {"fifo", "neither a file nor a directory"},
         {"out", "link leads outside the tree"},
         {"sub/up", "link leads back into a directory that holds it"},
-        {"todir/up", "link leads back into a directory that holds it"},
+        {"todir", "link to a directory packed as \"sub\""},
         {"zero", "link leads outside the tree"},
     };
     for (const auto& [name, why] : skipped)
@@ -51,12 +52,35 @@ TEST(ZvpackTree, PacksLinksInsideTheTreeUnderTheirOwnNamesAndSkipsTheRest) {
               "           4  real.txt\n"
               "       <dir>  sub/\n"
               "           5  sub/inner.txt\n"
-              "       <dir>  todir/\n"
-              "           5  todir/inner.txt\n"
               "           4  tofile\n");
     ASSERT_EQ(Zvpack("extract GAME.ZVA copy"), 0);
     EXPECT_EQ(zt::ReadFileBytes("copy/tofile"), "real");
     EXPECT_FALSE(fs::is_symlink("copy/tofile"));
+}
+
+// Each level holds two links to the level below: packed under every name,
+// the archive doubled with each level (19 levels made 107 MB of an 84 KB
+// tree). Each directory goes in once.
+TEST(ZvpackTree, LinksToDirectoriesDoNotMultiplyTheArchive) {
+    zt::ScopedTempDir dir;
+    namespace fs = std::filesystem;
+    const int levels = 12;
+    fs::create_directories("game/level0");
+    Bytes noise = Incompressible(4000);
+    zt::WriteFileBytes("game/level0/data.bin", std::string(noise.begin(), noise.end()));
+    for (int level = 1; level < levels; level++) {
+        std::string here = "game/level" + std::to_string(level);
+        fs::create_directories(here);
+        for (const char* link : {"a", "b"})
+            fs::create_directory_symlink("../level" + std::to_string(level - 1), here + "/" + link);
+    }
+    std::string out, err;
+    ASSERT_EQ(ZvpackApart("create game GAME.ZVA", &out, &err), 0) << err;
+    EXPECT_LT(fs::file_size("GAME.ZVA"), 8000u);
+    EXPECT_NE(err.find("zvpack: skipped \"level5/b\": link to a directory packed as \"level4\"\n"), std::string::npos)
+        << err;
+    ASSERT_EQ(ZvpackApart("list GAME.ZVA", &out, &err), 0) << err;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), levels + 1) << out;
 }
 
 }  // namespace

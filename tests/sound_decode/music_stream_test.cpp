@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "../codec/sound_files.h"
 #include "../sound/sound_fixture.h"
 #include "archive_writer.h"
+#include "archive_writer.h"
+#include "framework/core/system_state.h"
 #include "framework/sound/sound_handles.h"
 #include "platform/os/sleep.h"
 #include "zavik/zavik.h"
@@ -38,6 +41,7 @@ struct MusicCase {
     const char* make;       // from source.wav, 44.1 kHz stereo
     const char* reference;  // writes expected.raw, 16-bit little-endian
     int loopFromEnd;        // the loop point this many frames before the end; 0: at frame 20000
+    bool packed = false;    // played from a compressed member of packed.zva
 };
 
 void PrintTo(const MusicCase& c, std::ostream* out) { *out << c.name; }
@@ -57,7 +61,24 @@ const MusicCase kCases[] = {
     {"Mp3LoopingItsLastMpegFrame", "music.mp3", kMp3, kMpg123Reference, 1152},
     {"Mp3LoopingItsLastSample", "music.mp3", kMp3, kMpg123Reference, 1},
     {"ImaAdpcmLoopingItsLastFrame", "music.wav", kImaAdpcm, kSoxReference, 1},
+    // A tone without noise, so that the member is stored compressed.
+    {"WaveInArchive", "music.wav", "sox -R -n -b 16 -r 44100 -c 2 music.wav synth 1.2 sine 440 sine 660 vol 0.7",
+     kSoxReference, 0, true},
 };
+
+// Packs file alone into packed.zva, compressed, and removes it from the
+// disk; the path to play it by.
+std::string PackAlone(const std::string& file) {
+    std::string bytes = zt::ReadFileBytes(file);
+    std::vector<PackEntry> entries = {{file, 0, std::vector<unsigned char>(bytes.begin(), bytes.end()), 0, 0, 0}};
+    std::vector<unsigned char> image;
+    std::string error;
+    EXPECT_EQ(BuildArchive(entries, DefaultPackOptions(), &image, &error), 0) << error;
+    EXPECT_LT(image.size(), bytes.size() * 3 / 4) << "the member is stored compressed";
+    zt::WriteFileBytes("packed.zva", std::string(image.begin(), image.end()));
+    std::remove(file.c_str());
+    return "packed/" + file;
+}
 
 class MusicStream : public soundtest::SoundTest, public testing::WithParamInterface<MusicCase> {
 protected:
@@ -97,9 +118,18 @@ TEST_P(MusicStream, CaptureEqualsTheWholeDecodeAcrossLoops) {
     for (int64_t loop = 0; loop < 2 || (loop * (frames - loopPoint) < 22050); ++loop)
         expected.insert(expected.end(), whole.begin() + 2 * loopPoint, whole.end());
 
+    std::string path = c.file;
+    if (c.packed) {
+        int fileSize = int(zt::ReadFileBytes(c.file).size());
+        path = PackAlone(c.file);
+        // Decoded whole at PlayMusic, the member took one block of its size.
+        g_System.tracker.traceSize = fileSize;
+    }
     ASSERT_EQ(SetMusicLoopPoint(int(loopPoint)), 0);
     int64_t from = Captured();
-    ASSERT_EQ(PlayMusic(c.file, 3), 0) << Log();
+    ASSERT_EQ(PlayMusic(path.c_str(), 3), 0) << Log();
+    g_System.tracker.traceSize = 0;
+    EXPECT_EQ(Log().find("mem alloc"), std::string::npos) << "the member is streamed\n" << Log();
     PlayFor(int64_t(expected.size() / 2), from);
     EXPECT_EQ(IsMusicPlaying(), 1);
     int position = GetMusicPosition();

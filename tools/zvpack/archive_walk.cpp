@@ -62,39 +62,47 @@ int CheckDirectoryLinks(const Archive* archive) {
     return result;
 }
 
-int Walk(Archive* archive, const std::string& prefix, int wholeStreams, const MemberVisitor& visit) {
-    FileInfo info;
-    intptr_t search = FindFirstInArchive(archive, (prefix + "*").c_str(), &info);
-    if (search == -1) {
+// The records of one directory in stored order, each taken straight from the
+// table: no name is looked up by path, so a directory of n entries costs n
+// steps however many there are.
+int Walk(Archive* archive, const unsigned char* directory, const std::string& prefix, int wholeStreams,
+         const MemberVisitor& visit) {
+    const unsigned char* first;
+    int count;
+    // A directory the reader cannot list (its pattern would not fit) is not
+    // walked either, so that nothing is shown that a program cannot find.
+    if (directory == nullptr || (prefix + "*").size() >= ARCHIVE_SEARCH_PATTERN_SIZE ||
+        ArchiveDirectoryEntries(archive, directory, &first, &count) != 0) {
         std::fprintf(stderr, "zvpack: cannot walk the directory %s\n",
                      prefix.empty() ? "/" : Printable(prefix).c_str());
         return -1;
     }
+    const size_t recordSize = size_t(ArchiveFileRecordSize(archive));
     int result = 0;
-    // The listing starts with "." and, below the root, ".."; records with
-    // those names come after them and are refused like other bad names.
-    int steps = prefix.empty() ? 1 : 2;
     std::set<std::string> searchNames;
-    do {
-        if (steps > 0) {
-            steps--;
-            continue;
-        }
-        WalkedMember member{prefix + info.name, info.directory ? 1 : 0, 0};
-        const char* refused = RefusedName(info.name);
+    for (int i = 0; i < count; i++) {
+        const unsigned char* record = first + size_t(i) * recordSize;
+        int isDirectory = ArchiveRecordIsDirectory(record);
+        const char* name = ArchiveRecordDisplayName(archive, record);
         ArchiveSearchName key;
+        const char* refused = nullptr;
+        if (name == nullptr || ArchiveRecordSearchName(archive, record, &key) != 0) {
+            name = "";
+            refused = "its name cannot be read";
+        }
+        WalkedMember member{prefix + name, isDirectory, 0, record};
+        if (refused == nullptr) refused = RefusedName(name);
         if (refused == nullptr) {
-            MakeArchiveSearchName(info.name, &key);
-            std::string form(info.directory ? "d" : "f");
+            MakeArchiveSearchName(name, &key);
+            std::string form(isDirectory ? "d" : "f");
             form.append(reinterpret_cast<const char*>(key.name), size_t(key.units) * 4);
             // A lookup finds the first record of a search name; later ones
             // would read its data.
             if (!searchNames.insert(form).second) refused = "an earlier member has the same search name";
         }
-        if (refused == nullptr && !member.directory) {
-            const unsigned char* record = FindArchiveFileRecord(archive, member.path.c_str());
-            refused = record == nullptr ? "its record cannot be found" : CheckFileRecord(archive, record, wholeStreams);
-            if (record != nullptr) member.size = ReadArchiveLe32(record + 36);
+        if (refused == nullptr && !isDirectory) {
+            refused = CheckFileRecord(archive, record, wholeStreams);
+            member.size = ReadArchiveLe32(record + 36);
         }
         if (refused != nullptr) {
             Refuse(member.path, refused);
@@ -102,9 +110,10 @@ int Walk(Archive* archive, const std::string& prefix, int wholeStreams, const Me
             continue;
         }
         if (visit(archive, member) != 0) result = -1;
-        if (member.directory && Walk(archive, member.path + "/", wholeStreams, visit) != 0) result = -1;
-    } while (FindNextInArchive(search, &info) == 0);
-    CloseArchiveSearch(search);
+        if (isDirectory && Walk(archive, ArchiveDirectoryAt(archive, ReadArchiveLe32(record + 32)), member.path + "/",
+                                wholeStreams, visit) != 0)
+            result = -1;
+    }
     return result;
 }
 
@@ -127,7 +136,9 @@ std::string Printable(const std::string& name) {
 int ReadWalkedMember(Archive* archive, const WalkedMember& member,
                      const std::function<int(const unsigned char* bytes, size_t count)>& take) {
     ArchiveMember file = {};
-    if (OpenArchiveMember(&file, archive, member.path.c_str(), 0) != 0) {
+    int opened = member.record != nullptr ? OpenArchiveMemberRecord(&file, archive, member.record, 0)
+                                          : OpenArchiveMember(&file, archive, member.path.c_str(), 0);
+    if (opened != 0) {
         std::fprintf(stderr, "zvpack: cannot read %s\n", Printable(member.path).c_str());
         return -1;
     }
@@ -160,7 +171,7 @@ int WalkArchive(const char* path, int wholeStreams, const MemberVisitor& visit) 
         return -2;
     }
     int result = CheckDirectoryLinks(&archive);
-    if (Walk(&archive, "", wholeStreams, visit) != 0) result = -1;
+    if (Walk(&archive, ArchiveDirectoryAt(&archive, 0), "", wholeStreams, visit) != 0) result = -1;
     CloseArchive(&archive);
     return result;
 }

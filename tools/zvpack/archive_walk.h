@@ -12,6 +12,7 @@ struct WalkedMember {
     std::string path;  // "/"-separated, which separates for the reader in either encoding
     int directory;
     uint32_t size;
+    const unsigned char* record = nullptr;  // its file record, read without a lookup by path (else by path)
 };
 
 // Called for each member that passed the checks, a directory before its

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -11,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "block_encoder.h"
@@ -148,42 +151,88 @@ struct StoredMember {
     uint32_t compressedSize = PLAIN;
     uint32_t checksum = 0;  // CRC-32 of the contents
     std::string error;
+    int outOfMemory = 0;
 };
 
-// A file's whole contents, refused when larger than a member may be.
+// What tells that a file changed while it was read.
+bool SameVersion(const struct stat& a, const struct stat& b) {
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// A file written to while zvpack reads it is read again, this many times in
+// all, before it is refused: a member must be one version of the file, never
+// a mix of two.
+const int READ_ATTEMPTS = 3;
+
+// One read of a file's whole contents from the start; 1 when it changed
+// (its size or modification time) while it was read.
+int ReadOnce(int fd, const std::string& path, std::vector<unsigned char>* data, std::string* error) {
+    struct stat before, after;
+    if (fstat(fd, &before) != 0 || lseek(fd, 0, SEEK_SET) != 0) {
+        *error = "cannot read " + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    // Refused from its size, before any of it is read.
+    if (before.st_size > off_t(INT_MAX)) {
+        *error = "larger than 2 GiB - 1 bytes: " + path;
+        return -1;
+    }
+    data->clear();
+    data->reserve(size_t(before.st_size));
+    unsigned char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *error = "cannot read " + path + ": " + std::strerror(errno);
+            return -1;
+        }
+        if (n == 0) break;
+        // Grown past its size while read: a change, seen without reading on.
+        if (data->size() + size_t(n) > size_t(before.st_size)) return 1;
+        data->insert(data->end(), buffer, buffer + n);
+    }
+    if (fstat(fd, &after) != 0) {
+        *error = "cannot read " + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    return SameVersion(before, after) && data->size() == size_t(before.st_size) ? 0 : 1;
+}
+
+// A file's whole contents, as one version of it.
 int ReadSource(const std::string& path, std::vector<unsigned char>* data, std::string* error) {
     int fd = OpenRegularFile(path);
     if (fd < 0) {
         *error = "cannot read " + path + ": " + std::strerror(errno);
         return -1;
     }
-    struct stat info;
-    if (fstat(fd, &info) == 0 && info.st_size > 0 && info.st_size <= off_t(INT_MAX)) data->reserve(size_t(info.st_size));
-    unsigned char buffer[1 << 16];
-    int result = 0;
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            *error = "cannot read " + path + ": " + std::strerror(errno);
-            result = -1;
-            break;
-        }
-        if (n == 0) break;
-        if (data->size() + size_t(n) > size_t(INT_MAX)) {
-            *error = "larger than 2 GiB - 1 bytes: " + path;
-            result = -1;
-            break;
-        }
-        data->insert(data->end(), buffer, buffer + n);
-    }
+    int result = 1;
+    for (int attempt = 0; attempt < READ_ATTEMPTS && result == 1; attempt++) result = ReadOnce(fd, path, data, error);
     close(fd);
+    if (result == 1) {
+        *error = "changed while it was read (" + std::to_string(READ_ATTEMPTS) + " times); not packed: " + path;
+        return -1;
+    }
     return result;
+}
+
+// Sound files are what the framework plays as it reads them (music): their
+// matches reach back only so far, so that a streamed member holds no more of
+// itself than that. Other members reach as far as the format allows.
+const size_t STREAMED_REACH = 1 << 16;
+const size_t FULL_REACH = 1 << 24;
+
+size_t ReachFor(const std::string& path) {
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return FULL_REACH;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension == "wav" || extension == "ogg" || extension == "mp3" ? STREAMED_REACH : FULL_REACH;
 }
 
 // The member loaded (from memory or its source) and coded when that makes it
 // smaller.
-void StoreMember(const PackEntry& entry, const PackOptions& options, StoredMember* stored) {
+void LoadAndCode(const PackEntry& entry, const PackOptions& options, StoredMember* stored) {
     std::vector<unsigned char> loaded;
     if (!entry.source.empty() && ReadSource(entry.source, &loaded, &stored->error) != 0) return;
     const std::vector<unsigned char>& data = entry.source.empty() ? entry.data : loaded;
@@ -194,7 +243,7 @@ void StoreMember(const PackEntry& entry, const PackOptions& options, StoredMembe
     stored->dataSize = uint32_t(data.size());
     stored->checksum = MemberCrc(0, data.data(), data.size());
     if (options.version >= 2 && options.compress && !data.empty() &&
-        BlockEncodeLevel(data.data(), data.size(), options.level, &stored->bytes) == 0 &&
+        BlockEncodeReach(data.data(), data.size(), options.level, ReachFor(entry.path), &stored->bytes) == 0 &&
         stored->bytes.size() < data.size()) {
         stored->compressedSize = uint32_t(stored->bytes.size());
         // The encoder made room for the whole member; the stream waits for the writer in what it needs.
@@ -206,16 +255,29 @@ void StoreMember(const PackEntry& entry, const PackOptions& options, StoredMembe
     else stored->bytes.swap(loaded);
 }
 
+// The same on a coding thread: a memory failure is kept as a flag, the one
+// thing that can be recorded without memory, and named by the writer.
+void StoreMember(const PackEntry& entry, const PackOptions& options, StoredMember* stored) {
+    try {
+        LoadAndCode(entry, options, stored);
+    } catch (const std::bad_alloc&) {
+        std::vector<unsigned char>().swap(stored->bytes);
+        stored->outOfMemory = 1;
+    }
+}
+
 // Codes the members on several threads and hands each to write in the
 // order given. A thread takes the next member not yet taken, but never runs
 // more than one member per thread ahead of the writer, so memory holds at
 // most that many members; the bytes do not depend on the number of threads.
+// When no thread can be started the writer codes each member itself.
 int StoreMembers(const std::vector<const PackEntry*>& files, const PackOptions& options,
                  const std::function<int(size_t k, StoredMember& stored)>& write) {
     unsigned threads = options.threads > 0 ? unsigned(options.threads) : std::thread::hardware_concurrency();
     if (threads == 0) threads = 1;
     if (threads > files.size()) threads = unsigned(files.size());
-    std::vector<std::unique_ptr<StoredMember>> done(files.size());
+    std::vector<StoredMember> slots(files.size());
+    std::vector<char> ready(files.size(), 0);
     std::mutex lock;
     std::condition_variable changed;
     size_t next = 0, written = 0;
@@ -227,24 +289,37 @@ int StoreMembers(const std::vector<const PackEntry*>& files, const PackOptions& 
             if (stop || next >= files.size()) return;
             size_t k = next++;
             held.unlock();
-            auto stored = std::make_unique<StoredMember>();
-            StoreMember(*files[k], options, stored.get());
+            StoreMember(*files[k], options, &slots[k]);
             held.lock();
-            done[k] = std::move(stored);
+            ready[k] = 1;
             changed.notify_all();
         }
     };
     std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; t++) pool.emplace_back(worker);
+    pool.reserve(threads);
+    for (unsigned t = 0; t < threads; t++) {
+        try {
+            pool.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
     int result = 0;
     for (size_t k = 0; k < files.size() && result == 0; k++) {
-        std::unique_ptr<StoredMember> stored;
-        {
+        if (pool.empty()) {
+            StoreMember(*files[k], options, &slots[k]);
+        } else {
             std::unique_lock<std::mutex> held(lock);
-            changed.wait(held, [&] { return done[k] != nullptr; });
-            stored = std::move(done[k]);
+            changed.wait(held, [&] { return ready[k] != 0; });
         }
-        result = write(k, *stored);
+        // The writer's own memory failure stops the others before it goes on;
+        // the caller names it when write could not.
+        try {
+            result = write(k, slots[k]);
+        } catch (const std::bad_alloc&) {
+            result = -1;
+        }
+        std::vector<unsigned char>().swap(slots[k].bytes);
         std::lock_guard<std::mutex> held(lock);
         written = k + 1;
         if (result != 0) stop = 1;
@@ -354,6 +429,10 @@ int WriteArchive(const std::vector<PackEntry>& entries, const PackOptions& optio
 
     size_t dataSize = 0;
     auto writeMember = [&](size_t k, StoredMember& stored) {
+        if (stored.outOfMemory) {
+            *error = "out of memory while packing " + files[k]->path;
+            return -1;
+        }
         if (!stored.error.empty()) {
             *error = stored.error;
             return -1;
@@ -373,7 +452,10 @@ int WriteArchive(const std::vector<PackEntry>& entries, const PackOptions& optio
         ScrambleArchiveBytes(stored.bytes.data(), int(stored.bytes.size()), uint32_t(at), &key);
         return sink(at, stored.bytes.data(), stored.bytes.size(), error);
     };
-    if (StoreMembers(files, options, writeMember) != 0) return -1;
+    if (StoreMembers(files, options, writeMember) != 0) {
+        if (error->empty()) *error = "out of memory";
+        return -1;
+    }
 
     std::vector<unsigned char> head(dataStart, 0);
     head[0] = 'Z';

@@ -95,6 +95,7 @@ struct Encoder {
     size_t inserted;  // positions below this are in the hash chains (or skipped)
     int chainDepth;
     int hashBits;
+    size_t reach;  // the farthest a match may reach back, at most MAX_DISTANCE
     std::vector<unsigned char>* out;
 };
 
@@ -125,7 +126,7 @@ int FindMatches(Encoder* e, size_t i, Match* matches) {
     int32_t candidate = e->head.At(Hash4(here, e->hashBits));
     for (int depth = 0; candidate >= 0 && depth < e->chainDepth; depth++) {
         size_t distance = i - size_t(candidate);
-        if (distance > MAX_DISTANCE) break;
+        if (distance > e->reach) break;
         const unsigned char* there = e->data + candidate;
         if (there[best] == here[best]) {
             size_t length = CommonLength(here, there, limit);
@@ -194,7 +195,7 @@ void EmitPath(Encoder* e, std::vector<Step>& steps, size_t base, size_t end) {
 // small table may hold positions at or past i: a window the full parse took
 // over can end before the positions its quick pass had already entered.
 inline void TryCandidate(const Encoder* e, size_t i, int32_t candidate, uint32_t bytes, Match* best) {
-    if (candidate < 0 || size_t(candidate) >= i || i - size_t(candidate) > MAX_DISTANCE ||
+    if (candidate < 0 || size_t(candidate) >= i || i - size_t(candidate) > e->reach ||
         Load32(e->data + candidate) != bytes)
         return;
     size_t limit = e->size - i < size_t(MAX_MATCH) ? e->size - i : size_t(MAX_MATCH);
@@ -362,8 +363,13 @@ int BlockEncode(const void* data, size_t size, std::vector<unsigned char>* out) 
 }
 
 int BlockEncodeLevel(const void* data, size_t size, int level, std::vector<unsigned char>* out) {
+    return BlockEncodeReach(data, size, level, MAX_DISTANCE, out);
+}
+
+int BlockEncodeReach(const void* data, size_t size, int level, size_t reach, std::vector<unsigned char>* out) {
     if (size > size_t(INT_MAX)) return -1;
     Encoder e;
+    e.reach = reach < MAX_DISTANCE ? reach : MAX_DISTANCE;
     e.data = static_cast<const unsigned char*>(data);
     e.size = size;
     e.escape = LeastFrequentByte(e.data, size);

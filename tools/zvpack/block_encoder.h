@@ -19,3 +19,7 @@ int BlockEncode(const void* data, size_t size, std::vector<unsigned char>* out);
 // short match search that packs several times faster, somewhat larger.
 enum { BLOCK_ENCODE_FAST = 1, BLOCK_ENCODE_BEST = 9 };
 int BlockEncodeLevel(const void* data, size_t size, int level, std::vector<unsigned char>* out);
+
+// The same with matches that reach at most reach bytes back (up to 16 MiB):
+// a member decoded as it is read needs only that much of itself in memory.
+int BlockEncodeReach(const void* data, size_t size, int level, size_t reach, std::vector<unsigned char>* out);

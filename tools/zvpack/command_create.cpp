@@ -1,8 +1,8 @@
 // zvpack create: the tree is walked first, then each member is read, coded
-// and written to a temporary file beside the output, which takes the output's
-// name only when the whole archive is written. The checksum list follows
-// (OUT.sums, written the same way); an old list goes before the new archive
-// takes its name, so a list never stands beside an archive it does not describe.
+// and written to a temporary file beside the output, and the checksum list
+// (OUT.sums) to another. Only when both are complete do they take their
+// names; until then nothing existing is touched, and on every failure (a
+// full disk, a file-size limit, no memory, a stop) both temporary files go.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,12 @@ int ParseNumber(const char* option, const char* text, int low, int high, int* va
     return 0;
 }
 
+void BlockStops(sigset_t* stops, sigset_t* previous) {
+    sigemptyset(stops);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(stops, signal);
+    pthread_sigmask(SIG_BLOCK, stops, previous);
+}
+
 int WriteAll(int fd, uint64_t offset, const unsigned char* bytes, size_t count, std::string* error) {
     while (count > 0) {
         ssize_t n = pwrite(fd, bytes, count, off_t(offset));
@@ -57,54 +64,129 @@ int WriteAll(int fd, uint64_t offset, const unsigned char* bytes, size_t count, 
     return 0;
 }
 
-// Makes the file the template (ending in XXXXXX) names, to be removed if
-// zvpack is stopped. The descriptor, or -1 with errno set.
-int MakeTemporary(std::string* temporary) {
+// Makes the file the template (ending in XXXXXX) names and has mark name it
+// for removal if zvpack is stopped. The descriptor, or -1 with errno set.
+int MakeTemporary(std::string* temporary, void (*mark)(const char*)) {
     // A stop between making the file and naming it for removal would leave it.
     sigset_t stops, previous;
-    sigemptyset(&stops);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
-    pthread_sigmask(SIG_BLOCK, &stops, &previous);
+    BlockStops(&stops, &previous);
     int fd = mkstemp(temporary->data());
-    if (fd >= 0) SetPartialFile(temporary->c_str());
+    if (fd >= 0) mark(temporary->c_str());
     int saved = errno;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = saved;
     return fd;
 }
 
-// Gives the finished temporary file the mode any new file would get, closes
-// it and names it path; on failure it is removed.
-int Finish(int fd, const std::string& temporary, const std::string& path, int result, std::string* error) {
+// Gives a finished temporary file the mode any new file would get and closes
+// it; -1 with a message naming path, the file it is written for.
+int CloseWritten(int fd, const std::string& path, std::string* error) {
     mode_t mask = umask(0);
     umask(mask);
-    if (result == 0 && fchmod(fd, 0666 & ~mask) != 0) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
-        result = -1;
-    }
-    if (close(fd) != 0 && result == 0) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
-        result = -1;
-    }
-    if (result == 0 && rename(temporary.c_str(), path.c_str()) != 0) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
-        result = -1;
-    }
-    if (result != 0) unlink(temporary.c_str());
-    SetPartialFile(nullptr);
+    int result = fchmod(fd, 0666 & ~mask);
+    if (close(fd) != 0) result = -1;
+    if (result != 0) *error = "cannot write " + path + ": " + std::strerror(errno);
     return result;
 }
 
-int WriteSumsFile(const std::string& path, const std::string& text, std::string* error) {
-    std::string temporary = path + ".partXXXXXX";
-    int fd = MakeTemporary(&temporary);
+// The files being written, removed on every way out that does not install them.
+struct Written {
+    std::string archive;  // the temporary archive, empty once gone or installed
+    std::string sums;     // the temporary list
+};
+
+void RemoveWritten(Written* written) {
+    for (std::string* path : {&written->archive, &written->sums})
+        if (!path->empty()) unlink(path->c_str());
+    SetPartialFile(nullptr);
+    SetPartialCompanion(nullptr);
+    written->archive.clear();
+    written->sums.clear();
+}
+
+// Puts the finished archive and its list under their names. An old list is
+// moved aside rather than removed until the archive has its name, and put
+// back when it cannot take it: nothing existing is lost to a failure, and
+// a list never stands beside an archive it does not describe. Stops wait
+// for the moves.
+int Install(Written* written, const std::string& output, const std::string& sumsPath, std::string* error) {
+    sigset_t stops, previous;
+    BlockStops(&stops, &previous);
+    std::string aside = sumsPath + ".oldXXXXXX";
+    int result = 0;
+    struct stat old;
+    int hasOld = lstat(sumsPath.c_str(), &old) == 0;
+    if (hasOld) {
+        int fd = mkstemp(aside.data());
+        if (fd < 0 || rename(sumsPath.c_str(), aside.c_str()) != 0) {
+            *error = "cannot replace " + sumsPath + ": " + std::strerror(errno);
+            if (fd >= 0) unlink(aside.c_str());
+            result = -1;
+        }
+        if (fd >= 0) close(fd);
+    }
+    if (result == 0 && rename(written->archive.c_str(), output.c_str()) != 0) {
+        *error = "cannot write " + output + ": " + std::strerror(errno);
+        if (hasOld) rename(aside.c_str(), sumsPath.c_str());
+        result = -1;
+    }
+    if (result == 0) {
+        written->archive.clear();
+        SetPartialFile(nullptr);
+        if (hasOld) unlink(aside.c_str());
+        if (rename(written->sums.c_str(), sumsPath.c_str()) != 0) {
+            *error = "cannot write " + sumsPath + ": " + std::strerror(errno);
+            result = -1;
+        } else {
+            written->sums.clear();
+            SetPartialCompanion(nullptr);
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return result;
+}
+
+int WriteSumsFile(Written* written, const std::string& path, const std::string& text, std::string* error) {
+    written->sums = path + ".partXXXXXX";
+    int fd = MakeTemporary(&written->sums, SetPartialCompanion);
     if (fd < 0) {
         *error = "cannot write beside " + path + ": " + std::strerror(errno);
+        written->sums.clear();
         return -1;
     }
-    int result = WriteAll(fd, 0, reinterpret_cast<const unsigned char*>(text.data()), text.size(), error);
-    if (result != 0) *error = "cannot write " + path + ": " + std::strerror(errno);
-    return Finish(fd, temporary, path, result, error);
+    if (WriteAll(fd, 0, reinterpret_cast<const unsigned char*>(text.data()), text.size(), error) != 0) {
+        *error = "cannot write " + path + ": " + std::strerror(errno);
+        close(fd);
+        return -1;
+    }
+    return CloseWritten(fd, path, error);
+}
+
+// Walks the tree, writes the archive and its list to temporary files and
+// installs both.
+int Pack(const char* root, const std::string& output, const PackOptions& options, Written* written,
+         std::string* error) {
+    std::vector<PackEntry> entries;
+    if (CollectDirectory(root, &entries, error) != 0) return -1;
+    written->archive = output + ".partXXXXXX";
+    int fd = MakeTemporary(&written->archive, SetPartialFile);
+    if (fd < 0) {
+        *error = "cannot write beside " + output + ": " + std::strerror(errno);
+        written->archive.clear();
+        return -1;
+    }
+    auto sink = [fd](uint64_t offset, const unsigned char* bytes, size_t count, std::string* message) {
+        return WriteAll(fd, offset, bytes, count, message);
+    };
+    std::vector<MemberSum> sums;
+    if (WriteArchive(entries, options, sink, error, &sums) != 0) {
+        close(fd);
+        return -1;
+    }
+    if (CloseWritten(fd, output, error) != 0) return -1;
+    const std::string sumsPath = SumsPathFor(output);
+    if (WriteSumsFile(written, sumsPath, FormatSums(sums), error) != 0) return -1;
+    return Install(written, output, sumsPath, error);
 }
 
 }  // namespace
@@ -126,30 +208,24 @@ int CreateCommand(int argc, char** argv) {
     }
     if (argc - i != 2) return Usage();
     const std::string output = argv[i + 1];
-    std::vector<PackEntry> entries;
+    // Refused before the tree is walked: the archive could never take the name.
+    struct stat existing;
+    if (stat(output.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+        std::fprintf(stderr, "zvpack: %s is a directory, not a place for an archive\n", Printable(output).c_str());
+        return 1;
+    }
+    Written written;
     std::string error;
-    if (CollectDirectory(argv[i], &entries, &error) != 0) {
-        std::fprintf(stderr, "zvpack: %s\n", Printable(error).c_str());
-        return 1;
-    }
-    std::string temporary = output + ".partXXXXXX";
-    int fd = MakeTemporary(&temporary);
-    if (fd < 0) {
-        std::fprintf(stderr, "zvpack: cannot write beside %s: %s\n", Printable(output).c_str(), std::strerror(errno));
-        return 1;
-    }
-    auto sink = [fd](uint64_t offset, const unsigned char* bytes, size_t count, std::string* message) {
-        return WriteAll(fd, offset, bytes, count, message);
-    };
-    std::vector<MemberSum> sums;
-    int result = WriteArchive(entries, options, sink, &error, &sums);
-    const std::string sumsPath = SumsPathFor(output);
-    if (result == 0 && unlink(sumsPath.c_str()) != 0 && errno != ENOENT) {
-        error = "cannot replace " + sumsPath + ": " + std::strerror(errno);
+    int result;
+    // The library's containers report a memory failure by exception; it ends
+    // the command like any other failure, with the temporary files removed.
+    try {
+        result = Pack(argv[i], output, options, &written, &error);
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
         result = -1;
     }
-    result = Finish(fd, temporary, output, result, &error);
-    if (result == 0) result = WriteSumsFile(sumsPath, FormatSums(sums), &error);
+    RemoveWritten(&written);
     if (result != 0) {
         std::fprintf(stderr, "zvpack: %s\n", Printable(error).c_str());
         return 1;

@@ -10,11 +10,12 @@
 
 // Every file and directory below root (root itself excluded), with times;
 // files name their disk path as source and hold no data yet. A link to a
-// file or directory inside the tree is packed under the link's name with
-// the target's contents; a link that leads outside the tree, dangles or
-// leads back into a directory it lies in, and anything that is neither a
-// file nor a directory (FIFO, socket, device), is skipped with a warning on
-// standard error. -1 (with a message) when the tree cannot be read.
+// file inside the tree is packed under the link's name with the target's
+// contents; a link to a directory inside the tree (packed under its own
+// name already), a link that leads outside the tree, dangles or leads back
+// into a directory it lies in, and anything that is neither a file nor a
+// directory (FIFO, socket, device), is skipped with a warning on standard
+// error. -1 (with a message) when the tree cannot be read.
 int CollectDirectory(const std::string& root, std::vector<PackEntry>* entries, std::string* error);
 
 // Opens a file collected above for reading, refusing anything that is not a
