@@ -14,7 +14,6 @@
 #include "../codec/sound_files.h"
 #include "../sound/sound_fixture.h"
 #include "archive_writer.h"
-#include "archive_writer.h"
 #include "framework/core/system_state.h"
 #include "framework/sound/sound_handles.h"
 #include "platform/os/sleep.h"
