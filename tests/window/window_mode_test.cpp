@@ -39,6 +39,9 @@ TEST(WindowMode, BeforeStartUpOnlyTheFlagsChange) {
     EXPECT_FALSE(zt::FileExists("Log.txt"));
     EXPECT_EQ(ChangeWindowMode(0), 0);
     EXPECT_EQ(g_System.settings.windowed, 0);
+    EXPECT_EQ(GetWindowMode(), 0);
+    EXPECT_EQ(ChangeWindowMode(1), 0);
+    EXPECT_EQ(GetWindowMode(), 1);
 }
 
 TEST(WindowMode, FlagLinesAndTheSameModeAgain) {
@@ -74,7 +77,9 @@ TEST(WindowMode, SwitchingAtRunTime) {
     ASSERT_TRUE(OsEnumDisplaySettings(ENUM_REGISTRY_SETTINGS, &desktop));
     g_Screen.width = desktop.width;
     g_Screen.height = desktop.height;
+    EXPECT_EQ(GetWindowMode(), 1);
     EXPECT_EQ(ChangeWindowMode(0), 0);
+    EXPECT_EQ(GetWindowMode(), 0);
     EXPECT_EQ(g_System.window.modeChangeInProgress, 0);
     EXPECT_EQ(OsGetWindowLong(window, GWL_STYLE), 0x80000000u | WS_VISIBLE);
     EXPECT_EQ(OsGetWindowLong(window, GWL_EXSTYLE), (uint32_t)WS_EX_TOPMOST);
@@ -91,6 +96,7 @@ TEST(WindowMode, SwitchingAtRunTime) {
     g_Screen.width = 640;
     g_Screen.height = 480;
     EXPECT_EQ(ChangeWindowMode(1), 0);
+    EXPECT_EQ(GetWindowMode(), 1);
     EXPECT_EQ(OsGetWindowLong(window, GWL_STYLE), 0x80CA0000u | WS_VISIBLE);
     EXPECT_EQ(OsGetWindowLong(window, GWL_EXSTYLE), 0x300u);
     EXPECT_EQ(g_System.window.clientLeft, (1024 - 650) / 2);
@@ -115,6 +121,25 @@ TEST(WindowMode, SwitchingAtRunTime) {
         EXPECT_GE(found, 0) << text;
         if (found >= 0) at = found + 1;
     }
+}
+
+// The display offers only its desktop mode, never the 640 x 480 screen: the
+// program goes on in its window, and the switch says it failed.
+TEST(WindowMode, AFullScreenTheDisplayCannotShowFailsTheSwitch) {
+    StartedFramework framework;
+    ASSERT_EQ(framework.initResult, 0);
+    OsDisplayMode desktop;
+    ASSERT_TRUE(OsEnumDisplaySettings(ENUM_REGISTRY_SETTINGS, &desktop));
+    ASSERT_NE(desktop.width, 640);
+    EXPECT_EQ(ChangeWindowMode(0), -1);
+    EXPECT_EQ(GetWindowMode(), 1);
+    EXPECT_EQ(g_System.window.modeChangeInProgress, 0);
+    EXPECT_EQ(OsGetWindowLong(g_System.window.mainWindow, GWL_STYLE), 0x80CA0000u | WS_VISIBLE);
+    EXPECT_GE(FindLogLine(WindowLogLines(), "フルスクリーンモードにできないためウインドウモードで続行します"), 0);
+    // The window still works, and a second try fails the same way.
+    EXPECT_EQ(PumpMessages(), 0);
+    EXPECT_EQ(ChangeWindowMode(0), -1);
+    EXPECT_EQ(GetWindowMode(), 1);
 }
 
 TEST(WindowMode, SwitchEndsAtOnceWhenTheProgramIsQuitting) {
