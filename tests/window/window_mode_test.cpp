@@ -135,7 +135,8 @@ TEST(WindowMode, AFullScreenTheDisplayCannotShowFailsTheSwitch) {
     EXPECT_EQ(GetWindowMode(), 1);
     EXPECT_EQ(g_System.window.modeChangeInProgress, 0);
     EXPECT_EQ(OsGetWindowLong(g_System.window.mainWindow, GWL_STYLE), 0x80CA0000u | WS_VISIBLE);
-    EXPECT_GE(FindLogLine(WindowLogLines(), "フルスクリーンモードにできないためウインドウモードで続行します"), 0);
+    // The line comes inside the rebuild's indented lines.
+    EXPECT_EQ(CountLogLines(WindowLogLines(), "\tフルスクリーンモードにできないためウインドウモードで続行します"), 1);
     // The window still works, and a second try fails the same way.
     EXPECT_EQ(PumpMessages(), 0);
     EXPECT_EQ(ChangeWindowMode(0), -1);
@@ -145,6 +146,11 @@ TEST(WindowMode, AFullScreenTheDisplayCannotShowFailsTheSwitch) {
 TEST(WindowMode, SwitchEndsAtOnceWhenTheProgramIsQuitting) {
     StartedFramework framework;
     ASSERT_EQ(framework.initResult, 0);
+    // A screen of the display's one mode, so that the switch itself works.
+    OsDisplayMode desktop;
+    ASSERT_TRUE(OsEnumDisplaySettings(ENUM_REGISTRY_SETTINGS, &desktop));
+    g_Screen.width = desktop.width;
+    g_Screen.height = desktop.height;
     OsPostQuitMessage(0);
     // The wait for the display change sleeps a millisecond a round: it
     // ended at its first round.
