@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,36 @@ const ScreenCase kCases[] = {
     {"HalfSizeFullScreen", 0, 1},
 };
 
-class PresentedPicture : public ::testing::TestWithParam<std::tuple<int, ScreenCase>> {};
+// The display this process uses, given back when the case ends: the cases
+// after it in the same process run on their own display again.
+class DisplayOfThisProcess {
+public:
+    DisplayOfThisProcess() {
+        for (Saved& saved : saved_) {
+            const char* value = getenv(saved.name);
+            saved.set = value != nullptr;
+            if (saved.set) saved.value = value;
+        }
+    }
+    ~DisplayOfThisProcess() {
+        for (const Saved& saved : saved_) {
+            if (saved.set) setenv(saved.name, saved.value.c_str(), 1);
+            else unsetenv(saved.name);
+        }
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        bool set;
+        std::string value;
+    } saved_[2] = {{"DISPLAY", false, ""}, {"SDL_VIDEODRIVER", false, ""}};
+};
+
+class PresentedPicture : public ::testing::TestWithParam<std::tuple<int, ScreenCase>> {
+protected:
+    DisplayOfThisProcess display_;
+};
 
 TEST_P(PresentedPicture, TheStatusLineShowsAsTheFontDrawsIt) {
     const int direct3D = std::get<0>(GetParam());
