@@ -38,5 +38,10 @@ int ChangeWindowMode(int flag) {
         OsSleep(1);
     }
     g_System.window.modeChangeInProgress = 0;
+    // A display that cannot show the full screen leaves the program in its
+    // window (the rebuild says so in the log): the switch asked for failed.
+    if (flag == 0 && g_System.settings.windowed == 1) return -1;
     return result;
 }
+
+int GetWindowMode(void) { return g_System.settings.windowed; }

@@ -43,8 +43,15 @@ int GetZavikVersion(void);
 /// how the program starts; called later it switches at once, rebuilding the
 /// screen (graphics are refilled as after any device rebuild).
 /// \param windowed 1 (or any non-zero value) for a window, 0 for the full screen.
-/// \return 0, or -1 when the switch fails.
+/// \return 0, or -1 when the switch fails: a display that cannot show the
+///         full screen leaves the program in its window, as GetWindowMode()
+///         then tells.
 int ChangeWindowMode(int windowed);
+
+/// The mode the program runs in, or starts in when called before
+/// InitLibrary().
+/// \return 1 for a window, 0 for the full screen.
+int GetWindowMode(void);
 
 /// Starts the framework: the log, the window (640 x 480 unless
 /// ChangeScreenMode() said otherwise), the drawing device, sound, input and

@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -30,6 +29,7 @@
 #include "framework/window/cursor_visibility.h"
 #include "framework/window/message_pump.h"
 #include "framework/window/window_title.h"
+#include "public_header.h"
 #include "zavik/zavik.h"
 
 namespace {
@@ -50,6 +50,7 @@ struct Entry {
 const Entry kEntries[] = {
     ENTRY(GetZavikVersion),
     ENTRY(ChangeWindowMode),
+    ENTRY(GetWindowMode),
     ENTRY(InitLibrary),
     ENTRY(EndLibrary),
     ENTRY(PumpMessages),
@@ -148,24 +149,27 @@ TEST(PublicHeader, EveryEntryIsTheFrameworksOwn) {
 
 const std::filesystem::path kTests = ZAVIK_APP_TEST_DATA "/..";
 
-// A file's lines without their // comments.
-std::vector<std::string> CodeLines(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find("//")));
-    return lines;
-}
-
-// The names of the functions the header declares, one declaration starting
-// each line with its result type.
-std::vector<std::string> DeclaredEntries() {
-    const std::regex declaration(R"(^(?:int|void|uint32_t)\s+([A-Z]\w*)\()");
-    std::vector<std::string> names;
-    for (const std::string& line : CodeLines(kTests / "../include/zavik/zavik.h")) {
-        std::smatch match;
-        if (std::regex_search(line, match, declaration)) names.push_back(match[1]);
+// Each way of writing a result type before a name is read as a declaration;
+// what is not one is not.
+TEST(PublicHeader, DeclarationsOfEveryResultTypeAreSeen) {
+    struct Case {
+        const char* line;
+        const char* name;  // "" for no declaration
+    } cases[] = {
+        {"int InitLibrary(void);", "InitLibrary"},
+        {"uint32_t MakeColor(int red, int green, int blue);", "MakeColor"},
+        {"bool IsReady(void);", "IsReady"},
+        {"const char* GetName(int handle);", "GetName"},
+        {"char *GetText(void);", "GetText"},
+        {"struct Picture* LoadPicture(const char* name,", "LoadPicture"},
+        {"unsigned long long CountFrames(void);", "CountFrames"},
+        {"typedef void (*GraphicsRestoreFunction)(void);", ""},
+        {"#define ZV_RGB(r, g, b) ((r) << 16)", ""},
+        {"    int x, int y);", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zt::DeclaredFunction(c.line), c.name) << c.line;
     }
-    return names;
 }
 
 // Whether name( appears in text as a whole name.
@@ -178,7 +182,7 @@ bool Calls(const std::string& text, const std::string& name) {
 }
 
 TEST(PublicHeader, EveryEntryIsListedAndCalledBySomeTest) {
-    std::vector<std::string> declared = DeclaredEntries();
+    std::vector<std::string> declared = zt::PublicHeaderEntries();
     ASSERT_EQ(declared.size(), std::size(kEntries));
     std::set<std::string> listed;
     for (const Entry& entry : kEntries) listed.insert(entry.name);
@@ -186,7 +190,7 @@ TEST(PublicHeader, EveryEntryIsListedAndCalledBySomeTest) {
     for (const auto& file : std::filesystem::recursive_directory_iterator(kTests)) {
         std::string extension = file.path().extension().string();
         if (extension != ".cpp" && extension != ".h") continue;
-        for (const std::string& line : CodeLines(file.path())) code += line + "\n";
+        for (const std::string& line : zt::CodeLines(file.path())) code += line + "\n";
     }
     for (const std::string& name : declared) {
         EXPECT_EQ(listed.count(name), 1u) << name;

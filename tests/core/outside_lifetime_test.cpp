@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "public_header.h"
 #include "test_support.h"
 #include "zavik/zavik.h"
 
@@ -56,15 +58,21 @@ void WriteFixtures() {
 
 std::vector<Entry> PublicEntries() {
     static int w, h, bits, r, g, b, notify;
+    static uint32_t buttons;
     static char face[256];
     static const std::string wave = SilentWave();
     return {
+        {"GetZavikVersion", [] { return GetZavikVersion(), 0; }},
         {"ChangeWindowMode", [] { return ChangeWindowMode(1); }},
+        {"GetWindowMode", [] { return GetWindowMode(), 0; }},
         {"EndLibrary", [] { return EndLibrary(); }},
         {"PumpMessages", [] { return PumpMessages(); }},
         {"WaitWhileInactive", [] { return WaitWhileInactive(), 0; }},
         {"WaitMilliseconds", [] { return WaitMilliseconds(3); }},
         {"GetMillisecondCount", [] { return GetMillisecondCount(), 0; }},
+        {"SetTextEncoding", [] { return SetTextEncoding(ZV_ENCODING_UTF8); }},
+        {"GetTextEncoding", [] { return GetTextEncoding(), 0; }},
+        {"SetMainWindowTitle", [] { return SetMainWindowTitle("Title"); }},
         {"LoadSoundFile", [] { return LoadSoundFile("TestSound.wav", 3, -1); }},
         {"LoadSoundFromMemory", [] { return LoadSoundFromMemory(wave.data(), (int)wave.size(), 3, -1); }},
         {"StartSound", [] { return StartSound(kSound, 1, 1); }},
@@ -74,7 +82,32 @@ std::vector<Entry> PublicEntries() {
         {"GetSoundPlayPosition", [] { return GetSoundPlayPosition(kSound); }},
         {"DeleteSoundHandle", [] { return DeleteSoundHandle(kSound); }},
         {"DeleteAllSoundHandles", [] { return DeleteAllSoundHandles(); }},
+        {"SetSoundVolume", [] { return SetSoundVolume(-600, kSound); }},
+        {"GetSoundVolume", [] { return GetSoundVolume(kSound, &r); }},
+        {"SetSoundPan", [] { return SetSoundPan(-600, kSound); }},
+        {"GetSoundPan", [] { return GetSoundPan(kSound, &r); }},
+        {"SetSoundFrequency", [] { return SetSoundFrequency(22050, kSound); }},
+        {"GetSoundFrequency", [] { return GetSoundFrequency(kSound); }},
+        {"PlayMusic", [] { return PlayMusic("TestSound.wav", 1); }},
+        {"StopMusic", [] { return StopMusic(); }},
+        {"PauseMusic", [] { return PauseMusic(); }},
+        {"ResumeMusic", [] { return ResumeMusic(); }},
+        {"IsMusicPlaying", [] { return IsMusicPlaying(); }},
+        {"SetMusicLoopPoint", [] { return SetMusicLoopPoint(100); }},
+        {"GetMusicLoopPoint", [] { return GetMusicLoopPoint(), 0; }},
+        {"GetMusicPosition", [] { return GetMusicPosition(); }},
+        {"SetMusicVolume", [] { return SetMusicVolume(-600); }},
+        {"GetMusicVolume", [] { return GetMusicVolume(), 0; }},
         {"IsKeyDown", [] { return IsKeyDown(0x01); }},
+        {"GetMousePoint", [] { return GetMousePoint(&w, &h); }},
+        {"GetMouseInput", [] { return GetMouseInput(); }},
+        {"GetMouseWheelRotation", [] { return GetMouseWheelRotation(); }},
+        {"SetMouseCursorVisible", [] { return SetMouseCursorVisible(0); }},
+        {"GetJoypadCount", [] { return GetJoypadCount(); }},
+        {"GetJoypadButtons", [] { return GetJoypadButtons(0, &buttons); }},
+        {"GetJoypadStick", [] { return GetJoypadStick(0, 0, &w, &h); }},
+        {"GetJoypadHat", [] { return GetJoypadHat(0, 0, &r); }},
+        {"SetJoypadDeadZone", [] { return SetJoypadDeadZone(100); }},
         {"ChangeScreenMode", [] { return ChangeScreenMode(640, 480, 32, 0, 0); }},
         {"QueryVirtualScreenState", [] { return QueryVirtualScreenState(&w, &h, &bits); }},
         {"SetPresentWait", [] { return SetPresentWait(1); }},
@@ -137,6 +170,15 @@ std::string RunInChild(const Entry& entry) {
     if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
     int code = WEXITSTATUS(status);
     return code == 0 ? "" : code == 1 ? "returned neither 0 nor -1" : "exited with " + std::to_string(code);
+}
+
+// The table holds every entry of the public headers but the start itself.
+TEST(OutsideTheLifetime, TheTableListsEveryPublicEntry) {
+    std::set<std::string> listed;
+    for (const Entry& entry : PublicEntries()) listed.insert(entry.name);
+    for (const std::string& name : zt::PublicHeaderEntries()) {
+        if (name != "InitLibrary") EXPECT_EQ(listed.count(name), 1u) << name;
+    }
 }
 
 TEST(OutsideTheLifetime, EveryEntryBeforeInitLibraryReturnsAndWritesNothing) {

@@ -20,17 +20,10 @@ OsDisplayMode Desktop() {
     return mode;
 }
 
-void RequestScreen(int width, int height, int colorBits) {
-    g_Screen.width = width;
-    g_Screen.height = height;
-    g_Screen.colorBits = colorBits;
-}
-
 TEST(FullScreen, DevicePathRunsInTheDisplaysMode) {
     OsDisplayMode desktop = Desktop();
-    RequestScreen(desktop.width, desktop.height, 32);
     {
-        StartedGraphics graphics(1, 0);
+        StartedGraphics graphics(1, 0, desktop.width, desktop.height, 32);
         ASSERT_EQ(graphics.initResult, 0);
         EXPECT_EQ(IsDirect3D9InUse(), 1);
         EXPECT_EQ(g_TextureFormats.screen, (uint32_t)D3DFMT_X8R8G8B8);
@@ -46,10 +39,9 @@ TEST(FullScreen, DevicePathRunsInTheDisplaysMode) {
 
 TEST(FullScreen, SoftwarePathChangesTheModeWithItsLogLines) {
     OsDisplayMode desktop = Desktop();
-    RequestScreen(desktop.width, desktop.height, 32);
     std::vector<std::string> lines;
     {
-        StartedGraphics graphics(0, 0);
+        StartedGraphics graphics(0, 0, desktop.width, desktop.height, 32);
         ASSERT_EQ(graphics.initResult, 0);
         EXPECT_EQ(IsDirect3D9InUse(), 0);
         lines = GraphicsLogLines();
@@ -64,10 +56,9 @@ TEST(FullScreen, SoftwarePathChangesTheModeWithItsLogLines) {
 TEST(FullScreen, AModeTheDisplayRefusesFailsTheSoftwareStart) {
     // The display lists its mode with 32 bits per pixel only.
     OsDisplayMode desktop = Desktop();
-    RequestScreen(desktop.width, desktop.height, 16);
     std::vector<std::string> lines;
     {
-        StartedGraphics graphics(0, 0);
+        StartedGraphics graphics(0, 0, desktop.width, desktop.height, 16);
         EXPECT_EQ(graphics.initResult, -1);
         lines = GraphicsLogLines();
     }

@@ -210,7 +210,11 @@ TEST(GraphicsDevice, DisplayModeListFollowsTheDisplay) {
     }
 }
 
+// A fresh program has set nothing: its screen settings are the zero-filled
+// record, which this case restores (in a process of its own it is that
+// already; after other cases in the same process it is not).
 TEST(GraphicsDevice, UnsetSizesReadAsTheDefaults) {
+    g_Screen = ScreenSettings{};
     int width = 0, height = 0;
     QueryScreenSize(&width, &height);
     EXPECT_EQ(width, 640);

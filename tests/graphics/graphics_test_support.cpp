@@ -52,9 +52,10 @@ GpuResult __wrap__Z19GpuSwapChainPresentP12GpuSwapChainPK6OsRectS3_P8OsWindowPKv
 }
 }
 
-StartedGraphics::StartedGraphics(int allowDirect3D, int windowed) {
+StartedGraphics::StartedGraphics(int allowDirect3D, int windowed, int width, int height, int colorBits) {
     AllowDirect3D9(allowDirect3D);
     ChangeWindowMode(windowed);
+    ChangeScreenMode(width, height, colorBits, 0, 0);
     initResult = InitLibrary();
 }
 

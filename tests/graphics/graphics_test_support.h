@@ -23,10 +23,14 @@ struct GpuCallCounts {
 extern GpuCallCounts g_gpuCalls;
 void ResetGpuCallCounts(void);
 
-// Starts the library windowed in a fresh directory and ends it afterwards.
+// Starts the library in a fresh directory and ends it afterwards: windowed
+// unless asked otherwise, on a screen of the size and depth given (the
+// defaults of a fresh program unless asked otherwise), so that a case never
+// runs on what the case before it chose.
 class StartedGraphics {
 public:
-    explicit StartedGraphics(int allowDirect3D = 1, int windowed = 1);
+    explicit StartedGraphics(int allowDirect3D = 1, int windowed = 1, int width = 640, int height = 480,
+                             int colorBits = 16);
     ~StartedGraphics();
     int initResult;
     zt::ScopedTempDir dir;

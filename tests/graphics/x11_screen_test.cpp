@@ -18,8 +18,8 @@
 
 namespace {
 
-// The Xlib calls of a screenshot, loaded at run time like the other X
-// helpers of the tests.
+// The Xlib calls that paint over a window, loaded at run time like the other
+// X helpers of the tests.
 class XlibPainter {
 public:
     explicit XlibPainter(const std::string& display) {
@@ -27,14 +27,12 @@ public:
         if (library_ == nullptr) return;
         auto open = (Display * (*)(const char*)) dlsym(library_, "XOpenDisplay");
         close_ = (int (*)(Display*))dlsym(library_, "XCloseDisplay");
-        getImage_ = (XImage * (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int))
-            dlsym(library_, "XGetImage");
         createGc_ = (GC(*)(Display*, Drawable, unsigned long, XGCValues*))dlsym(library_, "XCreateGC");
         freeGc_ = (int (*)(Display*, GC))dlsym(library_, "XFreeGC");
         foreground_ = (int (*)(Display*, GC, unsigned long))dlsym(library_, "XSetForeground");
         fill_ = (int (*)(Display*, Drawable, GC, int, int, unsigned, unsigned))dlsym(library_, "XFillRectangle");
         sync_ = (int (*)(Display*, Bool))dlsym(library_, "XSync");
-        if (open && close_ && getImage_ && createGc_ && freeGc_ && foreground_ && fill_ && sync_) {
+        if (open && close_ && createGc_ && freeGc_ && foreground_ && fill_ && sync_) {
             display_ = open(display.c_str());
         }
     }
@@ -51,29 +49,26 @@ public:
         freeGc_(display_, gc);
         sync_(display_, False);
     }
-    // Pixels of the rectangle that are not black; -1 when it cannot be read.
-    int CountNotBlack(Window window, int top, int width, int height) {
-        XImage* image = getImage_(display_, window, 0, top, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
-        if (image == nullptr) return -1;
-        int count = 0;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) count += (image->f.get_pixel(image, x, y) & 0xFFFFFF) != 0;
-        }
-        image->f.destroy_image(image);
-        return count;
-    }
 
 private:
     void* library_ = nullptr;
     Display* display_ = nullptr;
     int (*close_)(Display*) = nullptr;
-    XImage* (*getImage_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
     GC (*createGc_)(Display*, Drawable, unsigned long, XGCValues*) = nullptr;
     int (*freeGc_)(Display*, GC) = nullptr;
     int (*foreground_)(Display*, GC, unsigned long) = nullptr;
     int (*fill_)(Display*, Drawable, GC, int, int, unsigned, unsigned) = nullptr;
     int (*sync_)(Display*, Bool) = nullptr;
 };
+
+// Pixels of the rectangle that are not black; -1 when it cannot be read.
+int CountNotBlack(XlibClient* client, Window window, int top, int width, int height) {
+    std::vector<uint32_t> pixels = client->ReadPixels(window, 0, top, width, height);
+    if (pixels.empty()) return -1;
+    int count = 0;
+    for (uint32_t pixel : pixels) count += pixel != 0;
+    return count;
+}
 
 bool LogHasLine(const std::string& path, const std::string& text) {
     for (const std::string& line : zt::LogLines(path))
@@ -97,6 +92,8 @@ TEST(X11Screen, TheSoundTestKeepsItsClientAreaCleared) {
 
     XlibPainter painter(server.display());
     ASSERT_TRUE(painter.ok());
+    XlibClient client(server.display());
+    ASSERT_TRUE(client.ok());
     for (int round = 0; round < 3; ++round) {
         painter.Fill(window, 0xFFFFFF, 640, 480);
         // The next frames clear what was painted over them; a slow machine
@@ -104,14 +101,12 @@ TEST(X11Screen, TheSoundTestKeepsItsClientAreaCleared) {
         // line, which is the only thing drawn.
         int notBlack = -1;
         for (int waited = 0; waited < 20000 && notBlack != 0; waited += 20) {
-            notBlack = painter.CountNotBlack(window, 32, 640, 448);
+            notBlack = CountNotBlack(&client, window, 32, 640, 448);
             if (notBlack != 0) usleep(20000);
         }
         EXPECT_EQ(notBlack, 0) << "round " << round;
     }
 
-    XlibClient client(server.display());
-    ASSERT_TRUE(client.ok());
     client.SendCloseRequest(window);
     EXPECT_EQ(zt::WaitForExit(pid, 20000), 0);
     if (zt::WaitForExit(pid, 0) == -1000) kill(pid, SIGKILL);

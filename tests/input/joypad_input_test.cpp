@@ -9,6 +9,7 @@
 #include "input_test_support.h"
 #include "platform/input/direct_input.h"
 #include "platform/os/sleep.h"
+#include "pump_until.h"
 #include "zavik/zavik.h"
 
 namespace {
@@ -35,15 +36,7 @@ protected:
     zt::ScopedTempDir dir;
 };
 
-// Pumps until the condition holds or about ten seconds have passed.
-template <typename Condition>
-bool PumpUntil(Condition condition) {
-    for (int i = 0; i < 1000 && !condition(); ++i) {
-        PumpMessages();
-        OsSleep(10);
-    }
-    return condition();
-}
+using zt::PumpUntil;
 
 int StickX(int pad, int stick) {
     int x = -5000;
@@ -64,13 +57,27 @@ TEST_F(JoypadCalls, SticksReadOnTheFixedRangeWithTheDeadZone) {
         Sint16 raw;
         int value;
     } cases[] = {{0, 0}, {8000, 0}, {-8000, 0}, {16384, 333}, {-16384, -333}, {32767, 1000}, {-32768, -1000}};
+    // The left stick's X takes the raw value, the right stick's Y its mirror.
+    auto tilt = [&](Sint16 raw) {
+        SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, raw);
+        SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_RIGHTY, (Sint16)(raw == -32768 ? 32767 : -raw));
+    };
+    int x = 0, y = 0;
+    auto readsAs = [&](int value) {
+        return PumpUntil([&] {
+            return GetJoypadStick(0, 0, &x, nullptr) == 0 && abs(x - value) <= 1 &&
+                   GetJoypadStick(0, 1, nullptr, &y) == 0 && abs(y + value) <= 1;
+        });
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw);
-        SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, c.raw);
-        SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_RIGHTY, (Sint16)(c.raw == -32768 ? 32767 : -c.raw));
-        int x = 0, y = 0;
-        EXPECT_TRUE(PumpUntil([&] { return GetJoypadStick(0, 0, &x, nullptr) == 0 && abs(x - c.value) <= 1; })) << x;
-        EXPECT_TRUE(PumpUntil([&] { return GetJoypadStick(0, 1, nullptr, &y) == 0 && abs(y + c.value) <= 1; })) << y;
+        // First a full tilt that reads otherwise, so that the case never
+        // passes on the value the case before it left.
+        const bool right = c.value != 1000;
+        tilt(right ? 32767 : -32768);
+        ASSERT_TRUE(readsAs(right ? 1000 : -1000)) << x << " " << y;
+        tilt(c.raw);
+        EXPECT_TRUE(readsAs(c.value)) << x << " " << y;
     }
     // Without a dead zone the same raw 8000 is 8000 / 32767 of the way.
     ASSERT_EQ(SetJoypadDeadZone(0), 0);

@@ -17,6 +17,7 @@
 #include "platform/window/keyboard_state.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window_constants.h"
+#include "pump_until.h"
 #include "zavik/zavik.h"
 #include "../platform_window/xvfb_server.h"
 #include "../window/xlib_client.h"
@@ -100,15 +101,7 @@ TEST(SoundTestKeys, RealEscapeEndsTheProgramOnAnXServer) {
     ExpectClosedInOrderWithEmptyDump(InputLogLines(log));
 }
 
-// Pumps until the condition holds or about ten seconds have passed.
-template <typename Condition>
-bool PumpUntil(Condition condition) {
-    for (int i = 0; i < 1000 && !condition(); ++i) {
-        PumpMessages();
-        OsSleep(10);
-    }
-    return condition();
-}
+using zt::PumpUntil;
 
 TEST(SoundTestKeys, RealKeysReachIsKeyDownOnlyWithTheFocus) {
     XvfbServer server;

@@ -11,21 +11,14 @@
 #include "framework/core/system_state.h"
 #include "input_test_support.h"
 #include "platform/os/sleep.h"
+#include "pump_until.h"
 #include "zavik/zavik.h"
 
 namespace {
 
 bool RunCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
 
-// Pumps until the condition holds or about ten seconds have passed.
-template <typename Condition>
-bool PumpUntil(Condition condition) {
-    for (int i = 0; i < 1000 && !condition(); ++i) {
-        PumpMessages();
-        OsSleep(10);
-    }
-    return condition();
-}
+using zt::PumpUntil;
 
 struct Screen {
     const char* name;

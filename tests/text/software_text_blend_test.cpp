@@ -54,7 +54,7 @@ struct Rgb {
 // Starts the software path at the parameter's depth.
 class SoftwareTextBlend : public ::testing::TestWithParam<int> {
 protected:
-    SoftwareTextBlend() : graphics((g_Screen.colorBits = GetParam(), 0)) {}
+    SoftwareTextBlend() : graphics(0, 1, 640, 480, GetParam()) {}
     StartedGraphics graphics;
 
     void SetUp() override {

@@ -20,46 +20,10 @@
 
 namespace {
 
-// Window contents through Xlib loaded at run time.
-class WindowReader {
-public:
-    explicit WindowReader(const std::string& display) {
-        library_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (library_ == nullptr) return;
-        auto open = (Display * (*)(const char*)) dlsym(library_, "XOpenDisplay");
-        close_ = (int (*)(Display*))dlsym(library_, "XCloseDisplay");
-        getImage_ = (XImage * (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int))
-            dlsym(library_, "XGetImage");
-        if (open && close_ && getImage_) display_ = open(display.c_str());
-    }
-    ~WindowReader() {
-        if (display_ != nullptr) close_(display_);
-        if (library_ != nullptr) dlclose(library_);
-    }
-    bool ok() const { return display_ != nullptr; }
-
-    // 0x00RRGGBB pixels of the top-left width x height of the window.
-    std::vector<uint32_t> Read(Window window, int width, int height) {
-        std::vector<uint32_t> pixels;
-        XImage* image = getImage_(display_, window, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
-        if (image == nullptr) return pixels;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) pixels.push_back((uint32_t)image->f.get_pixel(image, x, y) & 0xFFFFFF);
-        image->f.destroy_image(image);
-        return pixels;
-    }
-
-private:
-    void* library_ = nullptr;
-    Display* display_ = nullptr;
-    int (*close_)(Display*) = nullptr;
-    XImage* (*getImage_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
-};
-
 enum { AREA_WIDTH = 240, AREA_HEIGHT = 24 };
 
-TextMask ShownMask(WindowReader* reader, Window window) {
-    std::vector<uint32_t> pixels = reader->Read(window, AREA_WIDTH, AREA_HEIGHT);
+TextMask ShownMask(XlibClient* reader, Window window) {
+    std::vector<uint32_t> pixels = reader->ReadPixels(window, 0, 0, AREA_WIDTH, AREA_HEIGHT);
     if (pixels.empty()) return TextMask{AREA_WIDTH, AREA_HEIGHT, std::vector<uint8_t>(AREA_WIDTH * AREA_HEIGHT, 0xFF)};
     return DrawnTextMask([&](int x, int y) { return pixels[(size_t)y * AREA_WIDTH + x]; }, 0xFFFFFF, AREA_WIDTH,
                          AREA_HEIGHT);
@@ -68,7 +32,7 @@ TextMask ShownMask(WindowReader* reader, Window window) {
 // Waits until the window shows prefix and a number that satisfies accept;
 // the number, or -1 with what was last shown in *why.
 template <typename Accept>
-int WaitForNumber(WindowReader* reader, Window window, const std::string& prefix, Accept accept, std::string* why) {
+int WaitForNumber(XlibClient* reader, Window window, const std::string& prefix, Accept accept, std::string* why) {
     for (int waited = 0; waited < 10000; waited += 50) {
         int number = ReadShownNumber(ShownMask(reader, window), prefix);
         if (number >= 0 && accept(number)) return number;
@@ -93,7 +57,7 @@ TEST(SoundTestScreen, TheStatusLineShowsWaitingPlayingAndWaitingAgain) {
         if (window == 0) usleep(100000);
     }
     ASSERT_NE(window, 0u);
-    WindowReader reader(server.display());
+    XlibClient reader(server.display());
     ASSERT_TRUE(reader.ok());
     std::string why;
     EXPECT_EQ(WaitForNumber(&reader, window, "待機中 > ", [](int ms) { return ms == 0; }, &why), 0) << why;

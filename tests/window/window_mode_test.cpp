@@ -39,6 +39,9 @@ TEST(WindowMode, BeforeStartUpOnlyTheFlagsChange) {
     EXPECT_FALSE(zt::FileExists("Log.txt"));
     EXPECT_EQ(ChangeWindowMode(0), 0);
     EXPECT_EQ(g_System.settings.windowed, 0);
+    EXPECT_EQ(GetWindowMode(), 0);
+    EXPECT_EQ(ChangeWindowMode(1), 0);
+    EXPECT_EQ(GetWindowMode(), 1);
 }
 
 TEST(WindowMode, FlagLinesAndTheSameModeAgain) {
@@ -74,7 +77,9 @@ TEST(WindowMode, SwitchingAtRunTime) {
     ASSERT_TRUE(OsEnumDisplaySettings(ENUM_REGISTRY_SETTINGS, &desktop));
     g_Screen.width = desktop.width;
     g_Screen.height = desktop.height;
+    EXPECT_EQ(GetWindowMode(), 1);
     EXPECT_EQ(ChangeWindowMode(0), 0);
+    EXPECT_EQ(GetWindowMode(), 0);
     EXPECT_EQ(g_System.window.modeChangeInProgress, 0);
     EXPECT_EQ(OsGetWindowLong(window, GWL_STYLE), 0x80000000u | WS_VISIBLE);
     EXPECT_EQ(OsGetWindowLong(window, GWL_EXSTYLE), (uint32_t)WS_EX_TOPMOST);
@@ -91,6 +96,7 @@ TEST(WindowMode, SwitchingAtRunTime) {
     g_Screen.width = 640;
     g_Screen.height = 480;
     EXPECT_EQ(ChangeWindowMode(1), 0);
+    EXPECT_EQ(GetWindowMode(), 1);
     EXPECT_EQ(OsGetWindowLong(window, GWL_STYLE), 0x80CA0000u | WS_VISIBLE);
     EXPECT_EQ(OsGetWindowLong(window, GWL_EXSTYLE), 0x300u);
     EXPECT_EQ(g_System.window.clientLeft, (1024 - 650) / 2);
@@ -117,9 +123,34 @@ TEST(WindowMode, SwitchingAtRunTime) {
     }
 }
 
+// The display offers only its desktop mode, never the 640 x 480 screen: the
+// program goes on in its window, and the switch says it failed.
+TEST(WindowMode, AFullScreenTheDisplayCannotShowFailsTheSwitch) {
+    StartedFramework framework;
+    ASSERT_EQ(framework.initResult, 0);
+    OsDisplayMode desktop;
+    ASSERT_TRUE(OsEnumDisplaySettings(ENUM_REGISTRY_SETTINGS, &desktop));
+    ASSERT_NE(desktop.width, 640);
+    EXPECT_EQ(ChangeWindowMode(0), -1);
+    EXPECT_EQ(GetWindowMode(), 1);
+    EXPECT_EQ(g_System.window.modeChangeInProgress, 0);
+    EXPECT_EQ(OsGetWindowLong(g_System.window.mainWindow, GWL_STYLE), 0x80CA0000u | WS_VISIBLE);
+    // The line comes inside the rebuild's indented lines.
+    EXPECT_EQ(CountLogLines(WindowLogLines(), "\tフルスクリーンモードにできないためウインドウモードで続行します"), 1);
+    // The window still works, and a second try fails the same way.
+    EXPECT_EQ(PumpMessages(), 0);
+    EXPECT_EQ(ChangeWindowMode(0), -1);
+    EXPECT_EQ(GetWindowMode(), 1);
+}
+
 TEST(WindowMode, SwitchEndsAtOnceWhenTheProgramIsQuitting) {
     StartedFramework framework;
     ASSERT_EQ(framework.initResult, 0);
+    // A screen of the display's one mode, so that the switch itself works.
+    OsDisplayMode desktop;
+    ASSERT_TRUE(OsEnumDisplaySettings(ENUM_REGISTRY_SETTINGS, &desktop));
+    g_Screen.width = desktop.width;
+    g_Screen.height = desktop.height;
     OsPostQuitMessage(0);
     // The wait for the display change sleeps a millisecond a round: it
     // ended at its first round.

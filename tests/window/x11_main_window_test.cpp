@@ -14,6 +14,7 @@
 #include "platform/window/window.h"
 #include "platform/window/window_activation.h"
 #include "platform/window/window_system.h"
+#include "pump_until.h"
 #include "window_test_support.h"
 #include "zavik/zavik.h"
 #include "../platform_window/xvfb_server.h"
@@ -21,15 +22,7 @@
 
 namespace {
 
-// Pumps until the condition holds or about ten seconds have passed.
-template <typename Condition>
-bool PumpUntil(Condition condition) {
-    for (int i = 0; i < 1000 && !condition(); ++i) {
-        PumpMessages();
-        OsSleep(10);
-    }
-    return condition();
-}
+using zt::PumpUntil;
 
 bool RunCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
 

@@ -1,16 +1,19 @@
 // A second X client for the tests, with Xlib loaded at run time (the
 // framework itself never talks to X): it can own a window, take the input
-// focus, hear the key presses its window gets, and send the window manager's
-// close request to any window.
+// focus, hear the key presses its window gets, send the window manager's
+// close request to any window, and read what the X server shows in one.
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class XlibClient {
 public:
@@ -30,8 +33,10 @@ public:
         send_ = (Status(*)(Display*, Window, Bool, long, XEvent*))dlsym(library_, "XSendEvent");
         select_ = (int (*)(Display*, Window, long))dlsym(library_, "XSelectInput");
         checkEvent_ = (Bool(*)(Display*, Window, int, XEvent*))dlsym(library_, "XCheckTypedWindowEvent");
+        getImage_ = (XImage * (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int))
+            dlsym(library_, "XGetImage");
         if (open_ && close_ && root_ && create_ && map_ && focus_ && getFocus_ && sync_ && atom_ && send_ && select_ &&
-            checkEvent_) {
+            checkEvent_ && getImage_) {
             display_ = open_(display.c_str());
         }
     }
@@ -85,6 +90,19 @@ public:
         sync_(display_, False);
     }
 
+    // The window's pixels inside the rectangle as the X server holds them,
+    // row by row as 0x00RRGGBB; empty when they cannot be read.
+    std::vector<uint32_t> ReadPixels(Window window, int left, int top, int width, int height) {
+        std::vector<uint32_t> pixels;
+        XImage* image = getImage_(display_, window, left, top, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
+        if (image == nullptr) return pixels;
+        pixels.reserve((size_t)width * (size_t)height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) pixels.push_back((uint32_t)image->f.get_pixel(image, x, y) & 0xFFFFFF);
+        image->f.destroy_image(image);
+        return pixels;
+    }
+
 private:
     void* library_ = nullptr;
     Display* display_ = nullptr;
@@ -100,6 +118,7 @@ private:
     Status (*send_)(Display*, Window, Bool, long, XEvent*) = nullptr;
     int (*select_)(Display*, Window, long) = nullptr;
     Bool (*checkEvent_)(Display*, Window, int, XEvent*) = nullptr;
+    XImage* (*getImage_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
 };
 
 // The X window of the first window whose title is exactly title, found

@@ -1,0 +1,37 @@
+# Runs one benchmark program once, briefly (about one iteration of each
+# benchmark), as a test: cmake -DBENCH=program [-DFILTER=regex] -P run_once.cmake
+# in the directory the program may write to. The test fails when the program
+# exits with an error or when a benchmark's own check reported one: such a
+# check (SkipWithError) leaves the exit code 0, so the error is read from the
+# results the program writes.
+set(results "${CMAKE_CURRENT_BINARY_DIR}/results.json")
+file(REMOVE "${results}")
+set(arguments --benchmark_min_time=0.000001 "--benchmark_out=${results}" --benchmark_out_format=json)
+if(FILTER)
+  list(APPEND arguments "--benchmark_filter=${FILTER}")
+endif()
+execute_process(COMMAND "${BENCH}" ${arguments} RESULT_VARIABLE exit_code)
+if(NOT exit_code STREQUAL "0")
+  message(FATAL_ERROR "${BENCH} ended with ${exit_code}")
+endif()
+if(NOT EXISTS "${results}")
+  message(FATAL_ERROR "${BENCH} wrote no results")
+endif()
+file(READ "${results}" json)
+string(JSON count LENGTH "${json}" benchmarks)
+if(count EQUAL 0)
+  message(FATAL_ERROR "${BENCH} ran no benchmark")
+endif()
+set(errors "")
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON failed ERROR_VARIABLE none GET "${json}" benchmarks ${i} error_occurred)
+  if(failed)
+    string(JSON name GET "${json}" benchmarks ${i} name)
+    string(JSON why GET "${json}" benchmarks ${i} error_message)
+    string(APPEND errors "\n  ${name}: ${why}")
+  endif()
+endforeach()
+if(errors)
+  message(FATAL_ERROR "benchmarks reported errors:${errors}")
+endif()
