@@ -136,6 +136,10 @@ struct GpuRasterVertex {
 // shading takes the colors of the first vertex.
 void GpuRasterTriangle(const GpuRasterState* state, const GpuRasterVertex* v0, const GpuRasterVertex* v1,
                        const GpuRasterVertex* v2);
+// A triangle with a corner millions of pixels out, cut to a box around the
+// target and drawn as the triangles left (GpuRasterTriangle passes them on);
+// one with a corner at infinity or NaN draws nothing.
+void GpuRasterFarTriangle(const GpuRasterState* state, const GpuRasterVertex* const* v);
 
 // Draws triangles (v[0], v[1], v[2]) and (v[3], v[4], v[5]) in one go when
 // they cover an upright rectangle the way a sprite's quad is cut (left-top,
