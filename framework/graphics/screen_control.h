@@ -8,6 +8,10 @@
 enum { FRONT_SCREEN_TIMER_ID = 0x7FFF, FRONT_SCREEN_PERIOD_MS = 32 };
 
 int SetDrawTarget(int target);
+// After a device rebuild: binds the draw target again; when it cannot be
+// drawn into any more, logs so and refuses drawing until the next
+// successful SetDrawTarget.
+void SelectDrawTargetAgain(void);
 int SetDrawRegion(int left, int top, int right, int bottom);
 int ClearDrawTarget(void);
 int PresentScreen(void);
