@@ -81,9 +81,12 @@ struct RectangleCase {
 };
 
 TEST_F(QuadDraw, ARectangularQuadFillsThePixelsOfTheStretchedDraw) {
-    // Enlarged, reduced, mirrored either way, and half outside the screen.
+    // Enlarged, reduced, mirrored either way, half outside the screen, and
+    // reaching millions of pixels out (the part on the screen is drawn).
     const RectangleCase cases[] = {
-        {10, 20, 74, 52}, {5, 5, 13, 9}, {74, 20, 10, 52}, {10, 52, 74, 20}, {-8, 470, 40, 500},
+        {10, 20, 74, 52},          {5, 5, 13, 9},          {74, 20, 10, 52},
+        {10, 52, 74, 20},          {-8, 470, 40, 500},     {100, 100, 5000100, 200},
+        {-5000000, 50, 300, 90},   {20, 30, 60, 6000000},  {-4500000, -4500000, 9000000, 9000000},
     };
     for (const RectangleCase& c : cases) {
         ClearDrawTarget();
@@ -305,24 +308,6 @@ TEST(QuadDrawSoftware, DrawsAreCheckedOnly) {
 }
 
 }  // namespace
-
-// A quad with corners millions of pixels out draws the part that falls on
-// the screen, as the stretched draw of the same rectangle does.
-TEST_F(QuadDraw, AQuadReachingFarOutDrawsItsVisiblePart) {
-    const RectangleCase cases[] = {
-        {100, 100, 5000100, 200}, {-5000000, 50, 300, 90}, {20, 30, 60, 6000000}, {-4500000, -4500000, 9000000, 9000000},
-    };
-    for (const RectangleCase& c : cases) {
-        ClearDrawTarget();
-        ASSERT_EQ(DrawGraphicStretched(c.left, c.top, c.right, c.bottom, quarters_, 0), 0);
-        std::vector<uint32_t> stretched = Picture();
-        ClearDrawTarget();
-        float l = (float)c.left, t = (float)c.top, r = (float)c.right, b = (float)c.bottom;
-        ASSERT_EQ(DrawOnto({{l, r, l, r}, {t, t, b, b}}, quarters_), 0);
-        EXPECT_EQ(Picture(), stretched) << c.left << ", " << c.top << ", " << c.right << ", " << c.bottom;
-        EXPECT_GT(CountPixelsNot(0, 0, 640, 480, 0), 0) << c.left << ", " << c.top;
-    }
-}
 
 // Edges past the int range (a corner plus the size, a corner minus the
 // source offset, spans over 2^31) are worked out wider and clipped: the
