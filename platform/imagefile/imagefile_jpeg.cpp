@@ -42,9 +42,10 @@ enum { MOST_PIXELS_PER_BYTE = 8 * 256 };
 
 // A file of several scans has the decoder keep the whole picture's
 // coefficients before the first row comes out; one scan goes row by row.
-// Only the first is bounded by its bytes (where the bound holds); the rows
-// of any file are taken as they are delivered, so a header alone never
-// costs more than the rows its data decodes to.
+// Only a file of several scans is bounded by its bytes, and only when
+// Huffman-coded (where the bound holds); the rows of any file are taken as
+// they are delivered, so a header alone costs no more than the rows its
+// data decodes to.
 int BoundBuffering(jpeg_decompress_struct* decoder, size_t size, ImageFileInfo* info) {
     if (!jpeg_has_multiple_scans(decoder) || decoder->arith_code) return 0;
     return ImageFileDataHolds(info, (uint64_t)info->width * (uint64_t)info->height,

@@ -28,9 +28,9 @@ std::string MakeTga(int type, int depth, int descriptor, int width, int height, 
 // from the low byte for palette pictures).
 std::string MakePng(int width, int height, int colorType, const std::vector<uint32_t>& pixels,
                     const std::vector<uint32_t>& palette = {}, bool interlaced = false);
-// Quality 100 without chroma subsampling; components 1 (grey from blue) or 3;
-// Huffman-coded, or arithmetic-coded when asked.
+// Quality 100 without chroma subsampling; components 1 (grey from blue) or 3.
+enum JpegCoding { JPEG_HUFFMAN, JPEG_ARITHMETIC, JPEG_PROGRESSIVE };
 std::string MakeJpeg(int width, int height, int components, const std::vector<uint32_t>& pixels,
-                     bool arithmetic = false);
+                     JpegCoding coding = JPEG_HUFFMAN);
 
 }  // namespace imagefixtures

@@ -96,10 +96,11 @@ std::string PngClaiming(int width, int height, size_t length) {
 }
 
 // The JPEG with its frame header claiming width x height.
-std::string JpegClaiming(int width, int height) {
-    std::string jpeg = imagefixtures::MakeJpeg(8, 8, 1, std::vector<uint32_t>(64, 0));
+std::string JpegClaiming(int width, int height, imagefixtures::JpegCoding coding = imagefixtures::JPEG_HUFFMAN) {
+    std::string jpeg = imagefixtures::MakeJpeg(8, 8, 1, std::vector<uint32_t>(64, 0), coding);
     for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
-        if (uint8_t(jpeg[i]) == 0xFF && uint8_t(jpeg[i + 1]) == 0xC0) {
+        // The baseline or the progressive frame header.
+        if (uint8_t(jpeg[i]) == 0xFF && (uint8_t(jpeg[i + 1]) == 0xC0 || uint8_t(jpeg[i + 1]) == 0xC2)) {
             jpeg[i + 5] = char(height >> 8), jpeg[i + 6] = char(height);
             jpeg[i + 7] = char(width >> 8), jpeg[i + 8] = char(width);
             break;
@@ -123,6 +124,12 @@ TEST(PlatformImageFile, AHeaderAloneCannotClaimMorePixelsThanItsBytesHold) {
     EXPECT_EQ(DecodeJpeg(jpeg.data(), jpeg.size(), &info, PitchedRowAt, &at), -1);
     EXPECT_NE(std::string(info.error), "");
     EXPECT_LE(at.asked, 8) << "no more than the first row of blocks";
+    // One of several scans is held whole by the decoder before its first
+    // row: that one is refused by its bytes.
+    std::string progressive = JpegClaiming(8192, 8192, imagefixtures::JPEG_PROGRESSIVE);
+    info = {};
+    EXPECT_EQ(ReadJpegInfo(progressive.data(), progressive.size(), &info), -1);
+    EXPECT_EQ(std::string(info.error), "picture larger than its data");
     // Pictures whose bytes do hold them keep their size.
     std::string flat = imagefixtures::MakePng(2048, 2048, PNG_COLOR_TYPE_GRAY, std::vector<uint32_t>(2048 * 2048, 0));
     info = {};
