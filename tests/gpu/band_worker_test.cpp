@@ -89,6 +89,9 @@ protected:
 // draws the same picture in bands, instead of waiting for ever for a thread
 // it does not have.
 TEST_F(BandWorkerTest, ForkedChildDrawsInBandsAgain) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer cannot start threads in a child of a process with threads";
+#endif
     uint64_t split = 0;
     std::vector<uint32_t> one = Picture(GPU_BANDS_ONE, &split);
     std::vector<uint32_t> two = Picture(GPU_BANDS_TWO, &split);
