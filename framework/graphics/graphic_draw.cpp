@@ -1,6 +1,8 @@
 #include "framework/graphics/graphic_draw.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <utility>
 
 #include "framework/core/system_state.h"
@@ -51,7 +53,7 @@ static int FindBlendSource(const GraphicRecord* graphic, const GraphicRecord** s
 }
 
 int CheckGraphicDraw(int handle, GraphicRecord** graphic, const GraphicRecord** source) {
-    if (!g_System.started) return -1;
+    if (!g_System.started || g_ScreenControl.targetUnbound) return -1;
     if (g_ScreenControl.drawAreaEmpty) return 0;
     *graphic = LookupGraphic(handle);
     if (*graphic == nullptr || FindBlendSource(*graphic, source) != 0 || !CanDraw()) return -1;
@@ -168,46 +170,62 @@ int SubtractWithoutBlendOperation(int left, int top, int right, int bottom, int 
     return result;
 }
 
+// Edges of a graphic's rectangle worked out from int arguments (a corner
+// plus a size, or minus an offset) may lie past the int range; they stay
+// 64-bit until they are clipped.
 struct StretchedCall {
-    int left, top, right, bottom, handle, transparent;
+    int64_t left, top, right, bottom;
+    int handle, transparent;
 };
 
-static int DrawStretchedCall(void* context) {
-    const StretchedCall* c = (const StretchedCall*)context;
-    return DrawGraphicStretched(c->left, c->top, c->right, c->bottom, c->handle, c->transparent);
-}
+static int DrawInRectangle(const StretchedCall* call);
 
-int DrawGraphicStretched(int left, int top, int right, int bottom, int handle, int transparent) {
+static int DrawStretchedCall(void* context) { return DrawInRectangle((const StretchedCall*)context); }
+
+// An edge moved into the int range; every draw area lies inside it.
+static int IntEdge(int64_t edge) { return (int)std::max<int64_t>(INT_MIN, std::min<int64_t>(INT_MAX, edge)); }
+
+static int DrawInRectangle(const StretchedCall* call) {
     GraphicRecord* graphic = nullptr;
     const GraphicRecord* source = nullptr;
-    int check = CheckGraphicDraw(handle, &graphic, &source);
+    int check = CheckGraphicDraw(call->handle, &graphic, &source);
     if (check <= 0) return check;
     if (g_DrawSettings.blendMode == 3 && !g_Devices.blendOpSupported) {
-        StretchedCall call = {left, top, right, bottom, handle, transparent};
-        return SubtractWithoutBlendOperation(left, top, right, bottom, DrawStretchedCall, &call);
+        return SubtractWithoutBlendOperation(IntEdge(call->left), IntEdge(call->top), IntEdge(call->right),
+                                             IntEdge(call->bottom), DrawStretchedCall, (void*)call);
     }
     // Pixel centres lie on whole coordinates.
-    Placement at = {(float)left - 0.5f, (float)top - 0.5f, (float)(right - left) / (float)graphic->width,
-                    (float)(bottom - top) / (float)graphic->height};
-    AppendGraphicQuads(graphic, source, &at, transparent);
+    Placement at = {(float)call->left - 0.5f, (float)call->top - 0.5f,
+                    (float)(call->right - call->left) / (float)graphic->width,
+                    (float)(call->bottom - call->top) / (float)graphic->height};
+    AppendGraphicQuads(graphic, source, &at, call->transparent);
     return 0;
 }
 
-int DrawGraphicAt(int x, int y, int handle, int transparent) {
+int DrawGraphicStretched(int left, int top, int right, int bottom, int handle, int transparent) {
+    StretchedCall call = {left, top, right, bottom, handle, transparent};
+    return DrawInRectangle(&call);
+}
+
+static int DrawGraphicAtWide(int64_t x, int64_t y, int handle, int transparent) {
     const GraphicRecord* graphic = LookupGraphic(handle);
     if (graphic == nullptr) return -1;
-    return DrawGraphicStretched(x, y, x + graphic->width, y + graphic->height, handle, transparent);
+    StretchedCall call = {x, y, x + graphic->width, y + graphic->height, handle, transparent};
+    return DrawInRectangle(&call);
 }
+
+int DrawGraphicAt(int x, int y, int handle, int transparent) { return DrawGraphicAtWide(x, y, handle, transparent); }
 
 // Narrows the framework's clip rectangle to its intersection with the
 // rectangle, keeping the old one in saved; 0 when nothing is left (the
 // area is unchanged then). Only the clip rectangle narrows; the device
 // keeps its viewport, so consecutive parts of one texture stay in one batch.
-static int NarrowDrawArea(int left, int top, int right, int bottom, ScreenControl* saved) {
+static int NarrowDrawArea(int64_t wideLeft, int64_t wideTop, int64_t wideRight, int64_t wideBottom,
+                          ScreenControl* saved) {
     ScreenControl* s = &g_ScreenControl;
     *saved = *s;
-    left = std::max(left, s->areaLeft), top = std::max(top, s->areaTop);
-    right = std::min(right, s->areaRight), bottom = std::min(bottom, s->areaBottom);
+    int left = std::max(IntEdge(wideLeft), s->areaLeft), top = std::max(IntEdge(wideTop), s->areaTop);
+    int right = std::min(IntEdge(wideRight), s->areaRight), bottom = std::min(IntEdge(wideBottom), s->areaBottom);
     if (left >= right || top >= bottom) return 0;
     s->areaLeftF = (float)left, s->areaTopF = (float)top;
     s->areaRightF = (float)right, s->areaBottomF = (float)bottom;
@@ -229,14 +247,15 @@ int DrawGraphicPart(int x, int y, int sourceX, int sourceY, int width, int heigh
     if (graphic == nullptr || width < 0 || height < 0) return -1;
     if (g_ScreenControl.drawAreaEmpty) return 0;
     ScreenControl saved;
-    if (!NarrowDrawArea(x, y, x + width, y + height, &saved)) return 0;
+    if (!NarrowDrawArea(x, y, (int64_t)x + width, (int64_t)y + height, &saved)) return 0;
     int result;
     if (mirror) {
-        int mirroredLeft = x + sourceX + width, mirroredTop = y - sourceY;
-        result = DrawGraphicStretched(mirroredLeft, mirroredTop, mirroredLeft - graphic->width,
-                                      mirroredTop + graphic->height, handle, transparent);
+        int64_t mirroredLeft = (int64_t)x + sourceX + width, mirroredTop = (int64_t)y - sourceY;
+        StretchedCall call = {mirroredLeft, mirroredTop, mirroredLeft - graphic->width, mirroredTop + graphic->height,
+                              handle, transparent};
+        result = DrawInRectangle(&call);
     } else {
-        result = DrawGraphicAt(x - sourceX, y - sourceY, handle, transparent);
+        result = DrawGraphicAtWide((int64_t)x - sourceX, (int64_t)y - sourceY, handle, transparent);
     }
     RestoreDrawArea(&saved);
     return result;
@@ -271,7 +290,7 @@ int DrawGraphicPartStretched(int left, int top, int right, int bottom, int sourc
 
 int DrawFilledBox(int left, int top, int right, int bottom, uint32_t color) {
     const ScreenControl* s = &g_ScreenControl;
-    if (!CanDraw() || !g_Screen.direct3DInUse || g_Devices.device == nullptr) return -1;
+    if (s->targetUnbound || !CanDraw() || !g_Screen.direct3DInUse || g_Devices.device == nullptr) return -1;
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
     if (left < s->areaLeft) left = s->areaLeft;

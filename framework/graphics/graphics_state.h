@@ -63,6 +63,10 @@ struct ScreenControl {
     float areaLeftF, areaTopF, areaRightF, areaBottomF;
     int requestedLeft, requestedTop, requestedRight, requestedBottom;
     int drawAreaEmpty;
+    // A rebuild could not bind the graphic that was the target again (a
+    // graphic of the software path on the device, one a mode change
+    // deleted): drawing is refused until the program chooses a target.
+    int targetUnbound;
     int clearRed, clearGreen, clearBlue;
     GpuSurface* renderTarget;
     GpuViewport viewport;

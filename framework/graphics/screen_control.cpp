@@ -52,12 +52,22 @@ int SetDrawRegion(int left, int top, int right, int bottom) {
     return 0;
 }
 
+// A graphic is drawn into through its texture's surface on the device
+// path and through its software image on the software path; a graphic made
+// on the other path has no such thing.
+static int CanBeDrawnInto(const GraphicRecord* graphic) {
+    const GraphicImage* image = graphic->image;
+    if (!image->format.drawable) return 0;
+    if (!g_Screen.direct3DInUse) return image->format.softwareImage;
+    return image->format.useTexture && image->tileCount > 0 && image->tiles[0].surface != nullptr;
+}
+
 int SetDrawTarget(int target) {
     ScreenControl* s = &g_ScreenControl;
     if (!g_Screen.started) return -1;
     if (!g_System.window.active) WaitWhileInactive();
     GraphicRecord* graphic = LookupGraphic(target);
-    if (graphic != nullptr && !graphic->image->format.drawable) return -1;
+    if (graphic != nullptr && !CanBeDrawnInto(graphic)) return -1;
     if (graphic == nullptr && (target > -2 || target < -5)) return -1;
 
     if (!g_Screen.direct3DInUse) SelectSoftwareDrawImage(graphic != nullptr ? &graphic->view : nullptr);
@@ -70,6 +80,7 @@ int SetDrawTarget(int target) {
         SetRenderTargetSurface(TargetSurface(graphic));
     }
     s->drawTarget = target;
+    s->targetUnbound = 0;
     if (target == -4 && g_System.window.mainWindow != nullptr) {
         OsSetTimer(g_System.window.mainWindow, FRONT_SCREEN_TIMER_ID, FRONT_SCREEN_PERIOD_MS);
     }
@@ -85,9 +96,16 @@ int SetDrawTarget(int target) {
     return 0;
 }
 
+void SelectDrawTargetAgain(void) {
+    if (SetDrawTarget(g_ScreenControl.drawTarget) == 0) return;
+    g_ScreenControl.targetUnbound = 1;
+    WriteLog("描画先のグラフィックに描画できなくなりました。描画先を選び直すまで描画しません\n");
+}
+
 int ClearDrawTarget(void) {
     ScreenControl* s = &g_ScreenControl;
     if (!g_Screen.started) return 0;
+    if (s->targetUnbound) return -1;
     if (!g_Screen.direct3DInUse) {
         ClearSoftwareDrawImage();
         return 0;

@@ -8,6 +8,10 @@
 
 enum { FRONT_SCREEN_TIMER_ID = 0x7FFF, FRONT_SCREEN_PERIOD_MS = 32 };
 
+// After a device rebuild: binds the draw target again; when it cannot be
+// drawn into any more, logs so and refuses drawing until the next
+// successful SetDrawTarget.
+void SelectDrawTargetAgain(void);
 // The front-screen timer's tick.
 int PresentFrontScreen(void);
 // 1 while the 320 x 240 picture is shown enlarged on a 640 x 480 screen.

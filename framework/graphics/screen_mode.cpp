@@ -115,7 +115,8 @@ int ChangeScreenMode(int width, int height, int colorBits, int forceFlag, int re
     LogOutdent();
     WriteLog("画面モード変更処理は正常に終了しました\n");
     PumpMessagesBody();
-    SetDrawTarget(target);
+    g_ScreenControl.drawTarget = target;
+    SelectDrawTargetAgain();
     return 0;
 }
 
@@ -157,7 +158,7 @@ int RestoreGraphicsDevice(void) {
             InitDeviceState();
             g_DrawSettings = settings;
         }
-        SetDrawTarget(g_ScreenControl.drawTarget);
+        SelectDrawTargetAgain();
         ReapplyDeviceState();
         for (int i = 0; i < 2; ++i) {
             ClearDrawTarget();

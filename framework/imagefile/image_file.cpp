@@ -16,7 +16,9 @@ int ImageFileError(const char* fileName, const char* reason) {
                           TextForLog(fileName, logName, LOG_NAME_SIZE));
 }
 
-int CreateFileImage(ImageData* image, int width, int height, int alpha, const char* fileName) {
+// The image of a file's picture with memory for its first rows only (the
+// size checks are the whole picture's); height is the picture's.
+static int CreateImageRows(ImageData* image, int width, int height, int rows, int alpha, const char* fileName) {
     memset(image, 0, sizeof(*image));
     if (width <= 0 || height <= 0) return ImageFileError(fileName, "画像の大きさが不正です");
     if (width > IMAGE_FILE_MAX_SIDE || height > IMAGE_FILE_MAX_SIDE ||
@@ -25,8 +27,36 @@ int CreateFileImage(ImageData* image, int width, int height, int alpha, const ch
     }
     ColorFormat format;
     (alpha ? InitArgb32ColorFormat : InitXrgb32ColorFormat)(&format);
-    if (CreateImageData(image, &format, width, height) != 0) return ImageFileError(fileName, "メモリの確保に失敗しました");
+    if (CreateImageData(image, &format, width, rows) != 0) return ImageFileError(fileName, "メモリの確保に失敗しました");
+    image->height = height;
     return 0;
+}
+
+int CreateFileImage(ImageData* image, int width, int height, int alpha, const char* fileName) {
+    return CreateImageRows(image, width, height, height, alpha, fileName);
+}
+
+// A JPEG's rows go into memory that grows with the rows decoded (doubling),
+// so that a header claiming more than its data decodes to takes no more
+// memory than the rows that came out.
+struct GrowingRows {
+    ImageData* image;
+    int rows;   // rows the memory holds
+};
+
+enum { FIRST_JPEG_ROWS = 64 };
+
+static uint32_t* JpegRowAt(void* context, int y) {
+    GrowingRows* grow = (GrowingRows*)context;
+    ImageData* image = grow->image;
+    if (y >= grow->rows) {
+        int rows = grow->rows * 2 < image->height ? grow->rows * 2 : image->height;
+        void* pixels = TrackedRealloc(image->pixels, image->pitch * rows, "", 0);
+        if (pixels == nullptr) return nullptr;
+        image->pixels = pixels;
+        grow->rows = rows;
+    }
+    return (uint32_t*)((uint8_t*)image->pixels + (size_t)y * image->pitch);
 }
 
 // PNG and JPEG go through the platform's decoders into an image of ours.
@@ -34,10 +64,11 @@ static int DecodeWithLibrary(int png, const void* data, size_t size, const char*
     ImageFileInfo info = {};
     int read = png ? ReadPngInfo(data, size, &info) : ReadJpegInfo(data, size, &info);
     if (read != 0) return ImageFileError(fileName, info.error);
-    if (CreateFileImage(image, info.width, info.height, info.hasAlpha, fileName) != 0) return -1;
-    uint32_t* pixels = (uint32_t*)image->pixels;
-    int decoded = png ? DecodePng(data, size, &info, pixels, image->pitch)
-                      : DecodeJpeg(data, size, &info, pixels, image->pitch);
+    int rows = png || info.height < FIRST_JPEG_ROWS ? info.height : FIRST_JPEG_ROWS;
+    if (CreateImageRows(image, info.width, info.height, rows, info.hasAlpha, fileName) != 0) return -1;
+    GrowingRows grow = {image, rows};
+    int decoded = png ? DecodePng(data, size, &info, (uint32_t*)image->pixels, image->pitch)
+                      : DecodeJpeg(data, size, &info, JpegRowAt, &grow);
     if (decoded != 0) {
         ReleaseImageData(image);
         return ImageFileError(fileName, info.error);

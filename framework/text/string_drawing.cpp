@@ -65,7 +65,7 @@ static int DrawCodePoints(int x, int y, const uint32_t* text, int count, uint32_
 }
 
 int DrawTextWithFont(int x, int y, const char* text, uint32_t color, int font, uint32_t edgeColor) {
-    if (!IsLibraryRunning()) return -1;
+    if (!IsLibraryRunning() || g_ScreenControl.targetUnbound) return -1;
     if (text == nullptr) return WriteLog(kNoText);
     if (text[0] == '\0' || g_ScreenControl.drawAreaEmpty) return 0;
     FontRecord* f = GetFontRecord(font);

@@ -529,7 +529,8 @@ int SetJoypadDeadZone(int zone);
 /// @}
 /// \name Screen
 /// Drawing goes to the draw target: the back screen, shown by
-/// PresentScreen(), the front screen, shown as it is drawn, or a graphic.
+/// PresentScreen(), the front screen, shown as it is drawn, or, while the
+/// framework draws in software (no drawing device), a graphic.
 /// @{
 
 /// Draw target: the back screen, shown by PresentScreen().
@@ -569,10 +570,16 @@ int GetPresentWait(void);
 
 /// Chooses where drawing goes. A target of another size than the last one
 /// resets the draw region to the whole target; one of the same size keeps it.
-/// \param target #ZV_SCREEN_BACK, #ZV_SCREEN_FRONT, or a graphic made with
-///        CreateBlankGraphic().
+/// When a rebuild of the screen (a mode change, a lost device) cannot draw
+/// into the graphic that is the target any more (it was deleted, or the
+/// rebuild moved from software onto the drawing device), a log line says
+/// so, and every drawing call and ClearDrawTarget() return -1 without
+/// drawing until SetDrawTarget() chooses a target again.
+/// \param target #ZV_SCREEN_BACK, #ZV_SCREEN_FRONT, or a graphic that can be
+///        drawn into: while the framework draws in software, any graphic made
+///        there; on the drawing device, none.
 /// \return 0, or -1 for a value that is neither a screen nor a graphic that
-///         can be drawn on, or before InitLibrary().
+///         can be drawn into, or before InitLibrary().
 int SetDrawTarget(int target);
 
 /// Clips all drawing to a rectangle of the draw target (right and bottom
@@ -582,8 +589,10 @@ int SetDrawTarget(int target);
 /// \return 0, or -1 when the draw target is not valid.
 int SetDrawRegion(int left, int top, int right, int bottom);
 
-/// Clears the draw region of the draw target to black.
-/// \return 0.
+/// Fills the whole draw target, whatever the draw region, with the clear
+/// color (black), and resets the depth buffer where there is one.
+/// \return 0, or -1 while the draw target could not be bound again after a
+///         rebuild (see SetDrawTarget()).
 int ClearDrawTarget(void);
 
 /// Shows the back screen in the window (scaled to the window, enlarged for
@@ -626,7 +635,8 @@ int SetCreateGraphicTransparentColor(uint32_t color);
 /// Makes an empty graphic.
 /// \param width width in pixels, 1 to 16384.
 /// \param height height in pixels, 1 to 16384 (64M pixels in all at most).
-/// \param flag ignored; pass 1 (a blank graphic can always be a draw target).
+/// \param flag ignored; pass 1. A blank graphic can be a draw target only
+///        while the framework draws in software (see SetDrawTarget()).
 /// \return a graphic handle, or -1 (with a log line for a size too large) for
 ///         a size out of range.
 int CreateBlankGraphic(int width, int height, int flag);
@@ -670,10 +680,13 @@ int DeleteAllGraphics(void);
 /// \return 0, or -1 for a handle that is neither.
 int GetGraphicSize(int handle, int* width, int* height);
 
-/// Fills a whole graphic with one color.
+/// Fills a whole graphic with one color, when it is one the drawing device
+/// can draw into. No graphic is that today: on the device and in software
+/// alike the call checks the handle and leaves the pixels as they are.
 /// \param handle the graphic.
 /// \param red,green,blue,alpha 0 to 255 each (values outside are clamped).
-/// \return 0, or -1 for a handle that is not a graphic.
+/// \return 0, or -1 for a handle that is not a graphic, or on the drawing
+///         device when it is gone.
 int FillGraphic(int handle, int red, int green, int blue, int alpha);
 
 /// Has the framework set an int to 1 when a graphic is deleted (by the

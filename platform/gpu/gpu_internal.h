@@ -136,6 +136,10 @@ struct GpuRasterVertex {
 // shading takes the colors of the first vertex.
 void GpuRasterTriangle(const GpuRasterState* state, const GpuRasterVertex* v0, const GpuRasterVertex* v1,
                        const GpuRasterVertex* v2);
+// A triangle with a corner millions of pixels out, cut to a box around the
+// target and drawn as the triangles left (GpuRasterTriangle passes them on);
+// one with a corner at infinity or NaN draws nothing.
+void GpuRasterFarTriangle(const GpuRasterState* state, const GpuRasterVertex* const* v);
 
 // Draws triangles (v[0], v[1], v[2]) and (v[3], v[4], v[5]) in one go when
 // they cover an upright rectangle the way a sprite's quad is cut (left-top,
@@ -183,12 +187,15 @@ void GpuAddSpanCounts(const GpuSpanCounts* counts);
 // Draws a call's triangles by calling draw with the state, or with the
 // state's clip cut into an upper and a lower band, one drawn on a worker
 // thread while the calling thread draws the other: the same pixels either
-// way. Small calls and small clips are not split. The worker's span counts
-// are added to the calling thread's.
+// way. Small calls and small clips are not split, nor calls that sample
+// their own target. A child after fork() starts a worker of its own; when
+// none can start, a call is drawn on the calling thread alone. The worker's
+// span counts are added to the calling thread's.
 typedef void (*GpuBandDraw)(const GpuRasterState* band, void* context);
 void GpuDrawInBands(const GpuRasterState* state, uint32_t triangles, GpuBandDraw draw, void* context);
 // GPU_BANDS_AUTO (the default) splits the calls whose pixels are costly
-// (a bilinear-filtered texture) when there are two processors or more;
+// (a bilinear-filtered texture) when the calling thread may run on two
+// processors or more (its affinity, not the machine's count);
 // GPU_BANDS_ONE draws on the calling thread only, GPU_BANDS_TWO splits every
 // call large enough. For cheap pixels the hand-over costs more processor
 // time than the second thread saves in wall time (bench/sprite_frame.cpp

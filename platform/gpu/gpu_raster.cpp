@@ -42,8 +42,8 @@ thread_local uint64_t g_straightSpans;
 thread_local uint64_t g_wideRows;
 
 constexpr int64_t SUBPIXEL = 256;   // vertex positions snap to 1/256 pixel
-// Coordinates beyond this many pixels are refused: the edge products must
-// stay inside 64 bits.
+// Triangles with coordinates beyond this many pixels are cut first
+// (gpu_far_triangles.cpp): the edge products must stay inside 64 bits.
 constexpr double COORDINATE_LIMIT = 4.0e6;
 
 // Attribute slots of the plane equations.
@@ -1449,7 +1449,10 @@ void GpuRasterTriangle(const GpuRasterState* state, const GpuRasterVertex* v0, c
     const GpuRasterVertex* v[3] = {v0, v1, v2};
     int64_t fx[3], fy[3];
     for (int i = 0; i < 3; ++i) {
-        if (!(std::fabs(v[i]->x) < COORDINATE_LIMIT) || !(std::fabs(v[i]->y) < COORDINATE_LIMIT)) return;
+        if (!(std::fabs(v[i]->x) < COORDINATE_LIMIT) || !(std::fabs(v[i]->y) < COORDINATE_LIMIT)) {
+            GpuRasterFarTriangle(state, v);
+            return;
+        }
         fx[i] = (int64_t)llrint((double)v[i]->x * SUBPIXEL);
         fy[i] = (int64_t)llrint((double)v[i]->y * SUBPIXEL);
     }

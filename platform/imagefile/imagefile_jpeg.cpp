@@ -25,19 +25,34 @@ void OnError(j_common_ptr common) {
     longjmp(errors->jump, 1);
 }
 
-// Warnings stay quiet, except a file that ends early: libjpeg would fill
-// the missing rows with grey and call the picture good.
+// Warnings stay quiet, except a file or a scan that ends early: libjpeg
+// would fill the missing rows with grey and call the picture good (and a
+// header would get all the rows it claims out of a few bytes).
 void OnMessage(j_common_ptr common, int level) {
-    if (level < 0 && common->err->msg_code == JWRN_JPEG_EOF) OnError(common);
+    int code = common->err->msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) OnError(common);
 }
 
 void OnOutput(j_common_ptr) {}
 
-// Every scan codes each 8 x 8 block of its components in one bit at the
-// least, and a block of the widest component covers at most 8 x 32 pixels.
+// A Huffman-coded scan codes each 8 x 8 block of its components in one bit
+// at the least, and a block of the widest component covers at most 8 x 32
+// pixels. Arithmetic coding can take less than a bit for a flat block.
 enum { MOST_PIXELS_PER_BYTE = 8 * 256 };
 
-int ReadJpeg(const void* data, size_t size, ImageFileInfo* info, uint32_t* pixels, int pitch) {
+// A file of several scans has the decoder keep the whole picture's
+// coefficients before the first row comes out; one scan goes row by row.
+// Only a file of several scans is bounded by its bytes, and only when
+// Huffman-coded (where the bound holds); the rows of any file are taken as
+// they are delivered, so a header alone costs no more than the rows its
+// data decodes to.
+int BoundBuffering(jpeg_decompress_struct* decoder, size_t size, ImageFileInfo* info) {
+    if (!jpeg_has_multiple_scans(decoder) || decoder->arith_code) return 0;
+    return ImageFileDataHolds(info, (uint64_t)info->width * (uint64_t)info->height,
+                              (uint64_t)size * MOST_PIXELS_PER_BYTE);
+}
+
+int ReadJpeg(const void* data, size_t size, ImageFileInfo* info, ImageFileRowAt rowAt, void* context) {
     if (!LooksLikeJpeg(data, size)) return ImageFileFail(info, "not a JPEG file");
     jpeg_decompress_struct decoder;
     JpegErrors errors;
@@ -53,15 +68,18 @@ int ReadJpeg(const void* data, size_t size, ImageFileInfo* info, uint32_t* pixel
     jpeg_create_decompress(&decoder);
     jpeg_mem_src(&decoder, (unsigned char*)data, (unsigned long)size);
     jpeg_read_header(&decoder, TRUE);
-    if (pixels == nullptr) {
+    if (rowAt == nullptr) {
         info->width = (int)decoder.image_width, info->height = (int)decoder.image_height, info->hasAlpha = 0;
+        int fits = ImageFileSizeFits(info) == 0 && BoundBuffering(&decoder, size, info) == 0;
         jpeg_destroy_decompress(&decoder);
-        if (ImageFileSizeFits(info) != 0) return -1;
-        return ImageFileDataHolds(info, (uint64_t)info->width * (uint64_t)info->height,
-                                  (uint64_t)size * MOST_PIXELS_PER_BYTE);
+        return fits ? 0 : -1;
     }
     if ((int)decoder.image_width != info->width || (int)decoder.image_height != info->height) {
         ImageFileFail(info, "picture changed size");
+        jpeg_destroy_decompress(&decoder);
+        return -1;
+    }
+    if (BoundBuffering(&decoder, size, info) != 0) {
         jpeg_destroy_decompress(&decoder);
         return -1;
     }
@@ -82,7 +100,12 @@ int ReadJpeg(const void* data, size_t size, ImageFileInfo* info, uint32_t* pixel
             jpeg_destroy_decompress(&decoder);
             return -1;
         }
-        uint32_t* out = (uint32_t*)((char*)pixels + (size_t)y * pitch);
+        uint32_t* out = rowAt(context, y);
+        if (out == nullptr) {
+            ImageFileFail(info, "no memory for the rows");
+            jpeg_destroy_decompress(&decoder);
+            return -1;
+        }
         const JSAMPLE* in = row[0];
         for (int x = 0; x < info->width; ++x, in += 3) {
             out[x] = 0xFF000000u | (uint32_t)in[0] << 16 | (uint32_t)in[1] << 8 | in[2];
@@ -101,10 +124,10 @@ int LooksLikeJpeg(const void* data, size_t size) {
 }
 
 int ReadJpegInfo(const void* data, size_t size, ImageFileInfo* info) {
-    return ReadJpeg(data, size, info, nullptr, 0);
+    return ReadJpeg(data, size, info, nullptr, nullptr);
 }
 
-int DecodeJpeg(const void* data, size_t size, ImageFileInfo* info, uint32_t* pixels, int pitch) {
-    if (pixels == nullptr || pitch < info->width * 4) return ImageFileFail(info, "no room for the pixels");
-    return ReadJpeg(data, size, info, pixels, pitch);
+int DecodeJpeg(const void* data, size_t size, ImageFileInfo* info, ImageFileRowAt rowAt, void* context) {
+    if (rowAt == nullptr) return ImageFileFail(info, "no room for the pixels");
+    return ReadJpeg(data, size, info, rowAt, context);
 }

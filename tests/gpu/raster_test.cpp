@@ -627,3 +627,40 @@ TEST_F(RasterTest, FurtherStagesReadTheirOwnTexturesAndCoordinates) {
         EXPECT_EQ(Pixel(x, 1), x < 4 ? alpha << 16 : alpha << 8) << x;
     }
 }
+
+// A quad reaching millions of pixels past the target still draws its
+// visible part: upright rectangles over a wrapped texture, each with an edge
+// beyond the rasterizer's integer reach, against the same rectangle with
+// that edge just within it (the edges are upright, so the covered pixels
+// and the texels per pixel are the same).
+TEST_F(RasterTest, QuadsReachingFarOutDrawTheirVisiblePart) {
+    Make(24, 12);
+    GpuTexture* texture = Texture(3, 2, {0xFF000011, 0xFF000022, 0xFF000033, 0xFF004400, 0xFF005500, 0xFF006600});
+    Stage0(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    GpuDeviceSetSamplerState(device_, 0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    GpuDeviceSetSamplerState(device_, 0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    struct Case {
+        const char* name;
+        float left, top, right, bottom;
+    };
+    const float far = 5.0e6f, near = 3.9e6f;
+    const Case cases[] = {
+        {"right", 2, 3, far, 9},   {"left", -far, 1, 20, 7},   {"below", 5, 2, 17, far},
+        {"above", 1, -far, 11, 10}, {"every side", -far, -far, far, far},
+    };
+    for (const Case& c : cases) {
+        auto draw = [&](float reach) {
+            auto pull = [&](float edge) { return edge == far ? reach : edge == -far ? -reach : edge; };
+            float l = pull(c.left), t = pull(c.top), r = pull(c.right), b = pull(c.bottom);
+            GpuDeviceClear(device_, 0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+            // Texel (x, y) on pixel (x, y) wherever the edges are, so that
+            // the coordinates stay small where the pixels are.
+            DrawTexturedQuad(texture, l, t, r - l, b - t, 0xFFFFFFFF, l / 3, t / 2, r / 3, b / 2);
+            return Pixels();
+        };
+        std::vector<uint32_t> within = draw(near);
+        std::vector<uint32_t> beyond = draw(far);
+        EXPECT_NE(std::count(within.begin(), within.end(), 0u), (long)within.size()) << c.name;
+        EXPECT_EQ(beyond, within) << c.name;
+    }
+}

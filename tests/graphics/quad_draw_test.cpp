@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -80,9 +81,12 @@ struct RectangleCase {
 };
 
 TEST_F(QuadDraw, ARectangularQuadFillsThePixelsOfTheStretchedDraw) {
-    // Enlarged, reduced, mirrored either way, and half outside the screen.
+    // Enlarged, reduced, mirrored either way, half outside the screen, and
+    // reaching millions of pixels out (the part on the screen is drawn).
     const RectangleCase cases[] = {
-        {10, 20, 74, 52}, {5, 5, 13, 9}, {74, 20, 10, 52}, {10, 52, 74, 20}, {-8, 470, 40, 500},
+        {10, 20, 74, 52},          {5, 5, 13, 9},          {74, 20, 10, 52},
+        {10, 52, 74, 20},          {-8, 470, 40, 500},     {100, 100, 5000100, 200},
+        {-5000000, 50, 300, 90},   {20, 30, 60, 6000000},  {-4500000, -4500000, 9000000, 9000000},
     };
     for (const RectangleCase& c : cases) {
         ClearDrawTarget();
@@ -304,3 +308,52 @@ TEST(QuadDrawSoftware, DrawsAreCheckedOnly) {
 }
 
 }  // namespace
+
+// Edges past the int range (a corner plus the size, a corner minus the
+// source offset, spans over 2^31) are worked out wider and clipped: the
+// part on the screen is drawn, nothing wraps around.
+TEST_F(QuadDraw, EdgesPastTheIntRangeAreClippedNotWrapped) {
+    const int most = INT_MAX, least = INT_MIN;
+    // Draws whose graphic shows: the pixels drawn, a rectangle of them and
+    // its color above and below its middle row.
+    struct Shown {
+        const char* name;
+        std::function<int()> draw;
+        int drawn, left, top, right, bottom;
+        uint32_t upper, lower;
+    };
+    const Shown shown[] = {
+        {"stretched over 2^32", [&] { return DrawGraphicStretched(least, 0, most, 16, quarters_, 0); }, 640 * 16, 0, 0,
+         640, 16, kGreen, kWhite},
+        {"part wider than int", [&] { return DrawGraphicPart(10, 10, 0, 0, most, most, quarters_, 0, 0); }, 16 * 16, 10,
+         10, 18, 26, kRed, kBlue},
+    };
+    for (const Shown& c : shown) {
+        ClearDrawTarget();
+        EXPECT_EQ(c.draw(), 0) << c.name;
+        FlushVertexBatch();
+        EXPECT_EQ(CountPixelsNot(0, 0, 640, 480, 0), c.drawn) << c.name;
+        int middle = (c.top + c.bottom) / 2;
+        EXPECT_EQ(CountPixelsNot(c.left, c.top, c.right, middle, c.upper), 0) << c.name;
+        EXPECT_EQ(CountPixelsNot(c.left, middle, c.right, c.bottom, c.lower), 0) << c.name;
+    }
+    // Draws whose graphic lies far off the screen.
+    struct Hidden {
+        const char* name;
+        std::function<int()> draw;
+    };
+    const Hidden hidden[] = {
+        {"at the right end", [&] { return DrawGraphicAt(most - 4, 0, quarters_, 0); }},
+        {"at the bottom end", [&] { return DrawGraphicAt(0, most - 4, quarters_, 0); }},
+        {"part from far left", [&] { return DrawGraphicPart(10, 10, least, 0, 16, 16, quarters_, 0, 0); }},
+        {"part from far up", [&] { return DrawGraphicPart(10, 10, 0, least + 1, 16, 16, quarters_, 0, 0); }},
+        {"mirrored part wider than int", [&] { return DrawGraphicPart(10, 10, 0, 0, most, 16, quarters_, 0, 1); }},
+        {"mirrored part from far right", [&] { return DrawGraphicPart(10, 10, most, 0, 16, 16, quarters_, 0, 1); }},
+    };
+    for (const Hidden& c : hidden) {
+        ClearDrawTarget();
+        EXPECT_EQ(c.draw(), 0) << c.name;
+        FlushVertexBatch();
+        EXPECT_EQ(CountPixelsNot(0, 0, 640, 480, 0), 0) << c.name;
+    }
+}

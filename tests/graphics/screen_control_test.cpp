@@ -318,21 +318,65 @@ TEST(ScreenControl, RestoreKeepsTheDrawAreaAndTheDrawingSettings) {
     EXPECT_EQ(CountPixelsNot(100, 100, 200, 150, 0xFFFFFF), 0);
 }
 
-TEST(ScreenControl, ARestoreThatReachesTheDeviceKeepsTheDrawingSettings) {
-    GpuTestSettings refuse = {};
-    refuse.refuseDevice = 1;
-    GpuSetTestSettings(&refuse);
-    StartedGraphics graphics;
-    ASSERT_EQ(graphics.initResult, 0);
-    ASSERT_EQ(g_Screen.direct3DInUse, 0);
+// Graphics started on the software path (the device refused), for the
+// rebuilds that reach the device.
+class RestoreOntoTheDevice : public ::testing::Test {
+protected:
+    struct RefuseDevice {
+        RefuseDevice() {
+            settings.refuseDevice = 1;
+            GpuSetTestSettings(&settings);
+        }
+        GpuTestSettings settings = {};
+    };
+    void SetUp() override {
+        ASSERT_EQ(graphics_.initResult, 0);
+        ASSERT_EQ(g_Screen.direct3DInUse, 0);
+    }
+    // Rebuilds with the device allowed again.
+    void Restore() {
+        GpuSetTestSettings(nullptr);
+        EXPECT_EQ(RestoreGraphicsDevice(), 0);
+        ASSERT_EQ(g_Screen.direct3DInUse, 1);
+    }
+    void TearDown() override { GpuSetTestSettings(nullptr); }
+    RefuseDevice refuse_;
+    StartedGraphics graphics_;
+};
+
+TEST_F(RestoreOntoTheDevice, KeepsTheDrawingSettings) {
     SetDrawTarget(-2);
     SetBlendMode(1, 100);
     SetDrawTint(10, 20, 30);
-    GpuSetTestSettings(nullptr);
-    EXPECT_EQ(RestoreGraphicsDevice(), 0);
-    ASSERT_EQ(g_Screen.direct3DInUse, 1);
+    ASSERT_NO_FATAL_FAILURE(Restore());
     EXPECT_EQ(g_DrawSettings.blendMode, 1);
     EXPECT_EQ(g_DrawSettings.diffuse, 0x640A141Eu);
+}
+
+// A graphic drawn into on the software path has nothing to draw into on the
+// device: after the rebuild its drawing is refused instead of landing on the
+// screen, until the program chooses a target again.
+TEST_F(RestoreOntoTheDevice, AGraphicTargetItCannotTakeRefusesDrawing) {
+    int graphic = CreateBlankGraphic(64, 64, 0);
+    ASSERT_NE(graphic, -1);
+    ASSERT_EQ(SetDrawTarget(graphic), 0);
+    ASSERT_NO_FATAL_FAILURE(Restore());
+    EXPECT_GE(FindLine(GraphicsLogLines(), "描画先のグラフィックに描画できなくなりました。描画先を選び直すまで描画しません"), 0);
+    EXPECT_EQ(g_ScreenControl.drawTarget, graphic);
+
+    int width = 0, height = 0;
+    std::vector<uint32_t> before = ReadBackBuffer(&width, &height);
+    EXPECT_EQ(DrawFilledBox(0, 0, 640, 480, 0xFFFFFF), -1);
+    EXPECT_EQ(DrawGraphicAt(0, 0, graphic, 0), -1);
+    EXPECT_EQ(DrawGraphicQuad(0, 0, 64, 0, 0, 64, 64, 64, graphic, 0), -1);
+    EXPECT_EQ(ClearDrawTarget(), -1);
+    FlushVertexBatch();
+    EXPECT_EQ(ReadBackBuffer(&width, &height), before);
+    EXPECT_EQ(SetDrawTarget(graphic), -1) << "no graphic can be drawn into on the device";
+
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+    EXPECT_EQ(DrawFilledBox(0, 0, 640, 480, 0xFFFFFF), 0);
+    EXPECT_EQ(ClearDrawTarget(), 0);
 }
 
 TEST(ScreenControl, ChangeScreenModeRebuildsAndLogs) {

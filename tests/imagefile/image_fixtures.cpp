@@ -158,7 +158,7 @@ std::string MakePng(int width, int height, int colorType, const std::vector<uint
     return out;
 }
 
-std::string MakeJpeg(int width, int height, int components, const std::vector<uint32_t>& pixels) {
+std::string MakeJpeg(int width, int height, int components, const std::vector<uint32_t>& pixels, JpegCoding coding) {
     jpeg_compress_struct encoder;
     jpeg_error_mgr errors;
     encoder.err = jpeg_std_error(&errors);
@@ -172,6 +172,8 @@ std::string MakeJpeg(int width, int height, int components, const std::vector<ui
     encoder.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
     jpeg_set_defaults(&encoder);
     jpeg_set_quality(&encoder, 100, TRUE);
+    encoder.arith_code = coding == JPEG_ARITHMETIC;
+    if (coding == JPEG_PROGRESSIVE) jpeg_simple_progression(&encoder);
     for (int i = 0; i < encoder.num_components; ++i) {
         encoder.comp_info[i].h_samp_factor = 1;
         encoder.comp_info[i].v_samp_factor = 1;

@@ -29,6 +29,8 @@ std::string MakeTga(int type, int depth, int descriptor, int width, int height, 
 std::string MakePng(int width, int height, int colorType, const std::vector<uint32_t>& pixels,
                     const std::vector<uint32_t>& palette = {}, bool interlaced = false);
 // Quality 100 without chroma subsampling; components 1 (grey from blue) or 3.
-std::string MakeJpeg(int width, int height, int components, const std::vector<uint32_t>& pixels);
+enum JpegCoding { JPEG_HUFFMAN, JPEG_ARITHMETIC, JPEG_PROGRESSIVE };
+std::string MakeJpeg(int width, int height, int components, const std::vector<uint32_t>& pixels,
+                     JpegCoding coding = JPEG_HUFFMAN);
 
 }  // namespace imagefixtures

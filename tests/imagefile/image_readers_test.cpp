@@ -116,6 +116,17 @@ std::vector<KnownPicture> KnownPictures() {
     }
     pictures.push_back({"JPEG color", MakeJpeg(16, 16, 3, quads), 16, 16, false, Opaque(quads), 3});
     pictures.push_back({"JPEG grey", MakeJpeg(16, 16, 1, levels), 16, 16, false, Grey(levels), 2});
+    pictures.push_back({"JPEG progressive", MakeJpeg(16, 16, 3, quads, imagefixtures::JPEG_PROGRESSIVE), 16, 16, false,
+                        Opaque(quads), 3});
+    // Flat and arithmetic-coded: far fewer bytes than one bit per block.
+    std::vector<uint32_t> flat(800 * 600, 0x5A7896);
+    std::string arithmetic = MakeJpeg(800, 600, 3, flat, imagefixtures::JPEG_ARITHMETIC);
+    EXPECT_LT(arithmetic.size(), 800u * 600u / 2048u);
+    pictures.push_back({"JPEG flat, arithmetic-coded", arithmetic, 800, 600, false, Opaque(flat), 2});
+    // Taller than the rows the decoding starts with: bands of grey down.
+    std::vector<uint32_t> bands;
+    for (int y = 0; y < 300; ++y) bands.insert(bands.end(), 8, uint32_t(y / 8 * 6));
+    pictures.push_back({"JPEG tall", MakeJpeg(8, 300, 1, bands), 8, 300, false, Grey(bands), 2});
     return pictures;
 }
 

@@ -14,6 +14,21 @@
 
 namespace {
 
+// Rows at a pitch in the test's memory, counted as the JPEG decoder asks
+// for them.
+struct PitchedRows {
+    uint32_t* pixels;
+    int pitch;
+    int asked;
+};
+
+uint32_t* PitchedRowAt(void* context, int y) {
+    PitchedRows* rows = (PitchedRows*)context;
+    EXPECT_EQ(y, rows->asked) << "rows are asked for in order";
+    ++rows->asked;
+    return (uint32_t*)((char*)rows->pixels + (size_t)y * rows->pitch);
+}
+
 TEST(PlatformImageFile, RowsLandAtThePitchGiven) {
     const std::vector<uint32_t> argb = {0x80FF0000, 0x00000000, 0xFF123456, 0x7F00FF00, 0xFFFFFFFF, 0x01020304};
     std::string png = imagefixtures::MakePng(3, 2, PNG_COLOR_TYPE_RGBA, argb);
@@ -40,7 +55,9 @@ TEST(PlatformImageFile, RowsLandAtThePitchGiven) {
     EXPECT_EQ(info.height, 9);
     EXPECT_EQ(info.hasAlpha, 0);
     std::vector<uint32_t> pixels(13 * 9, 0xDEADBEEF);
-    ASSERT_EQ(DecodeJpeg(jpeg.data(), jpeg.size(), &info, pixels.data(), 13 * 4), 0) << info.error;
+    PitchedRows at = {pixels.data(), 13 * 4, 0};
+    ASSERT_EQ(DecodeJpeg(jpeg.data(), jpeg.size(), &info, PitchedRowAt, &at), 0) << info.error;
+    EXPECT_EQ(at.asked, 9);
     for (int y = 0; y < 9; ++y) {
         for (int x = 0; x < 12; ++x) EXPECT_NEAR(int(pixels[y * 13 + x] & 0xFF), 0x80, 2);
         EXPECT_EQ(pixels[y * 13 + 12], 0xDEADBEEF);
@@ -79,10 +96,11 @@ std::string PngClaiming(int width, int height, size_t length) {
 }
 
 // The JPEG with its frame header claiming width x height.
-std::string JpegClaiming(int width, int height) {
-    std::string jpeg = imagefixtures::MakeJpeg(8, 8, 1, std::vector<uint32_t>(64, 0));
+std::string JpegClaiming(int width, int height, imagefixtures::JpegCoding coding = imagefixtures::JPEG_HUFFMAN) {
+    std::string jpeg = imagefixtures::MakeJpeg(8, 8, 1, std::vector<uint32_t>(64, 0), coding);
     for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
-        if (uint8_t(jpeg[i]) == 0xFF && uint8_t(jpeg[i + 1]) == 0xC0) {
+        // The baseline or the progressive frame header.
+        if (uint8_t(jpeg[i]) == 0xFF && (uint8_t(jpeg[i + 1]) == 0xC0 || uint8_t(jpeg[i + 1]) == 0xC2)) {
             jpeg[i + 5] = char(height >> 8), jpeg[i + 6] = char(height);
             jpeg[i + 7] = char(width >> 8), jpeg[i + 8] = char(width);
             break;
@@ -96,9 +114,21 @@ TEST(PlatformImageFile, AHeaderAloneCannotClaimMorePixelsThanItsBytesHold) {
     std::string png = PngClaiming(8192, 8192, 109);
     EXPECT_EQ(ReadPngInfo(png.data(), png.size(), &info), -1);
     EXPECT_EQ(std::string(info.error), "picture larger than its data");
+    // A JPEG of one scan is read row by row: its rows are asked for only
+    // as its data decodes to them.
     std::string jpeg = JpegClaiming(8192, 8192);
     info = {};
-    EXPECT_EQ(ReadJpegInfo(jpeg.data(), jpeg.size(), &info), -1);
+    ASSERT_EQ(ReadJpegInfo(jpeg.data(), jpeg.size(), &info), 0) << info.error;
+    std::vector<uint32_t> row(8192 * 8);
+    PitchedRows at = {row.data(), 0, 0};
+    EXPECT_EQ(DecodeJpeg(jpeg.data(), jpeg.size(), &info, PitchedRowAt, &at), -1);
+    EXPECT_NE(std::string(info.error), "");
+    EXPECT_LE(at.asked, 8) << "no more than the first row of blocks";
+    // One of several scans is held whole by the decoder before its first
+    // row: that one is refused by its bytes.
+    std::string progressive = JpegClaiming(8192, 8192, imagefixtures::JPEG_PROGRESSIVE);
+    info = {};
+    EXPECT_EQ(ReadJpegInfo(progressive.data(), progressive.size(), &info), -1);
     EXPECT_EQ(std::string(info.error), "picture larger than its data");
     // Pictures whose bytes do hold them keep their size.
     std::string flat = imagefixtures::MakePng(2048, 2048, PNG_COLOR_TYPE_GRAY, std::vector<uint32_t>(2048 * 2048, 0));
