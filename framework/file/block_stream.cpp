@@ -49,19 +49,24 @@ void Put(BlockStream* s, unsigned char byte) {
 
 // Copies length bytes from distance back, in runs that neither wrap the ring
 // nor reach bytes the same run writes; run by run this equals a byte-by-byte
-// copy. The window is larger than any distance, so the source is still there.
+// copy. What the copy has written repeats its source with the distance as
+// period, so a later run may read from any multiple of the distance that
+// stays inside the source and the bytes written: runs double in length, as
+// in the whole decoder. The window is larger than any such reach.
 void CopyBack(BlockStream* s, uint32_t distance, uint32_t length) {
     const uint32_t size = s->windowSize;
-    while (length > 0) {
-        uint32_t from = s->windowHead >= distance ? s->windowHead - distance : s->windowHead + size - distance;
-        uint32_t run = length < distance ? length : distance;
+    uint32_t reach = distance, written = 0;
+    while (written < length) {
+        uint32_t from = s->windowHead >= reach ? s->windowHead - reach : s->windowHead + size - reach;
+        uint32_t run = length - written < reach ? length - written : reach;
         if (run > size - from) run = size - from;
         if (run > size - s->windowHead) run = size - s->windowHead;
         std::memmove(s->window + s->windowHead, s->window + from, run);
         s->windowHead += run;
         if (s->windowHead == size) s->windowHead = 0;
         s->made += run;
-        length -= run;
+        written += run;
+        reach = (distance + written) / distance * distance;
     }
 }
 

@@ -36,9 +36,10 @@ int ReadAll(const Bytes& stream, int piece, Bytes* out, int failAt = -1) {
     BlockStream decoder;
     out->clear();
     if (OpenBlockStream(&decoder, Fetch, &source, uint32_t(stream.size())) != 0) return -1;
-    std::vector<unsigned char> buffer(size_t(piece));
+    Bytes buffer(static_cast<size_t>(piece));
     int got;
-    while ((got = ReadBlockStream(&decoder, buffer.data(), piece)) > 0) out->insert(out->end(), buffer.begin(), buffer.begin() + got);
+    while ((got = ReadBlockStream(&decoder, buffer.data(), piece)) > 0)
+        out->insert(out->end(), buffer.begin(), buffer.begin() + got);
     CloseBlockStream(&decoder);
     return got;
 }

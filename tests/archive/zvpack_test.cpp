@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "archive_fixture.h"
@@ -91,7 +92,7 @@ TEST(ZvpackCommand, HelpSucceedsAndWrongArgumentsSayWhat) {
     std::filesystem::create_directories("game");
     auto run = ZvpackApart;
     std::string out, err;
-    for (const char* help : {"--help", "-h", "help"}) {
+    for (const char* help : {"--help", "-h", "help", "list --help", "extract -h", "verify --help", "create --help"}) {
         SCOPED_TRACE(help);
         EXPECT_EQ(run(help, &out, &err), 0);
         EXPECT_EQ(out.rfind("usage: zvpack create", 0), 0u) << out;
@@ -118,7 +119,7 @@ TEST(ZvpackCommand, HelpSucceedsAndWrongArgumentsSayWhat) {
     // A missing archive is told apart from a file that is not one.
     zt::WriteFileBytes("NOT.ZVA", "text");
     EXPECT_EQ(run("list MISSING.ZVA", &out, &err), 1);
-    EXPECT_EQ(err, "zvpack: cannot open MISSING.ZVA: No such file or directory\n");
+    EXPECT_EQ(err, "zvpack: MISSING.ZVA does not exist\n");
     EXPECT_EQ(run("verify NOT.ZVA", &out, &err), 1);
     EXPECT_EQ(err, "zvpack: NOT.ZVA is not a readable archive\n");
 }
@@ -265,6 +266,77 @@ TEST(ZvpackCommand, CreateRefusesPathsTheReaderCannotAddress) {
     zt::WriteFileBytes("game/\xE3\x81\x82/a.txt", "a");
     EXPECT_EQ(Zvpack("create game GAME.ZVA", &output), 0) << output;
     EXPECT_EQ(Zvpack("verify GAME.ZVA game", &output), 0) << output;
+}
+
+// The exit code of zvpack run for at most 30 seconds (124 when it hangs), with
+// standard output and error together in output.
+int ZvpackWithin30s(const std::string& arguments, std::string* output) {
+    std::string command = "timeout 30 " + zt::BuildDir() + "/tools/zvpack/zvpack " + arguments + " > out.txt 2>&1";
+    int status = std::system(command.c_str());
+    *output = zt::ReadFileBytes("out.txt");
+    return WEXITSTATUS(status);
+}
+
+TEST(ZvpackCommand, RefusesAnArchiveOrListThatIsNotARegularFile) {
+    zt::ScopedTempDir dir;
+    ASSERT_EQ(mkfifo("FIFO.ZVA", 0644), 0);
+    std::string output;
+    for (const char* command : {"list FIFO.ZVA", "verify FIFO.ZVA", "extract FIFO.ZVA copy"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(ZvpackWithin30s(command, &output), 1) << output;
+        EXPECT_EQ(output, "zvpack: FIFO.ZVA is not a regular file\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists("copy"));
+
+    // The list beside a sound archive: a link to an endless device, a FIFO,
+    // and a file longer than a list of its one member can be.
+    std::filesystem::create_directories("game");
+    zt::WriteFileBytes("game/a.txt", "a");
+    ASSERT_EQ(Zvpack("create game GAME.ZVA"), 0);
+    const std::string list = zt::ReadFileBytes("GAME.ZVA.sums");
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& list);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a link to /dev/zero", [](const std::string&) { std::filesystem::create_symlink("/dev/zero", "GAME.ZVA.sums"); },
+         "zvpack: GAME.ZVA.sums is not a regular file\n"},
+        {"a FIFO", [](const std::string&) { ASSERT_EQ(mkfifo("GAME.ZVA.sums", 0644), 0); },
+         "zvpack: GAME.ZVA.sums is not a regular file\n"},
+        {"too long for one member",
+         [](const std::string& list) { zt::WriteFileBytes("GAME.ZVA.sums", list + std::string(2000, '\n')); },
+         "zvpack: GAME.ZVA.sums is larger than a checksum list of 1 files can be\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove("GAME.ZVA.sums");
+        c.make(list);
+        for (const char* command : {"verify GAME.ZVA", "extract GAME.ZVA copy"}) {
+            EXPECT_EQ(ZvpackWithin30s(command, &output), 1) << command << "\n" << output;
+            EXPECT_NE(output.find(c.message), std::string::npos) << command << "\n" << output;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists("copy/a.txt"));
+}
+
+// A running game holds its archive without sharing; the commands say so
+// instead of calling the archive unreadable.
+TEST(ZvpackCommand, SaysWhenARunningGameHoldsTheArchive) {
+    zt::ScopedTempDir dir;
+    std::filesystem::create_directories("game");
+    zt::WriteFileBytes("game/a.txt", "a");
+    ASSERT_EQ(Zvpack("create game GAME.ZVA"), 0);
+    Archive held = {};
+    ASSERT_EQ(OpenArchiveFile(&held, "GAME.ZVA", nullptr), 0);
+    std::string output;
+    for (const char* command : {"list GAME.ZVA", "verify GAME.ZVA", "extract GAME.ZVA copy"}) {
+        EXPECT_EQ(Zvpack(command, &output), 1) << command;
+        EXPECT_EQ(output, "zvpack: GAME.ZVA is held by another program (a running game?); close it and try again\n")
+            << command;
+    }
+    CloseArchive(&held);
+    EXPECT_EQ(Zvpack("list GAME.ZVA", &output), 0) << output;
 }
 
 }  // namespace

@@ -158,7 +158,15 @@ int ReadSource(const std::string& path, std::vector<unsigned char>* data, std::s
         return -1;
     }
     struct stat info;
-    if (fstat(fd, &info) == 0 && info.st_size > 0 && info.st_size <= off_t(INT_MAX)) data->reserve(size_t(info.st_size));
+    // Refused from its size before a byte of it is read; the reading below
+    // still stops at the limit should the file grow meanwhile.
+    off_t size = fstat(fd, &info) == 0 ? info.st_size : 0;
+    if (size > off_t(INT_MAX)) {
+        close(fd);
+        *error = "larger than 2 GiB - 1 bytes: " + path;
+        return -1;
+    }
+    if (size > 0) data->reserve(size_t(size));
     unsigned char buffer[1 << 16];
     int result = 0;
     for (;;) {

@@ -116,7 +116,12 @@ int CollectBelow(Collector* c, const std::string& disk, const std::string& prefi
 int CollectDirectory(const std::string& root, std::vector<PackEntry>* entries, std::string* error) {
     struct stat info;
     Collector c{RealPath(root), {}, entries, error};
-    if (stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || c.root.empty()) {
+    int found = stat(root.c_str(), &info) == 0;
+    if (!found && errno == ENOENT) {
+        *error = root + " does not exist";
+        return -1;
+    }
+    if (!found || !S_ISDIR(info.st_mode) || c.root.empty()) {
         *error = "not a directory: " + root;
         return -1;
     }
