@@ -75,14 +75,33 @@ TEST(ZvpackCommand, FastLevelAndThreads) {
     EXPECT_LE(fs::file_size("ONE.ZVA"), fs::file_size("FAST.ZVA"));
 }
 
+// Every clash is named with its directory, so that one run shows them all.
 TEST(ZvpackCommand, RefusesNamesThatDifferOnlyInCase) {
+    zt::ScopedTempDir dir;
+    std::filesystem::create_directories("game/SE/deep");
+    zt::WriteFileBytes("game/a.txt", "1");
+    zt::WriteFileBytes("game/A.TXT", "2");
+    zt::WriteFileBytes("game/SE/deep/x.wav", "3");
+    zt::WriteFileBytes("game/SE/deep/X.WAV", "4");
+    std::string output;
+    EXPECT_EQ(Zvpack("create game GAME.ZVA", &output), 1);
+    EXPECT_EQ(output, "zvpack: names differ only in case: SE/deep/X.WAV and SE/deep/x.wav; A.TXT and a.txt\n");
+    EXPECT_FALSE(std::filesystem::exists("GAME.ZVA"));
+}
+
+// A value may follow -j and -v directly, as most tools take it.
+TEST(ZvpackCommand, TakesOptionValuesJoinedToTheLetter) {
     zt::ScopedTempDir dir;
     std::filesystem::create_directories("game");
     zt::WriteFileBytes("game/a.txt", "1");
-    zt::WriteFileBytes("game/A.TXT", "2");
     std::string output;
-    EXPECT_EQ(Zvpack("create game GAME.ZVA", &output), 1);
-    EXPECT_NE(output.find("differ only in case"), std::string::npos) << output;
+    EXPECT_EQ(Zvpack("create -j1 -v1 game GAME.ZVA", &output), 0) << output;
+    std::string file = zt::ReadFileBytes("GAME.ZVA");
+    Bytes image(file.begin(), file.end());
+    Unscramble(&image, PACK_DEFAULT_KEY);
+    EXPECT_EQ(image[2] | image[3] << 8, 1) << "the version -v1 asked for";
+    EXPECT_EQ(Zvpack("create -j0 game BAD.ZVA", &output), 2);
+    EXPECT_EQ(output.rfind("zvpack: -j takes a number from 1 to 256, not \"0\"\n", 0), 0u) << output;
 }
 
 // --help answers on standard output with success; wrong arguments get a line
@@ -120,6 +139,8 @@ TEST(ZvpackCommand, HelpSucceedsAndWrongArgumentsSayWhat) {
     zt::WriteFileBytes("NOT.ZVA", "text");
     EXPECT_EQ(run("list MISSING.ZVA", &out, &err), 1);
     EXPECT_EQ(err, "zvpack: MISSING.ZVA does not exist\n");
+    EXPECT_EQ(run("create nothere G.ZVA", &out, &err), 1);
+    EXPECT_EQ(err, "zvpack: nothere does not exist\n");
     EXPECT_EQ(run("verify NOT.ZVA", &out, &err), 1);
     EXPECT_EQ(err, "zvpack: NOT.ZVA is not a readable archive\n");
 }
