@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "block_encoder.h"
+#include "decode_helper.h"
 #include "framework/file/block_codec.h"
 #include "framework/file/block_stream.h"
 
@@ -44,15 +45,7 @@ int ReadAll(const Bytes& stream, int piece, Bytes* out, int failAt = -1) {
     return got;
 }
 
-Bytes Stream(uint32_t decodedSize, unsigned char escape, const Bytes& tokens) {
-    Bytes s;
-    uint32_t size = uint32_t(tokens.size() + 9);
-    for (int k = 0; k < 4; k++) s.push_back(static_cast<unsigned char>(decodedSize >> (8 * k)));
-    for (int k = 0; k < 4; k++) s.push_back(static_cast<unsigned char>(size >> (8 * k)));
-    s.push_back(escape);
-    s.insert(s.end(), tokens.begin(), tokens.end());
-    return s;
-}
+using codectest::Stream;
 
 Bytes RandomBytes(size_t n, uint32_t seed, unsigned char avoid) {
     Bytes b(n);

@@ -34,6 +34,13 @@ std::string LastLine(const std::string& text) {
     return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
 }
 
+// A notes.txt from before in the destination, which a failed extract must
+// leave as it is.
+void PlaceOlderNotes() {
+    fs::create_directories("copy");
+    zt::WriteFileBytes("copy/notes.txt", "older notes");
+}
+
 // Every name below path, so that a temporary file left behind shows.
 std::vector<std::string> Tree(const std::string& path) {
     std::vector<std::string> names;
@@ -68,9 +75,7 @@ TEST(ZvpackExtract, ChecksEveryMemberAgainstTheListAndSaysWhenThereIsNone) {
               "GAME.ZVA: 3 files (50013 bytes) and 1 directories extracted into good; every file matches GAME.ZVA.sums");
 
     AlterNotes("GAME.ZVA");
-    // An older notes.txt in the destination stays as it was.
-    fs::create_directories("copy");
-    zt::WriteFileBytes("copy/notes.txt", "older notes");
+    PlaceOlderNotes();
     EXPECT_EQ(ZvpackApart("extract GAME.ZVA copy", &out, &err), 1) << err;
     EXPECT_NE(out.find("checksum differs, not extracted: notes.txt\n"), std::string::npos) << out;
     EXPECT_EQ(LastLine(out), "GAME.ZVA: 2 files (13 bytes) and 1 directories extracted into copy; 1 members failed "
@@ -126,8 +131,7 @@ TEST(ZvpackExtract, AMemberThatFailsHalfWayLeavesTheOldFileWhole) {
     zt::WriteFileBytes("GAME.ZVA", std::string(image.begin(), image.end()));
     fs::remove("GAME.ZVA.sums");
 
-    fs::create_directories("copy");
-    zt::WriteFileBytes("copy/notes.txt", "older notes");
+    PlaceOlderNotes();
     std::string out, err;
     EXPECT_EQ(ZvpackApart("extract GAME.ZVA copy", &out, &err), 1);
     EXPECT_NE(err.find("refused \"notes.txt\": compressed stream is damaged"), std::string::npos) << err;
@@ -141,8 +145,7 @@ TEST(ZvpackExtract, AWriteThatFailsIsReportedWithTheMembersName) {
     zt::ScopedTempDir dir;
     MakeGame();
     ASSERT_EQ(Zvpack("create game GAME.ZVA"), 0);
-    fs::create_directories("copy");
-    zt::WriteFileBytes("copy/notes.txt", "older notes");
+    PlaceOlderNotes();
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
