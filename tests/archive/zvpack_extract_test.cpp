@@ -129,12 +129,12 @@ TEST(ZvpackExtract, AMemberThatFailsHalfWayLeavesTheOldFileWhole) {
     Put32(&image, stream + 4, Get32(image, stream + 4) - 3);
     Unscramble(&image, PACK_DEFAULT_KEY);
     zt::WriteFileBytes("GAME.ZVA", std::string(image.begin(), image.end()));
-    fs::remove("GAME.ZVA.sums");
 
     PlaceOlderNotes();
     std::string out, err;
     EXPECT_EQ(ZvpackApart("extract GAME.ZVA copy", &out, &err), 1);
     EXPECT_NE(err.find("refused \"notes.txt\": compressed stream is damaged"), std::string::npos) << err;
+    EXPECT_EQ(out.find("not in the archive"), std::string::npos) << "it is in the archive, damaged\n" << out;
     EXPECT_EQ(zt::ReadFileBytes("copy/notes.txt"), "older notes");
     EXPECT_EQ(Tree("copy"), (std::vector<std::string>{"copy/SE", "copy/SE/bell.txt", "copy/check.txt", "copy/notes.txt"}));
 }

@@ -114,6 +114,7 @@ int ExtractFile(Archive* archive, int parent, const std::string& name, const std
     });
     if (close(fd) != 0 && read == 0 && writeError == 0) writeError = errno;
     int result = read == 0 && writeError == 0 ? 0 : -1;
+    if (result != 0) ForgetMemberSum(sums, member.path);
     if (writeError != 0)
         std::fprintf(stderr, "zvpack: cannot write %s: %s\n", Printable(shownDestination + "/" + member.path).c_str(),
                      std::strerror(writeError));
@@ -146,11 +147,7 @@ int ExtractCommand(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     const std::string sumsPath = SumsPathFor(argv[0]);
     SumsCheck sums = {};
-    auto opened = [&](uint32_t members) {
-        int loaded = LoadSumsFile(sumsPath, members, &sums.listed);
-        sums.present = loaded == 1;
-        return loaded < 0 ? -1 : 0;
-    };
+    auto opened = [&](uint32_t members) { return LoadSumsCheck(sumsPath, members, &sums); };
     // The destination is made once the archive has opened, not for a file
     // that is not one.
     int destination = -1;

@@ -72,11 +72,7 @@ int VerifyCommand(int argc, char** argv) {
         differences++;
     };
     // The list, bounded by the members the archive holds, once it is open.
-    auto opened = [&](uint32_t members) {
-        int loaded = LoadSumsFile(sumsPath, members, &sums.listed);
-        sums.present = loaded == 1;
-        return loaded < 0 ? -1 : 0;
-    };
+    auto opened = [&](uint32_t members) { return LoadSumsCheck(sumsPath, members, &sums); };
     // The member's CRC-32 against the list, when there is one.
     auto checkSum = [&](const WalkedMember& member, uint32_t crc) {
         if (!sums.present) return;
@@ -92,6 +88,7 @@ int VerifyCommand(int argc, char** argv) {
             return 0;
         });
         if (result == 0) checkSum(member, crc);
+        else ForgetMemberSum(&sums, member.path);
         return result;
     };
     auto visit = [&](Archive* archive, const WalkedMember& member) {
@@ -108,7 +105,10 @@ int VerifyCommand(int argc, char** argv) {
         int same = entry.directory == member.directory;
         if (same && !member.directory) {
             uint32_t crc = 0;
-            if (SameAsFile(archive, member, entry.source, &same, &crc) != 0) return -1;
+            if (SameAsFile(archive, member, entry.source, &same, &crc) != 0) {
+                ForgetMemberSum(&sums, member.path);
+                return -1;
+            }
             checkSum(member, crc);
         } else if (!member.directory && readBack(archive, member) != 0) {
             return -1;

@@ -172,6 +172,14 @@ int LoadSumsFile(const std::string& path, uint32_t files, std::map<std::string, 
     return 1;
 }
 
+int LoadSumsCheck(const std::string& path, uint32_t files, SumsCheck* check) {
+    int loaded = LoadSumsFile(path, files, &check->listed);
+    check->present = loaded == 1;
+    return loaded < 0 ? -1 : 0;
+}
+
+void ForgetMemberSum(SumsCheck* check, const std::string& path) { check->listed.erase(path); }
+
 SumVerdict CheckMemberSum(SumsCheck* check, const std::string& path, uint32_t size, uint32_t crc) {
     auto listed = check->listed.find(path);
     if (listed == check->listed.end()) {

@@ -51,7 +51,14 @@ struct SumsCheck {
 
 enum SumVerdict { SUM_MATCHES, SUM_DIFFERS, SUM_NOT_LISTED };
 
+// LoadSumsFile into a check: 0 (present says whether there was a list), or
+// -1 (said) when the list is there but cannot be used.
+int LoadSumsCheck(const std::string& path, uint32_t files, SumsCheck* check);
+
 SumVerdict CheckMemberSum(SumsCheck* check, const std::string& path, uint32_t size, uint32_t crc);
+// A member that could not be read whole: its line is neither matched nor
+// left over as one whose member is missing.
+void ForgetMemberSum(SumsCheck* check, const std::string& path);
 
 // 1 when the list describes another archive rather than damage to this one:
 // not one member matches it, and names or sizes disagree as well (damage to
