@@ -56,7 +56,7 @@ int VerifyCommand(int argc, char** argv) {
     std::map<std::string, const PackEntry*> onDisk;
     if (argc == 2) {
         std::string error;
-        if (CollectDirectory(argv[1], &entries, &error) != 0) {
+        if (CollectDirectory(argv[1], &entries, &error, 0) != 0) {
             std::fprintf(stderr, "zvpack: %s\n", Printable(error).c_str());
             return 1;
         }
