@@ -1,12 +1,13 @@
 // verify and extract read a member in bounded pieces: a small archive whose
-// one member decodes to hundreds of megabytes is read back in a few tens of
-// megabytes (the back-reference window and the pieces), not in its size.
+// one member decodes to hundreds of megabytes is read back in the memory of
+// one of 16 MiB (the back-reference window and the pieces), not in its size.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -65,27 +66,38 @@ Finished RunZvpack(const std::vector<std::string>& arguments) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
 }
 
-const long PEAK_LIMIT_KB = 96 * 1024;
+// The peak of a command on a member of about 16 MiB and on a much larger
+// one: reading in pieces, the larger costs no more than a few pieces more.
+// Compared rather than absolute, so that a sanitizer's own memory does not count.
+const long GROWTH_LIMIT_KB = 8 * 1024;
+
+long PeakFor(const std::string& command, uint32_t references, uint32_t* size) {
+    Bytes image = RepeatArchive(references, size);
+    zt::WriteFileBytes("BIG.ZVA", std::string(image.begin(), image.end()));
+    std::filesystem::remove_all("copy");
+    Finished run = RunZvpack(command == "verify" ? std::vector<std::string>{"verify", "BIG.ZVA"}
+                                                 : std::vector<std::string>{"extract", "BIG.ZVA", "copy"});
+    EXPECT_EQ(run.exitCode, 0) << command << " of " << *size << " bytes";
+    return run.peakKilobytes;
+}
 
 TEST(ZvpackMemory, VerifyReadsAHalfGigabyteMemberInBoundedMemory) {
     zt::ScopedTempDir dir;
-    uint32_t size = 0;
-    Bytes image = RepeatArchive(65536, &size);
-    zt::WriteFileBytes("BIG.ZVA", std::string(image.begin(), image.end()));
-    ASSERT_GT(size, 500u << 20);
-    Finished run = RunZvpack({"verify", "BIG.ZVA"});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_LT(run.peakKilobytes, PEAK_LIMIT_KB) << "for a member of " << size << " bytes";
+    uint32_t small = 0, large = 0;
+    long smallPeak = PeakFor("verify", 2048, &small);
+    long largePeak = PeakFor("verify", 65536, &large);
+    ASSERT_GT(large, 500u << 20);
+    EXPECT_LT(largePeak - smallPeak, GROWTH_LIMIT_KB)
+        << smallPeak << " KiB for " << small << " bytes, " << largePeak << " KiB for " << large << " bytes";
 }
 
 TEST(ZvpackMemory, ExtractWritesALargeMemberInBoundedMemory) {
     zt::ScopedTempDir dir;
-    uint32_t size = 0;
-    Bytes image = RepeatArchive(20000, &size);
-    zt::WriteFileBytes("BIG.ZVA", std::string(image.begin(), image.end()));
-    Finished run = RunZvpack({"extract", "BIG.ZVA", "copy"});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_LT(run.peakKilobytes, PEAK_LIMIT_KB) << "for a member of " << size << " bytes";
+    uint32_t small = 0, size = 0;
+    long smallPeak = PeakFor("extract", 2048, &small);
+    long largePeak = PeakFor("extract", 20000, &size);
+    EXPECT_LT(largePeak - smallPeak, GROWTH_LIMIT_KB)
+        << smallPeak << " KiB for " << small << " bytes, " << largePeak << " KiB for " << size << " bytes";
     FILE* file = std::fopen("copy/big.bin", "rb");
     ASSERT_NE(file, nullptr);
     std::vector<char> piece(1 << 20);
