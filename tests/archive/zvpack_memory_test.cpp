@@ -111,4 +111,17 @@ TEST(ZvpackMemory, ExtractWritesALargeMemberInBoundedMemory) {
     EXPECT_EQ(other, 0u);
 }
 
+// A file over 2 GiB is refused from its size, before it is read: a sparse
+// file of 3 GiB takes no disk, but read whole it would take 2 GiB of memory.
+TEST(ZvpackMemory, CreateRefusesAFileOver2GiBBeforeReadingIt) {
+    zt::ScopedTempDir dir;
+    std::filesystem::create_directories("game");
+    zt::WriteFileBytes("game/huge.bin", "");
+    std::filesystem::resize_file("game/huge.bin", 3ull << 30);
+    Finished run = RunZvpack({"create", "-j", "1", "game", "GAME.ZVA"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_LT(run.peakKilobytes, 1024 * 1024) << "KiB";
+    EXPECT_FALSE(std::filesystem::exists("GAME.ZVA"));
+}
+
 }  // namespace
