@@ -57,6 +57,16 @@ void OsCloseFile(OsFile* file) {
     std::free(file);
 }
 
+int OsFileHeldElsewhere(const char* path) {
+    if (path == nullptr) return 0;
+    // Non-blocking, so that a FIFO in the file's place does not wait for a writer.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 0;
+    int held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
+}
+
 int64_t OsReadFile(OsFile* file, void* buffer, int64_t size) {
     int64_t total = 0;
     char* out = static_cast<char*>(buffer);

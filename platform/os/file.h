@@ -30,6 +30,9 @@ enum { OS_SEEK_BEGIN = 0, OS_SEEK_CURRENT = 1, OS_SEEK_END = 2 };
 // that does not share it).
 OsFile* OsOpenFile(const char* path, int access, int share, int disposition);
 void OsCloseFile(OsFile* file);
+// 1 when the file exists and can be read but a handle that does not share it
+// keeps every other open out (a running game holds its archive so), else 0.
+int OsFileHeldElsewhere(const char* path);
 // Bytes read or written; -1 on an error.
 int64_t OsReadFile(OsFile* file, void* buffer, int64_t size);
 int64_t OsWriteFile(OsFile* file, const void* buffer, int64_t size);

@@ -15,16 +15,7 @@ namespace {
 
 typedef std::vector<unsigned char> Bytes;
 
-// A stream from a header and token bytes; the stream size is filled in.
-Bytes Stream(uint32_t decodedSize, unsigned char escape, const Bytes& tokens) {
-    Bytes s;
-    uint32_t size = uint32_t(tokens.size() + 9);
-    for (int k = 0; k < 4; k++) s.push_back(static_cast<unsigned char>(decodedSize >> (8 * k)));
-    for (int k = 0; k < 4; k++) s.push_back(static_cast<unsigned char>(size >> (8 * k)));
-    s.push_back(escape);
-    s.insert(s.end(), tokens.begin(), tokens.end());
-    return s;
-}
+using codectest::Stream;
 
 int Decode(const Bytes& stream, Bytes* out) { return codectest::DecodeExactly(stream, out); }
 

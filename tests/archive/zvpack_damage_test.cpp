@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "archive_fixture.h"
 #include "zvpack_run.h"
@@ -98,6 +99,45 @@ std::string CaseName(const ::testing::TestParamInfo<Damage>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ZvpackDamage, ::testing::ValuesIn(DAMAGES), CaseName);
+
+// Records reached from no directory, or from two, leave every lookup
+// working: only the counts show them. SampleTree's directory records, breadth
+// first by name: the root (7 records), Empty (0), SE (Deep, TestSound.wav)
+// and SE/Deep (inner.txt), whose file records follow SE's.
+TEST(ZvpackDamage, RecordsLostOrListedTwiceAreFound) {
+    struct Case {
+        const char* what;
+        uint32_t directory;  // the directory record whose count changes
+        uint32_t count;
+        std::vector<const char*> messages;
+    };
+    const Case cases[] = {
+        {"SE/Deep's count 1 to 0", 48, 0, {"the table holds 10 file records, 9 of them reached from the root"}},
+        {"SE's count 2 to 0",
+         32,
+         0,
+         {"the table holds 10 file records, 7 of them reached from the root",
+          "the table holds 4 directory records, 3 of them reached from the root"}},
+        {"SE's count 2 to 3", 32, 3, {"the record of \"inner.txt\" is listed in two directories"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zt::ScopedTempDir dir;
+        Bytes image = Pack(SampleTree(), 3, PACK_DEFAULT_KEY);
+        Unscramble(&image, PACK_DEFAULT_KEY);
+        Put32(&image, LayoutOf(image).directoryRecords + c.directory + 8, c.count);
+        Unscramble(&image, PACK_DEFAULT_KEY);
+        zt::WriteFileBytes("BAD.ZVA", std::string(image.begin(), image.end()));
+        std::string output;
+        for (const char* command : {"list BAD.ZVA", "verify BAD.ZVA", "extract BAD.ZVA copy"}) {
+            EXPECT_EQ(Zvpack(command, &output), 1) << command << "\n" << output;
+            for (const char* message : c.messages)
+                EXPECT_NE(output.find(std::string("zvpack: damaged tables: ") + message), std::string::npos)
+                    << command << "\n" << output;
+        }
+        EXPECT_NE(output.find("the archive is damaged"), std::string::npos) << output;
+    }
+}
 
 TEST(ZvpackVerify, SaysWhatItCheckedWithoutASourceTree) {
     zt::ScopedTempDir dir;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "archive_fixture.h"
@@ -74,14 +75,33 @@ TEST(ZvpackCommand, FastLevelAndThreads) {
     EXPECT_LE(fs::file_size("ONE.ZVA"), fs::file_size("FAST.ZVA"));
 }
 
+// Every clash is named with its directory, so that one run shows them all.
 TEST(ZvpackCommand, RefusesNamesThatDifferOnlyInCase) {
+    zt::ScopedTempDir dir;
+    std::filesystem::create_directories("game/SE/deep");
+    zt::WriteFileBytes("game/a.txt", "1");
+    zt::WriteFileBytes("game/A.TXT", "2");
+    zt::WriteFileBytes("game/SE/deep/x.wav", "3");
+    zt::WriteFileBytes("game/SE/deep/X.WAV", "4");
+    std::string output;
+    EXPECT_EQ(Zvpack("create game GAME.ZVA", &output), 1);
+    EXPECT_EQ(output, "zvpack: names differ only in case: SE/deep/X.WAV and SE/deep/x.wav; A.TXT and a.txt\n");
+    EXPECT_FALSE(std::filesystem::exists("GAME.ZVA"));
+}
+
+// A value may follow -j and -v directly, as most tools take it.
+TEST(ZvpackCommand, TakesOptionValuesJoinedToTheLetter) {
     zt::ScopedTempDir dir;
     std::filesystem::create_directories("game");
     zt::WriteFileBytes("game/a.txt", "1");
-    zt::WriteFileBytes("game/A.TXT", "2");
     std::string output;
-    EXPECT_EQ(Zvpack("create game GAME.ZVA", &output), 1);
-    EXPECT_NE(output.find("differ only in case"), std::string::npos) << output;
+    EXPECT_EQ(Zvpack("create -j1 -v1 game GAME.ZVA", &output), 0) << output;
+    std::string file = zt::ReadFileBytes("GAME.ZVA");
+    Bytes image(file.begin(), file.end());
+    Unscramble(&image, PACK_DEFAULT_KEY);
+    EXPECT_EQ(image[2] | image[3] << 8, 1) << "the version -v1 asked for";
+    EXPECT_EQ(Zvpack("create -j0 game BAD.ZVA", &output), 2);
+    EXPECT_EQ(output.rfind("zvpack: -j takes a number from 1 to 256, not \"0\"\n", 0), 0u) << output;
 }
 
 // --help answers on standard output with success; wrong arguments get a line
@@ -91,7 +111,7 @@ TEST(ZvpackCommand, HelpSucceedsAndWrongArgumentsSayWhat) {
     std::filesystem::create_directories("game");
     auto run = ZvpackApart;
     std::string out, err;
-    for (const char* help : {"--help", "-h", "help"}) {
+    for (const char* help : {"--help", "-h", "help", "list --help", "extract -h", "verify --help", "create --help"}) {
         SCOPED_TRACE(help);
         EXPECT_EQ(run(help, &out, &err), 0);
         EXPECT_EQ(out.rfind("usage: zvpack create", 0), 0u) << out;
@@ -118,7 +138,9 @@ TEST(ZvpackCommand, HelpSucceedsAndWrongArgumentsSayWhat) {
     // A missing archive is told apart from a file that is not one.
     zt::WriteFileBytes("NOT.ZVA", "text");
     EXPECT_EQ(run("list MISSING.ZVA", &out, &err), 1);
-    EXPECT_EQ(err, "zvpack: cannot open MISSING.ZVA: No such file or directory\n");
+    EXPECT_EQ(err, "zvpack: MISSING.ZVA does not exist\n");
+    EXPECT_EQ(run("create nothere G.ZVA", &out, &err), 1);
+    EXPECT_EQ(err, "zvpack: nothere does not exist\n");
     EXPECT_EQ(run("verify NOT.ZVA", &out, &err), 1);
     EXPECT_EQ(err, "zvpack: NOT.ZVA is not a readable archive\n");
 }
@@ -265,6 +287,77 @@ TEST(ZvpackCommand, CreateRefusesPathsTheReaderCannotAddress) {
     zt::WriteFileBytes("game/\xE3\x81\x82/a.txt", "a");
     EXPECT_EQ(Zvpack("create game GAME.ZVA", &output), 0) << output;
     EXPECT_EQ(Zvpack("verify GAME.ZVA game", &output), 0) << output;
+}
+
+// The exit code of zvpack run for at most 30 seconds (124 when it hangs), with
+// standard output and error together in output.
+int ZvpackWithin30s(const std::string& arguments, std::string* output) {
+    std::string command = "timeout 30 " + zt::BuildDir() + "/tools/zvpack/zvpack " + arguments + " > out.txt 2>&1";
+    int status = std::system(command.c_str());
+    *output = zt::ReadFileBytes("out.txt");
+    return WEXITSTATUS(status);
+}
+
+TEST(ZvpackCommand, RefusesAnArchiveOrListThatIsNotARegularFile) {
+    zt::ScopedTempDir dir;
+    ASSERT_EQ(mkfifo("FIFO.ZVA", 0644), 0);
+    std::string output;
+    for (const char* command : {"list FIFO.ZVA", "verify FIFO.ZVA", "extract FIFO.ZVA copy"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(ZvpackWithin30s(command, &output), 1) << output;
+        EXPECT_EQ(output, "zvpack: FIFO.ZVA is not a regular file\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists("copy"));
+
+    // The list beside a sound archive: a link to an endless device, a FIFO,
+    // and a file longer than a list of its one member can be.
+    std::filesystem::create_directories("game");
+    zt::WriteFileBytes("game/a.txt", "a");
+    ASSERT_EQ(Zvpack("create game GAME.ZVA"), 0);
+    const std::string list = zt::ReadFileBytes("GAME.ZVA.sums");
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& list);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a link to /dev/zero", [](const std::string&) { std::filesystem::create_symlink("/dev/zero", "GAME.ZVA.sums"); },
+         "zvpack: GAME.ZVA.sums is not a regular file\n"},
+        {"a FIFO", [](const std::string&) { ASSERT_EQ(mkfifo("GAME.ZVA.sums", 0644), 0); },
+         "zvpack: GAME.ZVA.sums is not a regular file\n"},
+        {"too long for one member",
+         [](const std::string& list) { zt::WriteFileBytes("GAME.ZVA.sums", list + std::string(2000, '\n')); },
+         "zvpack: GAME.ZVA.sums is larger than a checksum list of 1 files can be\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove("GAME.ZVA.sums");
+        c.make(list);
+        for (const char* command : {"verify GAME.ZVA", "extract GAME.ZVA copy"}) {
+            EXPECT_EQ(ZvpackWithin30s(command, &output), 1) << command << "\n" << output;
+            EXPECT_NE(output.find(c.message), std::string::npos) << command << "\n" << output;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists("copy/a.txt"));
+}
+
+// A running game holds its archive without sharing; the commands say so
+// instead of calling the archive unreadable.
+TEST(ZvpackCommand, SaysWhenARunningGameHoldsTheArchive) {
+    zt::ScopedTempDir dir;
+    std::filesystem::create_directories("game");
+    zt::WriteFileBytes("game/a.txt", "a");
+    ASSERT_EQ(Zvpack("create game GAME.ZVA"), 0);
+    Archive held = {};
+    ASSERT_EQ(OpenArchiveFile(&held, "GAME.ZVA", nullptr), 0);
+    std::string output;
+    for (const char* command : {"list GAME.ZVA", "verify GAME.ZVA", "extract GAME.ZVA copy"}) {
+        EXPECT_EQ(Zvpack(command, &output), 1) << command;
+        EXPECT_EQ(output, "zvpack: GAME.ZVA is held by another program (a running game?); close it and try again\n")
+            << command;
+    }
+    CloseArchive(&held);
+    EXPECT_EQ(Zvpack("list GAME.ZVA", &output), 0) << output;
 }
 
 }  // namespace

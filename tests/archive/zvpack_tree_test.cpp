@@ -53,6 +53,10 @@ TEST(ZvpackTree, PacksLinksInsideTheTreeUnderTheirOwnNamesAndSkipsTheRest) {
               "       <dir>  sub/\n"
               "           5  sub/inner.txt\n"
               "           4  tofile\n");
+    // verify compares with what create packed: the skips were said once,
+    // by create, and verify is silent when all is well.
+    EXPECT_EQ(ZvpackApart("verify GAME.ZVA game", &out, &err), 0) << err;
+    EXPECT_EQ(out + err, "");
     ASSERT_EQ(Zvpack("extract GAME.ZVA copy"), 0);
     EXPECT_EQ(zt::ReadFileBytes("copy/tofile"), "real");
     EXPECT_FALSE(fs::is_symlink("copy/tofile"));

@@ -74,6 +74,26 @@ TEST(OsFile, NoSharingKeepsEveryOtherOpenOut) {
     }
 }
 
+// Only a handle that shares nothing counts as holding the file; a FIFO in a
+// file's place is answered at once, not waited on.
+TEST(OsFile, HeldElsewhereTellsAHandleThatSharesNothing) {
+    zt::ScopedTempDir dir;
+    zt::WriteFileBytes("a.zva", "archive");
+    EXPECT_EQ(OsFileHeldElsewhere("a.zva"), 0);
+    EXPECT_EQ(OsFileHeldElsewhere("missing.zva"), 0);
+    OsFile* reader = OsOpenFile("a.zva", OS_FILE_READ, OS_SHARE_READ, OS_OPEN_EXISTING);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(OsFileHeldElsewhere("a.zva"), 0) << "a reader that shares";
+    OsCloseFile(reader);
+    OsFile* holder = OsOpenFile("a.zva", OS_FILE_READ, OS_SHARE_NONE, OS_OPEN_EXISTING);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(OsFileHeldElsewhere("a.zva"), 1);
+    OsCloseFile(holder);
+    EXPECT_EQ(OsFileHeldElsewhere("a.zva"), 0);
+    ASSERT_EQ(mkfifo("fifo.zva", 0644), 0);
+    EXPECT_EQ(OsFileHeldElsewhere("fifo.zva"), 0);
+}
+
 TEST(OsFile, ReadSharingLetsReadersInAndKeepsWritersOut) {
     zt::ScopedTempDir dir;
     zt::WriteFileBytes("f", "data");

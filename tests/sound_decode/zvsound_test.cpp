@@ -6,10 +6,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../codec/sound_files.h"
+#include "archive_writer.h"
+#include "framework/file/archive.h"
 #include "test_support.h"
 
 namespace {
@@ -78,6 +81,28 @@ TEST_F(ZvsoundTest, ErrorsAreOneLineAndNonZero) {
         EXPECT_EQ(out, "");
         EXPECT_EQ(zt::ReadFileBytes("stderr.txt"), message);
     }
+}
+
+// A running game holds its archive without sharing: a sound inside it cannot
+// be read, and zvsound says who holds what instead of only "cannot read".
+TEST_F(ZvsoundTest, SaysWhenAnotherProgramHoldsTheArchive) {
+    sf::MakeSource("source.wav", 22050, 1, 16, "0.2");
+    std::string wave = zt::ReadFileBytes("source.wav");
+    PackEntry entry = {"hit.wav", 0, std::vector<unsigned char>(wave.begin(), wave.end()), 0, 0, 0};
+    std::vector<unsigned char> image;
+    std::string error;
+    ASSERT_EQ(BuildArchive({entry}, DefaultPackOptions(), &image, &error), 0) << error;
+    zt::WriteFileBytes("se.zva", std::string(image.begin(), image.end()));
+    std::string out;
+    ASSERT_EQ(Zvsound("info se/hit.wav", &out), 0) << zt::ReadFileBytes("stderr.txt");
+
+    Archive held = {};
+    ASSERT_EQ(OpenArchiveFile(&held, "se.zva", nullptr), 0);
+    EXPECT_EQ(Zvsound("info se/hit.wav", &out), 1);
+    EXPECT_EQ(zt::ReadFileBytes("stderr.txt"), "zvsound: cannot read se/hit.wav: " +
+                                                   std::filesystem::current_path().string() + "/se.zva is held by another program (a running game?); close it "
+                                                   "and try again\n");
+    CloseArchive(&held);
 }
 
 // A sound that does not load is an error for every command, with the same

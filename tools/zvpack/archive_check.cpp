@@ -3,53 +3,13 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <initializer_list>
 
 #include "framework/file/archive_io.h"
 #include "framework/file/archive_tables.h"
 #include "framework/file/block_codec.h"
 
-namespace {
-
-// Whether the tokens after the header of a stream of size bytes decode to
-// exactly decodedSize bytes without reaching before the output's start.
-int TokensMakeExactly(const unsigned char* stream, size_t size, uint64_t decodedSize) {
-    unsigned char escape = stream[8];
-    uint64_t made = 0;
-    size_t i = BLOCK_HEADER_SIZE;
-    while (i < size) {
-        if (stream[i++] != escape) {
-            made++;
-            continue;
-        }
-        if (i >= size) return 0;
-        unsigned char c = stream[i++];
-        if (c == escape) {
-            made++;
-            continue;
-        }
-        unsigned code = c > escape ? c - 1u : c;
-        uint64_t length = code >> 3;
-        size_t distanceSize = (code & 3) + 1;
-        if (distanceSize > 3) return 0;
-        if (code & 4) {
-            if (i >= size) return 0;
-            length += uint64_t(stream[i++]) << 5;
-        }
-        if (size - i < distanceSize) return 0;
-        uint64_t distance = 0;
-        for (size_t k = 0; k < distanceSize; k++) distance |= uint64_t(stream[i + k]) << (8 * k);
-        i += distanceSize;
-        if (distance + 1 > made) return 0;
-        made += length + 4;
-        if (made > decodedSize) return 0;
-    }
-    return made == decodedSize;
-}
-
-}  // namespace
-
-const char* CheckFileRecord(Archive* archive, const unsigned char* record, int wholeStream) {
+const char* CheckFileRecord(Archive* archive, const unsigned char* record) {
     uint64_t offset = uint64_t(archive->header.dataStart) + ReadArchiveLe32(record + 32);
     uint32_t dataSize = ReadArchiveLe32(record + 36);
     uint32_t compressedSize = archive->header.version >= 2 ? ReadArchiveLe32(record + 40) : ARCHIVE_PLAIN_MEMBER;
@@ -62,10 +22,6 @@ const char* CheckFileRecord(Archive* archive, const unsigned char* record, int w
     if (ReadArchiveFileBytes(archive, header, uint32_t(offset), BLOCK_HEADER_SIZE) != 0) return "file shrank";
     if (ReadArchiveLe32(header) != dataSize) return "size differs from its compressed stream's";
     if (ReadArchiveLe32(header + 4) != compressedSize) return "compressed size differs from its stream's";
-    if (!wholeStream) return nullptr;
-    std::vector<unsigned char> stream(compressedSize);
-    if (ReadArchiveFileBytes(archive, stream.data(), uint32_t(offset), int(compressedSize)) != 0) return "file shrank";
-    if (!TokensMakeExactly(stream.data(), stream.size(), dataSize)) return "compressed stream is damaged";
     return nullptr;
 }
 
@@ -77,5 +33,25 @@ const char* CheckDirectoryRecord(const Archive* archive, uint32_t offset, uint32
     const unsigned char* first;
     int count;
     if (ArchiveDirectoryEntries(archive, directory, &first, &count) != 0) return "file records outside the table";
+    return nullptr;
+}
+
+const char* CountSectionRecords(const Archive* archive, uint32_t nameStart, uint32_t* fileRecords,
+                                uint32_t* directoryRecords) {
+    const ArchiveHeader& h = archive->header;
+    auto sectionEnd = [&](uint32_t start) {
+        uint32_t end = h.tableSize;
+        for (uint32_t other : {h.fileRecordOffset, h.directoryRecordOffset, nameStart})
+            if (other > start && other < end) end = other;
+        return end;
+    };
+    uint32_t fileBytes = sectionEnd(h.fileRecordOffset) - h.fileRecordOffset;
+    uint32_t directoryBytes = sectionEnd(h.directoryRecordOffset) - h.directoryRecordOffset;
+    uint32_t recordSize = uint32_t(ArchiveFileRecordSize(archive));
+    if (fileBytes % recordSize != 0) return "the file records' section is no whole number of records";
+    if (directoryBytes % ARCHIVE_DIRECTORY_RECORD_SIZE != 0)
+        return "the directory records' section is no whole number of records";
+    *fileRecords = fileBytes / recordSize;
+    *directoryRecords = directoryBytes / ARCHIVE_DIRECTORY_RECORD_SIZE;
     return nullptr;
 }

@@ -8,14 +8,20 @@
 
 // Why the record of a file cannot be read as it claims, or null when its
 // data lies inside the file and, for a compressed member, its stream header
-// gives the record's data size and compressed size. With wholeStream the
-// stream's tokens are walked too: each must stay inside the stream and the
-// output, and together they must make exactly the data size (the reader
-// zero-fills a stream that ends short).
-const char* CheckFileRecord(Archive* archive, const unsigned char* record, int wholeStream);
+// gives the record's data size and compressed size. The stream's tokens are
+// checked while the member is read (ReadWalkedMember).
+const char* CheckFileRecord(Archive* archive, const unsigned char* record);
 
 // Why the directory record at offset (inside the directory records), reached
 // from the directory record at parent (ARCHIVE_NO_PARENT for the root), is
 // not well formed, or null: it lies on a 16-byte step inside the table, names
 // its parent and its file records lie inside the table.
 const char* CheckDirectoryRecord(const Archive* archive, uint32_t offset, uint32_t parent);
+
+// How many records the table's two record sections hold. Each section runs
+// from its offset to the next section's start or the table's end; the name
+// entries start at nameStart, the lowest name offset the records use. Why
+// the counts cannot be had (a section that is no whole number of records),
+// or null.
+const char* CountSectionRecords(const Archive* archive, uint32_t nameStart, uint32_t* fileRecords,
+                                uint32_t* directoryRecords);

@@ -107,8 +107,10 @@ int AddPath(Node* root, const PackEntry& entry, std::string* error) {
 // Every path must be one the reader can address: each name read whole as
 // one search name (a directory's also when a separator follows it), the
 // names of one directory different in their search form, and the path
-// inside the archive no longer than a full path may be.
-int CheckSearchNames(const Node* directory, const std::string& path, std::string* error) {
+// inside the archive no longer than a full path may be. Names that differ
+// only in case are gathered in clashes, every pair with its directory, so
+// that one run names them all.
+int CheckSearchNames(const Node* directory, const std::string& path, std::string* error, std::string* clashes) {
     std::map<std::string, std::string> seen;
     for (const auto& [name, child] : directory->children) {
         std::string childPath = path.empty() ? name : path + "/" + name;
@@ -134,10 +136,10 @@ int CheckSearchNames(const Node* directory, const std::string& path, std::string
         std::string form(reinterpret_cast<const char*>(key.name), size_t(key.units) * 4);
         auto [it, added] = seen.emplace(form, name);
         if (!added) {
-            *error = "names differ only in case: " + it->second + " and " + name;
-            return -1;
+            const std::string in = path.empty() ? "" : path + "/";
+            *clashes += (clashes->empty() ? "" : "; ") + in + it->second + " and " + in + name;
         }
-        if (child->directory && CheckSearchNames(child.get(), childPath, error) != 0) return -1;
+        if (child->directory && CheckSearchNames(child.get(), childPath, error, clashes) != 0) return -1;
     }
     return 0;
 }
@@ -356,7 +358,12 @@ int WriteArchive(const std::vector<PackEntry>& entries, const PackOptions& optio
     root.directory = 1;
     for (const PackEntry& entry : entries)
         if (AddPath(&root, entry, error) != 0) return -1;
-    if (CheckSearchNames(&root, "", error) != 0) return -1;
+    std::string clashes;
+    if (CheckSearchNames(&root, "", error, &clashes) != 0) return -1;
+    if (!clashes.empty()) {
+        *error = "names differ only in case: " + clashes;
+        return -1;
+    }
 
     // Directories in breadth-first order: each one's records are contiguous.
     std::vector<Node*> directories{&root};

@@ -200,6 +200,9 @@ int CreateCommand(int argc, char** argv) {
         else if (std::strcmp(argv[i], "-1") == 0) options.level = BLOCK_ENCODE_FAST;
         else if (std::strcmp(argv[i], "-j") == 0 && i + 1 < argc) bad = ParseNumber("-j", argv[++i], 1, 256, &options.threads);
         else if (std::strcmp(argv[i], "-v") == 0 && i + 1 < argc) bad = ParseNumber("-v", argv[++i], 0, 3, &options.version);
+        // The value may also follow the letter directly: -j1, -v2.
+        else if (std::strncmp(argv[i], "-j", 2) == 0 && argv[i][2] != 0) bad = ParseNumber("-j", argv[i] + 2, 1, 256, &options.threads);
+        else if (std::strncmp(argv[i], "-v", 2) == 0 && argv[i][2] != 0) bad = ParseNumber("-v", argv[i] + 2, 0, 3, &options.version);
         else {
             std::fprintf(stderr, "zvpack: unknown option or missing value: %s\n", Printable(argv[i]).c_str());
             return Usage();

@@ -1,10 +1,13 @@
-// zvpack extract: each member is written as soon as it is read, below the
-// destination and never through a link or a name that would leave it.
+// zvpack extract: each member is written as it is read, in bounded pieces,
+// below the destination and never through a link or a name that would leave
+// it; to a temporary name first, which it takes only once it is whole and,
+// when the archive's checksum list is beside it, matches its line.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include "archive_walk.h"
 #include "commands.h"
 #include "interrupt.h"
+#include "member_sums.h"
 
 namespace {
 
@@ -24,17 +28,28 @@ int OpenChildDirectory(int parent, const char* name, int create) {
     return openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// Creates a new file name inside the directory at parent. An existing
-// regular file is replaced (not written through, in case it is linked
-// elsewhere); anything else in its place - a link, a directory - refuses it.
-int CreateChildFile(int parent, const char* name) {
-    int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    int fd = openat(parent, name, flags, 0644);
+// Makes a new file beside the member's name, under a name of its own (short,
+// so that it fits wherever the member's name does). The descriptor, or -1.
+int CreateTemporary(int parent, std::string* name) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        *name = ".zvpack-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        int fd = openat(parent, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Puts the finished temporary file in the member's place. An existing
+// regular file there is replaced (its other links keep the old contents);
+// anything else in its place - a link, a directory - refuses it.
+int TakeName(int parent, const std::string& temporary, const std::string& name) {
     struct stat existing;
-    if (fd < 0 && errno == EEXIST && fstatat(parent, name, &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(existing.st_mode) && unlinkat(parent, name, 0) == 0)
-        fd = openat(parent, name, flags, 0644);
-    return fd;
+    if (fstatat(parent, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(existing.st_mode)) {
+        errno = EEXIST;
+        return -1;
+    }
+    return renameat(parent, temporary.c_str(), parent, name.c_str());
 }
 
 int WriteAll(int fd, const unsigned char* bytes, size_t count) {
@@ -63,42 +78,76 @@ int OpenParent(int destination, const std::string& path, std::string* last) {
     return parent;
 }
 
-// Writes one member below the destination; 0, -1 with errno set when it
-// cannot be written there, or -2 when it could not be read (already said).
-int ExtractMember(Archive* archive, int destination, const std::string& shownDestination, const WalkedMember& member) {
-    std::string name;
-    int parent = OpenParent(destination, member.path, &name);
-    if (parent < 0) return -1;
-    if (member.directory) {
-        int child = OpenChildDirectory(parent, name.c_str(), 1);
-        close(parent);
-        if (child < 0) return -1;
-        close(child);
-        return 0;
-    }
-    int fd = CreateChildFile(parent, name.c_str());
+// How the members fared, for the last line.
+struct ExtractTally {
+    size_t files = 0, directories = 0, failed = 0;
+    uint64_t bytes = 0;
+};
+
+void CannotWrite(const WalkedMember& member, const std::string& destination, int error) {
+    std::fprintf(stderr, "zvpack: refused \"%s\": cannot write it below %s without leaving it (%s)\n",
+                 Printable(member.path).c_str(), Printable(destination).c_str(), std::strerror(error));
+}
+
+// Writes a file member to a temporary name beside its own, checks it against
+// the list and gives it its name only then: an interrupted or failed write,
+// or a member that does not match its line, never stands under the member's
+// name, and an existing file there stays whole until then. 0, or -1 (said).
+int ExtractFile(Archive* archive, int parent, const std::string& name, const std::string& shownDestination,
+                const WalkedMember& member, SumsCheck* sums, const std::string& sumsPath) {
+    std::string temporary;
+    int fd = CreateTemporary(parent, &temporary);
     if (fd < 0) {
-        close(parent);
+        CannotWrite(member, shownDestination, errno);
         return -1;
     }
-    std::string full = shownDestination + "/" + member.path;
+    std::string directory = member.path.substr(0, member.path.size() - name.size());
+    std::string full = shownDestination + "/" + directory + temporary;
     SetPartialFile(full.c_str());
-    int written = ReadWalkedMember(archive, member, [fd](const unsigned char* bytes, size_t count) {
-        return WriteAll(fd, bytes, count);
+    uint32_t crc = 0;
+    int writeError = 0;
+    int read = ReadWalkedMember(archive, member, [&](const unsigned char* bytes, size_t count) {
+        crc = MemberCrc(crc, bytes, count);
+        if (WriteAll(fd, bytes, count) == 0) return 0;
+        writeError = errno;
+        return -1;
     });
-    int closed = close(fd);
-    // A member that could not be read whole is not left behind half written.
-    if (written != 0) unlinkat(parent, name.c_str(), 0);
+    if (close(fd) != 0 && read == 0 && writeError == 0) writeError = errno;
+    int result = read == 0 && writeError == 0 ? 0 : -1;
+    if (result != 0) ForgetMemberSum(sums, member.path);
+    if (writeError != 0)
+        std::fprintf(stderr, "zvpack: cannot write %s: %s\n", Printable(shownDestination + "/" + member.path).c_str(),
+                     std::strerror(writeError));
+    if (result == 0 && sums->present) {
+        SumVerdict verdict = CheckMemberSum(sums, member.path, member.size, crc);
+        if (verdict == SUM_DIFFERS) {
+            std::printf("checksum differs, not extracted: %s\n", Printable(member.path).c_str());
+            result = -1;
+        } else if (verdict == SUM_NOT_LISTED) {
+            // Sound by its structure, so kept, but not checked: the exit code says so.
+            std::printf("not in %s, not checked: %s\n", Printable(sumsPath).c_str(), Printable(member.path).c_str());
+            result = 1;
+        }
+    }
+    if (result >= 0 && TakeName(parent, temporary, name) != 0) {
+        CannotWrite(member, shownDestination, errno);
+        result = -1;
+    }
+    if (result < 0) unlinkat(parent, temporary.c_str(), 0);
     SetPartialFile(nullptr);
-    close(parent);
-    if (written != 0) return -2;
-    return closed == 0 ? 0 : -1;
+    return result;
 }
 
 }  // namespace
 
 int ExtractCommand(int argc, char** argv) {
     if (argc != 2) return Usage();
+    // Past a file-size limit a write fails (and is reported) instead of the
+    // signal ending zvpack with a temporary file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const std::string sumsPath = SumsPathFor(argv[0]);
+    SumsCheck sums = {};
+    auto opened = [&](uint32_t members) { return LoadSumsCheck(sumsPath, members, &sums); };
     // The destination is made once the archive has opened, not for a file
     // that is not one.
     int destination = -1;
@@ -111,19 +160,58 @@ int ExtractCommand(int argc, char** argv) {
         return destination >= 0;
     };
     int failed = 0;
+    ExtractTally tally;
     auto visit = [&](Archive* archive, const WalkedMember& member) {
         if (destination < 0 && (failed || !open())) {
             failed = 1;
             return -1;
         }
-        int result = ExtractMember(archive, destination, argv[1], member);
-        if (result != -1) return result == 0 ? 0 : -1;
-        std::fprintf(stderr, "zvpack: refused \"%s\": cannot write it below %s without leaving it (%s)\n",
-                     Printable(member.path).c_str(), Printable(argv[1]).c_str(), std::strerror(errno));
-        return -1;
+        std::string name;
+        int parent = OpenParent(destination, member.path, &name);
+        int result = -1;
+        if (parent < 0) {
+            CannotWrite(member, argv[1], errno);
+        } else if (member.directory) {
+            int child = OpenChildDirectory(parent, name.c_str(), 1);
+            if (child < 0) CannotWrite(member, argv[1], errno);
+            else close(child);
+            result = child < 0 ? -1 : 0;
+        } else {
+            result = ExtractFile(archive, parent, name, argv[1], member, &sums, sumsPath);
+        }
+        if (parent >= 0) close(parent);
+        if (result < 0) {
+            tally.failed++;
+            return -1;
+        }
+        member.directory ? tally.directories++ : tally.files++;
+        if (!member.directory) tally.bytes += member.size;
+        return result == 0 ? 0 : -1;
     };
-    int result = WalkArchive(argv[0], 1, visit);
+    int result = WalkArchive(argv[0], visit, opened);
     if (result != -2 && destination < 0 && !failed && !open()) result = -1;
     if (destination >= 0) close(destination);
+    if (result == -2) return 1;
+    for (const auto& [path, sum] : sums.listed) {
+        std::printf("in %s but not in the archive: %s\n", Printable(sumsPath).c_str(), Printable(path).c_str());
+        result = -1;
+    }
+    std::printf("%s: %zu files (%llu bytes) and %zu directories extracted into %s; ", Printable(argv[0]).c_str(),
+                tally.files, static_cast<unsigned long long>(tally.bytes), tally.directories,
+                Printable(argv[1]).c_str());
+    if (SumsBelongElsewhere(sums))
+        std::printf("%s lists other files or sizes and matches none: it belongs to another archive\n",
+                    Printable(sumsPath).c_str());
+    else if (tally.failed > 0)
+        std::printf("%zu members failed (named above) and were not extracted\n", tally.failed);
+    else if (sums.notListed > 0 || !sums.listed.empty())
+        std::printf("%s does not list the archive's files as they are (named above)\n", Printable(sumsPath).c_str());
+    else if (result != 0)
+        std::printf("the archive is damaged (said above)\n");
+    else if (sums.present)
+        std::printf("every file matches %s\n", Printable(sumsPath).c_str());
+    else
+        std::printf("not checked: no %s beside the archive, so data altered inside it would go unseen\n",
+                    Printable(sumsPath).c_str());
     return result == 0 ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 // zvpack verify: every structural rule of the format checked, every member
-// read back through the reader and, with a source tree, compared with it
-// byte by byte, one member in memory at a time. When the archive's checksum
+// read back in bounded pieces and, with a source tree, compared with it
+// byte by byte. When the archive's checksum
 // list (ARCHIVE.sums) is beside it, every file member's size and CRC-32 are
 // compared with it as well: that shows compressed data altered into other
 // valid data, which the structure cannot.
@@ -48,29 +48,6 @@ int SameAsFile(Archive* archive, const WalkedMember& member, const std::string& 
     return result;
 }
 
-// The checksum list beside the archive: 1 when there is one (read into sums),
-// 0 when there is none, -1 when it cannot be read or is not a list.
-int LoadSums(const std::string& path, std::map<std::string, MemberSum>* sums) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0 && errno == ENOENT) return 0;
-    std::string text, error;
-    char buffer[1 << 16];
-    ssize_t n = 0;
-    while (fd >= 0 && ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
-        if (n > 0) text.append(buffer, size_t(n));
-    if (fd < 0 || n < 0) {
-        std::fprintf(stderr, "zvpack: cannot read %s: %s\n", Printable(path).c_str(), std::strerror(errno));
-        if (fd >= 0) close(fd);
-        return -1;
-    }
-    close(fd);
-    if (ParseSums(text, sums, &error) != 0) {
-        std::fprintf(stderr, "zvpack: %s: %s\n", Printable(path).c_str(), error.c_str());
-        return -1;
-    }
-    return 1;
-}
-
 }  // namespace
 
 int VerifyCommand(int argc, char** argv) {
@@ -79,16 +56,14 @@ int VerifyCommand(int argc, char** argv) {
     std::map<std::string, const PackEntry*> onDisk;
     if (argc == 2) {
         std::string error;
-        if (CollectDirectory(argv[1], &entries, &error) != 0) {
+        if (CollectDirectory(argv[1], &entries, &error, 0) != 0) {
             std::fprintf(stderr, "zvpack: %s\n", Printable(error).c_str());
             return 1;
         }
         for (const PackEntry& entry : entries) onDisk[entry.path] = &entry;
     }
     const std::string sumsPath = SumsPathFor(argv[0]);
-    std::map<std::string, MemberSum> sums;
-    int hasSums = LoadSums(sumsPath, &sums);
-    if (hasSums < 0) return 1;
+    SumsCheck sums = {};
     int differences = 0;
     size_t files = 0, directories = 0;
     uint64_t bytes = 0;
@@ -96,16 +71,14 @@ int VerifyCommand(int argc, char** argv) {
         std::printf("%s: %s\n", what, Printable(path).c_str());
         differences++;
     };
+    // The list, bounded by the members the archive holds, once it is open.
+    auto opened = [&](uint32_t members) { return LoadSumsCheck(sumsPath, members, &sums); };
     // The member's CRC-32 against the list, when there is one.
     auto checkSum = [&](const WalkedMember& member, uint32_t crc) {
-        if (!hasSums) return;
-        auto listed = sums.find(member.path);
-        if (listed == sums.end()) {
-            report(("not in " + Printable(sumsPath)).c_str(), member.path);
-            return;
-        }
-        if (listed->second.size != member.size || listed->second.crc != crc) report("checksum differs", member.path);
-        sums.erase(listed);
+        if (!sums.present) return;
+        SumVerdict verdict = CheckMemberSum(&sums, member.path, member.size, crc);
+        if (verdict == SUM_NOT_LISTED) report(("not in " + Printable(sumsPath)).c_str(), member.path);
+        if (verdict == SUM_DIFFERS) report("checksum differs", member.path);
     };
     auto readBack = [&](Archive* archive, const WalkedMember& member) {
         if (member.directory) return 0;
@@ -115,6 +88,7 @@ int VerifyCommand(int argc, char** argv) {
             return 0;
         });
         if (result == 0) checkSum(member, crc);
+        else ForgetMemberSum(&sums, member.path);
         return result;
     };
     auto visit = [&](Archive* archive, const WalkedMember& member) {
@@ -131,7 +105,10 @@ int VerifyCommand(int argc, char** argv) {
         int same = entry.directory == member.directory;
         if (same && !member.directory) {
             uint32_t crc = 0;
-            if (SameAsFile(archive, member, entry.source, &same, &crc) != 0) return -1;
+            if (SameAsFile(archive, member, entry.source, &same, &crc) != 0) {
+                ForgetMemberSum(&sums, member.path);
+                return -1;
+            }
             checkSum(member, crc);
         } else if (!member.directory && readBack(archive, member) != 0) {
             return -1;
@@ -139,17 +116,21 @@ int VerifyCommand(int argc, char** argv) {
         if (!same) report("differs", member.path);
         return 0;
     };
-    int result = WalkArchive(argv[0], 1, visit);
+    int result = WalkArchive(argv[0], visit, opened);
     if (result == -2) return 1;
     for (const auto& [path, entry] : onDisk) report("missing from the archive", path);
-    for (const auto& [path, sum] : sums)
+    for (const auto& [path, sum] : sums.listed)
         report(("in " + Printable(sumsPath) + " but not in the archive").c_str(), path);
     if (argc == 1) {
         std::printf("%s: %zu files (%llu bytes) and %zu directories read back; ", Printable(argv[0]).c_str(), files,
                     static_cast<unsigned long long>(bytes), directories);
-        if (result != 0 || differences != 0)
+        if (result == 0 && SumsBelongElsewhere(sums))
+            std::printf("tables, sizes and compressed streams are sound, but %s lists other files or sizes and "
+                        "matches none: it belongs to another archive\n",
+                        Printable(sumsPath).c_str());
+        else if (result != 0 || differences != 0)
             std::printf("damage found\n");
-        else if (hasSums)
+        else if (sums.present)
             std::printf("tables, sizes and compressed streams are sound and every file matches %s\n",
                         Printable(sumsPath).c_str());
         else

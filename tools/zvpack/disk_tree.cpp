@@ -21,11 +21,12 @@ struct Collector {
     std::vector<std::string> open;    // real paths of the directories being walked
     std::vector<PackEntry>* entries;
     std::string* error;
+    int sayWhatIsSkipped;
 };
 
 // name is the path the member would have had in the archive.
-void Skip(const std::string& name, const char* why) {
-    std::fprintf(stderr, "zvpack: skipped \"%s\": %s\n", Printable(name).c_str(), why);
+void Skip(const Collector* c, const std::string& name, const char* why) {
+    if (c->sayWhatIsSkipped) std::fprintf(stderr, "zvpack: skipped \"%s\": %s\n", Printable(name).c_str(), why);
 }
 
 std::string RealPath(const std::string& path) {
@@ -65,15 +66,15 @@ int CollectOne(Collector* c, const std::string& disk, const std::string& name) {
     if (S_ISLNK(info.st_mode)) {
         std::string real = RealPath(disk);
         if (real.empty() || stat(real.c_str(), &info) != 0) {
-            Skip(name, "link leads nowhere");
+            Skip(c, name, "link leads nowhere");
             return 0;
         }
         if (std::find(c->open.begin(), c->open.end(), real) != c->open.end()) {
-            Skip(name, "link leads back into a directory that holds it");
+            Skip(c, name, "link leads back into a directory that holds it");
             return 0;
         }
         if (!Inside(real, c->root)) {
-            Skip(name, "link leads outside the tree");
+            Skip(c, name, "link leads outside the tree");
             return 0;
         }
         // Every directory inside the tree is packed under its own name; under
@@ -87,7 +88,7 @@ int CollectOne(Collector* c, const std::string& disk, const std::string& name) {
         source = real;
     }
     if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-        Skip(name, "neither a file nor a directory");
+        Skip(c, name, "neither a file nor a directory");
         return 0;
     }
     PackEntry entry = EntryFor(name, info);
@@ -121,10 +122,16 @@ int CollectBelow(Collector* c, const std::string& disk, const std::string& prefi
 
 }  // namespace
 
-int CollectDirectory(const std::string& root, std::vector<PackEntry>* entries, std::string* error) {
+int CollectDirectory(const std::string& root, std::vector<PackEntry>* entries, std::string* error,
+                     int sayWhatIsSkipped) {
     struct stat info;
-    Collector c{RealPath(root), {}, entries, error};
-    if (stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || c.root.empty()) {
+    Collector c{RealPath(root), {}, entries, error, sayWhatIsSkipped};
+    int found = stat(root.c_str(), &info) == 0;
+    if (!found && errno == ENOENT) {
+        *error = root + " does not exist";
+        return -1;
+    }
+    if (!found || !S_ISDIR(info.st_mode) || c.root.empty()) {
         *error = "not a directory: " + root;
         return -1;
     }

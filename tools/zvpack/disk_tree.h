@@ -15,8 +15,11 @@
 // name already), a link that leads outside the tree, dangles or leads back
 // into a directory it lies in, and anything that is neither a file nor a
 // directory (FIFO, socket, device), is skipped with a warning on standard
-// error. -1 (with a message) when the tree cannot be read.
-int CollectDirectory(const std::string& root, std::vector<PackEntry>* entries, std::string* error);
+// error (unless sayWhatIsSkipped is 0: verify compares with what create
+// packed, which already said it). -1 (with a message) when the tree cannot
+// be read.
+int CollectDirectory(const std::string& root, std::vector<PackEntry>* entries, std::string* error,
+                     int sayWhatIsSkipped = 1);
 
 // Opens a file collected above for reading, refusing anything that is not a
 // regular file by the time it is opened (a FIFO would block, a device never

@@ -1,14 +1,25 @@
 #include "member_sums.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+
+#include "archive_walk.h"
 
 namespace {
 
 const char HEADER[] = "zvpack sums 1";
+// The longest line of a member: 8 hex digits, a size of up to 10 digits, a
+// path of up to 255 bytes each written as up to 4 characters, two spaces
+// and the line's end.
+const uint64_t LONGEST_LINE = 8 + 1 + 10 + 1 + 255 * 4 + 1;
 
 std::string EscapePath(const std::string& path) {
     std::string out;
@@ -117,4 +128,75 @@ int ParseSums(const std::string& text, std::map<std::string, MemberSum>* sums, s
         return -1;
     }
     return 0;
+}
+
+int LoadSumsFile(const std::string& path, uint32_t files, std::map<std::string, MemberSum>* sums) {
+    // Non-blocking: a FIFO put in the list's place is refused, not waited on.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return 0;
+    const std::string shown = Printable(path);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        std::fprintf(stderr, "zvpack: cannot read %s: %s\n", shown.c_str(), std::strerror(errno));
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        std::fprintf(stderr, "zvpack: %s is not a regular file\n", shown.c_str());
+        close(fd);
+        return -1;
+    }
+    // Read no more than a list of this archive can hold, plus one byte to
+    // see that it holds more.
+    const uint64_t most = sizeof HEADER + uint64_t(files) * LONGEST_LINE;
+    std::string text;
+    char buffer[1 << 16];
+    ssize_t n = 0;
+    while (text.size() <= most && ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
+        if (n > 0) text.append(buffer, size_t(n));
+    int error = errno;
+    close(fd);
+    if (n < 0) {
+        std::fprintf(stderr, "zvpack: cannot read %s: %s\n", shown.c_str(), std::strerror(error));
+        return -1;
+    }
+    if (text.size() > most) {
+        std::fprintf(stderr, "zvpack: %s is larger than a checksum list of %u files can be\n", shown.c_str(), unsigned(files));
+        return -1;
+    }
+    std::string why;
+    if (ParseSums(text, sums, &why) != 0) {
+        std::fprintf(stderr, "zvpack: %s: %s\n", shown.c_str(), why.c_str());
+        return -1;
+    }
+    return 1;
+}
+
+int LoadSumsCheck(const std::string& path, uint32_t files, SumsCheck* check) {
+    int loaded = LoadSumsFile(path, files, &check->listed);
+    check->present = loaded == 1;
+    return loaded < 0 ? -1 : 0;
+}
+
+void ForgetMemberSum(SumsCheck* check, const std::string& path) { check->listed.erase(path); }
+
+SumVerdict CheckMemberSum(SumsCheck* check, const std::string& path, uint32_t size, uint32_t crc) {
+    auto listed = check->listed.find(path);
+    if (listed == check->listed.end()) {
+        check->notListed++;
+        return SUM_NOT_LISTED;
+    }
+    int sameSize = listed->second.size == size, same = sameSize && listed->second.crc == crc;
+    check->listed.erase(listed);
+    if (same) {
+        check->matched++;
+        return SUM_MATCHES;
+    }
+    check->differs++;
+    if (!sameSize) check->otherSize++;
+    return SUM_DIFFERS;
+}
+
+int SumsBelongElsewhere(const SumsCheck& check) {
+    return check.present && check.matched == 0 && (check.notListed > 0 || check.otherSize > 0 || !check.listed.empty());
 }

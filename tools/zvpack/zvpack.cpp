@@ -40,7 +40,7 @@ int Usage(void) {
 int ListCommand(int argc, char** argv) {
     if (argc != 1) return Usage();
     std::map<std::string, std::pair<int, uint32_t>> members;
-    int result = WalkArchive(argv[0], 0, [&](Archive*, const WalkedMember& member) {
+    int result = WalkArchive(argv[0], [&](Archive*, const WalkedMember& member) {
         members[member.path] = {member.directory, member.size};
         return 0;
     });
@@ -55,7 +55,9 @@ int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     WatchInterrupts();
     std::string command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") {
+    // "zvpack list --help" asks for the usage as "zvpack --help" does.
+    const std::string option = argc == 3 ? argv[2] : "";
+    if (command == "--help" || command == "-h" || command == "help" || option == "--help" || option == "-h") {
         PrintUsage(stdout);
         return 0;
     }

@@ -15,6 +15,8 @@
 
 #include "framework/diag/tracked_memory.h"
 #include "framework/file/file_image.h"
+#include "framework/file/full_path.h"
+#include "framework/file/held_archive.h"
 #include "framework/file/stream.h"
 #include "framework/sound/music_source.h"
 #include "framework/sound/sound_converter.h"
@@ -89,7 +91,13 @@ static int ReadWholeSound(SoundConverter* converter, int64_t room, std::string* 
 static int DecodeFile(const char* path, Decoded* out) {
     void* image = nullptr;
     int size = 0;
-    if (LoadFileImage(path, &image, &size) != 0) return Fail(std::string("cannot read ") + path);
+    if (LoadFileImage(path, &image, &size) != 0) {
+        char held[FULL_PATH_SIZE + 8];
+        if (FindHeldArchive(path, held))
+            return Fail(std::string("cannot read ") + path + ": " + held +
+                        " is held by another program (a running game?); close it and try again");
+        return Fail(std::string("cannot read ") + path);
+    }
     FillStreamFunctionTables();
     intptr_t stream = OpenMemoryStream(image, size);
     SoundConverter converter;
