@@ -147,8 +147,8 @@ int ReadArchiveMember(ArchiveMember* member, void* destination, int count) {
 
 int SeekArchiveMember(ArchiveMember* member, int offset, int origin) {
     int64_t target = offset;
-    if (origin == 1) target += member->position;
-    else if (origin == 2) target += member->dataSize;
+    if (origin == SEEK_FROM_POSITION) target += member->position;
+    else if (origin == SEEK_FROM_END) target += member->dataSize;
     if (target < 0) target = 0;
     if (target > member->dataSize) target = member->dataSize;
     member->position = int(target);

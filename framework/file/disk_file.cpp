@@ -127,8 +127,8 @@ int DiskFileTell(DiskFile* file) { return file == nullptr ? -1 : file->position;
 int DiskFileSeek(DiskFile* file, int offset, int origin) {
     if (file == nullptr) return -1;
     int64_t target = offset;
-    if (origin == 1) target = static_cast<int64_t>(file->position) + offset;
-    else if (origin == 2) target = static_cast<int64_t>(file->size) + offset;
+    if (origin == SEEK_FROM_POSITION) target = static_cast<int64_t>(file->position) + offset;
+    else if (origin == SEEK_FROM_END) target = static_cast<int64_t>(file->size) + offset;
     if (target < 0 || target > INT_MAX) return -1;
 
     if (file->threaded) {

@@ -69,7 +69,10 @@ DiskFile* DiskFileOpen(const char* path, int useCache, int reserved, int noWait)
 // 0, or -1 when the operating system refused to close the handle.
 int DiskFileClose(DiskFile* file);
 int DiskFileTell(DiskFile* file);
-// origin: 0 start, 1 position, 2 end, anything else 0. 0, or -1.
+// Where a seek counts its offset from; any other origin counts from the start.
+enum SeekOrigin { SEEK_FROM_START = 0, SEEK_FROM_POSITION = 1, SEEK_FROM_END = 2 };
+
+// origin: a SeekOrigin. 0, or -1.
 int DiskFileSeek(DiskFile* file, int offset, int origin);
 // Whole elements read; 0 at end of file or on an error.
 int DiskFileRead(void* buffer, int elementSize, int count, DiskFile* file);

@@ -10,9 +10,9 @@ int LoadFileImage(const char* name, void** image, int* size) {
     char logName[LOG_NAME_SIZE];
     if (file == 0)
         return WriteLogFormat("右記のファイルのオープンに失敗しました：%s", TextForLog(name, logName, LOG_NAME_SIZE));
-    FileSeek(file, 0, 2);
+    FileSeek(file, 0, SEEK_FROM_END);
     int length = FileTell(file);
-    FileSeek(file, 0, 0);
+    FileSeek(file, 0, SEEK_FROM_START);
     void* block = length >= 0 ? TrackedAlloc(length > 0 ? length : 1, "", 0) : nullptr;
     if (block == nullptr) {
         FileClose(file);

@@ -5,6 +5,9 @@
 #include <cstdint>
 
 enum { BLEND_MODE_COUNT = 12, BLEND_ROW_HARDWARE_SUBTRACT = 12, NOT_SET = -1 };
+// A mode beyond the public ones: it adds as ZV_BLEND_ADD does, and the
+// subtraction drawn without a blend operation (invert, add, invert) uses it.
+enum { BLEND_MODE_SECOND_ADD = 5 };
 
 struct BlendRow {
     int destinationBlend;   // D3DBLEND value or NOT_SET

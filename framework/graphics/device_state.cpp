@@ -201,7 +201,7 @@ static void SuppressUndrawable(int config, int textures) {
 static void ApplyBlendStates(void) {
     DeviceStateCache* cache = &g_DeviceCache;
     int mode = cache->blendMode;
-    const BlendRow* row = &kBlendTable[mode == 3 && g_Devices.blendOpSupported ? BLEND_ROW_HARDWARE_SUBTRACT : mode];
+    const BlendRow* row = &kBlendTable[mode == ZV_BLEND_SUBTRACT && g_Devices.blendOpSupported ? BLEND_ROW_HARDWARE_SUBTRACT : mode];
     int destination = row->destinationBlend, source = row->sourceBlend;
     if ((mode == 0 || mode == 6) && cache->alphaBlend) {
         destination = D3DBLEND_INVSRCALPHA;
@@ -395,8 +395,8 @@ int ResetDrawSettings(void) {
     s->tintRed = s->tintGreen = s->tintBlue = 255;
     RecomputeDiffuse();
     ResetGraphicCreateSettings();
-    SetDrawTarget(-2);
-    SetDrawTarget(-4);
+    SetDrawTarget(ZV_SCREEN_BACK);
+    SetDrawTarget(ZV_SCREEN_FRONT);
     int width, height;
     QueryScreenSize(&width, &height);
     SetDrawRegion(0, 0, width, height);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "framework/core/system_state.h"
+#include "framework/graphics/blend_tables.h"
 #include "framework/graphics/device_state.h"
 #include "framework/graphics/graphic_draw_pieces.h"
 #include "framework/graphics/graphic_handles.h"
@@ -163,9 +164,9 @@ int SubtractWithoutBlendOperation(int left, int top, int right, int bottom, int 
                                   void* context) {
     int param = g_DrawSettings.blendParam;
     DrawFilledBox(left, top, right, bottom, 0xFFFFFF);
-    SetBlendMode(5, param);
+    SetBlendMode(BLEND_MODE_SECOND_ADD, param);
     int result = draw(context);
-    SetBlendMode(3, param);
+    SetBlendMode(ZV_BLEND_SUBTRACT, param);
     DrawFilledBox(left, top, right, bottom, 0xFFFFFF);
     return result;
 }
@@ -190,7 +191,7 @@ static int DrawInRectangle(const StretchedCall* call) {
     const GraphicRecord* source = nullptr;
     int check = CheckGraphicDraw(call->handle, &graphic, &source);
     if (check <= 0) return check;
-    if (g_DrawSettings.blendMode == 3 && !g_Devices.blendOpSupported) {
+    if (g_DrawSettings.blendMode == ZV_BLEND_SUBTRACT && !g_Devices.blendOpSupported) {
         return SubtractWithoutBlendOperation(IntEdge(call->left), IntEdge(call->top), IntEdge(call->right),
                                              IntEdge(call->bottom), DrawStretchedCall, (void*)call);
     }

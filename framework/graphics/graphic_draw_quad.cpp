@@ -154,7 +154,7 @@ int DrawGraphicQuad(float x1, float y1, float x2, float y2, float x3, float y3, 
     for (int c = 0; c < 4; ++c) {
         if (!std::isfinite(quad.x[c]) || !std::isfinite(quad.y[c])) return -1;
     }
-    if (g_DrawSettings.blendMode == 3 && !g_Devices.blendOpSupported) {
+    if (g_DrawSettings.blendMode == ZV_BLEND_SUBTRACT && !g_Devices.blendOpSupported) {
         QuadCall call = {quad, handle, transparent};
         return SubtractQuadWithoutBlendOperation(&call);
     }

@@ -7,6 +7,7 @@
 #include "framework/core/system_state.h"
 #include "framework/diag/log.h"
 #include "framework/diag/tracked_memory.h"
+#include "framework/graphics/blend_tables.h"
 #include "framework/graphics/device_state.h"
 #include "framework/graphics/graphic_draw.h"
 #include "framework/graphics/graphics_state.h"
@@ -44,10 +45,10 @@ static int DrawSubtractedText(int x, int y, const uint32_t* text, int count, uin
     uint32_t white = MakeColor(255, 255, 255);
     for (int pass = 0; pass < 2; ++pass) {
         SetDrawTint(255, 255, 255);
-        SetBlendMode(3, 255);
+        SetBlendMode(ZV_BLEND_SUBTRACT, 255);
         DrawFilledBox(x, y, right, bottom, white);
         SetDrawTint(r, g, b);
-        SetBlendMode(pass == 0 ? 5 : 3, param);
+        SetBlendMode(pass == 0 ? BLEND_MODE_SECOND_ADD : ZV_BLEND_SUBTRACT, param);
         if (pass == 0) DrawTextTextured(x, y, text, count, color, font, edgeColor);
     }
     return 0;
@@ -57,7 +58,7 @@ static int DrawSubtractedText(int x, int y, const uint32_t* text, int count, uin
 static int DrawCodePoints(int x, int y, const uint32_t* text, int count, uint32_t color, int font, uint32_t edgeColor) {
     const FontRecord* f = GetFontRecord(font);
     const DrawSettings* s = &g_DrawSettings;
-    int subtract = s->blendMode == 3 && f->useTexture;
+    int subtract = s->blendMode == ZV_BLEND_SUBTRACT && f->useTexture;
     if ((subtract || g_ScreenControl.drawTarget == -4) && x >= g_ScreenControl.areaRight) return 0;
     if (subtract && !g_Devices.blendOpSupported) return DrawSubtractedText(x, y, text, count, color, font, edgeColor);
     if (f->useTexture) return DrawTextTextured(x, y, text, count, color, font, edgeColor);
