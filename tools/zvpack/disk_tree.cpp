@@ -81,8 +81,9 @@ int CollectOne(Collector* c, const std::string& disk, const std::string& name) {
         // a link's name as well, links to links would multiply the archive
         // (each level of two links doubles it), so the link is left out.
         if (S_ISDIR(info.st_mode)) {
-            std::string packedAs = "link to a directory packed as \"" + real.substr(c->root == "/" ? 1 : c->root.size() + 1) + "\"";
-            Skip(name, packedAs.c_str());
+            std::string packedAs =
+                "link to a directory packed as \"" + real.substr(c->root == "/" ? 1 : c->root.size() + 1) + "\"";
+            Skip(c, name, packedAs.c_str());
             return 0;
         }
         source = real;
