@@ -47,7 +47,7 @@ void Walk(benchmark::State& state, bool readMembers) {
     }
     for (auto _ : state) {
         int members = 0;
-        int result = WalkArchive(path.c_str(), readMembers, [&](Archive* archive, const WalkedMember& member) {
+        int result = WalkArchive(path.c_str(), [&](Archive* archive, const WalkedMember& member) {
             members++;
             if (!readMembers || member.directory) return 0;
             return ReadWalkedMember(archive, member, [](const unsigned char*, size_t) { return 0; });
