@@ -6,6 +6,7 @@
 // the audio lock held.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/audio/audio.h"
@@ -152,3 +153,10 @@ void AudioMixDevice(AudioDevice* device, uint8_t* dest, int bytes);
 
 // Test faults: 1 when this call of the kind is to fail.
 int AudioFaultHit(AudioFaultCall call);
+
+// SDL names devices in UTF-8; the report is Shift-JIS (code page 932). A
+// character without a Shift-JIS form becomes '?'.
+void Utf8ToShiftJis(const char* text, char* out, size_t size);
+// Keeps the sound system's own error lines off standard error while SDL
+// probes it (device_name_text.cpp and alsa_quiet.cpp have the Linux forms).
+void QuietAlsaErrors(void);

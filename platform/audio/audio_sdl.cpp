@@ -2,8 +2,6 @@
 // device and its callback on SDL's audio thread, the audio lock and the
 // enumeration of outputs.
 #include <SDL2/SDL.h>
-#include <dlfcn.h>
-#include <iconv.h>
 
 #include <cstdio>
 #include <cstring>
@@ -19,57 +17,6 @@ const char* const kDrivers[] = {nullptr, "dummy"};
 
 // At most 1024 frames per callback keeps the latency low.
 enum { OUTPUT_BLOCK_FRAMES = 1024, DEVICE_NAME_SIZE = 512 };
-
-// SDL names devices in UTF-8; the report is Shift-JIS (code page 932), as
-// the enumeration's callers expect. A character without a Shift-JIS form
-// becomes '?'.
-void Utf8ToShiftJis(const char* text, char* out, size_t size) {
-    out[0] = '\0';
-    iconv_t converter = iconv_open("CP932", "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        snprintf(out, size, "%s", text);
-        return;
-    }
-    char* in = const_cast<char*>(text);
-    size_t inLeft = strlen(text);
-    char* to = out;
-    size_t outLeft = size - 1;
-    while (inLeft > 0 && iconv(converter, &in, &inLeft, &to, &outLeft) == size_t(-1) && outLeft > 0) {
-        *to++ = '?';
-        --outLeft;
-        ++in;
-        --inLeft;
-        // Skip the rest of the character that could not be converted.
-        while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
-            ++in;
-            --inLeft;
-        }
-    }
-    *to = '\0';
-    iconv_close(converter);
-}
-
-// ALSA's own error report: where and what, printf-style.
-using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format,
-                                  ...);
-
-void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
-
-// On a machine without a sound card, ALSA's probe of its default device
-// writes its own "ALSA lib ..." lines to standard error before SDL gives up
-// on it, in the middle of our log's lines there. What the failure means
-// reaches the log through SDL's error text and the fallback line, so ALSA's
-// report is dropped. libasound is found at run time, not linked: without it
-// there is nothing to quiet. It stays loaded, as the handler must.
-void QuietAlsaErrors(void) {
-    static int done;
-    if (done) return;
-    done = 1;
-    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (!alsa) return;
-    auto setHandler = reinterpret_cast<int (*)(AlsaErrorHandler)>(dlsym(alsa, "snd_lib_error_set_handler"));
-    if (setHandler) setHandler(IgnoreAlsaError);
-}
 
 void SDLCALL MixCallback(void* userdata, Uint8* stream, int length) {
     AudioDevice* device = static_cast<AudioDevice*>(userdata);

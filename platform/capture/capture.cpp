@@ -1,12 +1,12 @@
 // Capture mode: the environment, the file names and the WAVE writer.
 #include <errno.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/capture/capture_internal.h"
+#include "platform/os/make_directory.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ int ReadDirectory(char* dir) {
         fprintf(stderr, "capture: ZAVIK_CAPTURE_DIR is too long; nothing is captured\n");
         return 0;
     }
-    if (mkdir(wanted, 0777) != 0 && errno != EEXIST) {
+    if (OsMakeDirectory(wanted) != 0) {
         fprintf(stderr, "capture: cannot create %s: %s; nothing is captured\n", wanted, strerror(errno));
         return 0;
     }

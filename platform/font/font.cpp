@@ -2,8 +2,6 @@
 // the matcher and the renderer.
 #include "platform/font/font.h"
 
-#include <iconv.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -16,20 +14,6 @@ enum : uint32_t { REPLACEMENT = 0x30FB };
 enum { MAX_FONT_HEIGHT = 4096 };
 
 OsFont* g_StockFont;
-
-// A Shift-JIS text converted to UTF-8 for fontconfig; false when
-// it does not convert.
-bool ToUtf8(const char* text, char* out, size_t size) {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == iconv_t(-1)) return false;
-    char* in = const_cast<char*>(text);
-    size_t inLeft = strlen(text), outLeft = size - 1;
-    char* outPointer = out;
-    bool ok = iconv(cd, &in, &inLeft, &outPointer, &outLeft) != size_t(-1);
-    *outPointer = 0;
-    iconv_close(cd);
-    return ok;
-}
 
 int CodePageOf(uint32_t charSet) { return charSet == HANGUL_CHARSET ? 949 : 932; }
 
@@ -70,7 +54,7 @@ OsFont* OsCreateFontA(int height, int width, int escapement, int orientation, in
                       uint32_t clipPrecision, uint32_t quality, uint32_t pitchAndFamily, const char* faceName) {
     char family[512] = "";
     // Face names are in the system code page whatever the character set.
-    if (faceName && faceName[0] && !ToUtf8(faceName, family, sizeof(family))) return nullptr;
+    if (faceName && faceName[0] && !FaceNameToUtf8(faceName, family, sizeof(family))) return nullptr;
     return OsCreateFontUtf8(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
                             outPrecision, clipPrecision, quality, pitchAndFamily, family);
 }
@@ -146,16 +130,7 @@ int OsGetTextMetricsA(OsMemoryDC* dc, OsTextMetric* metrics) {
 int OsGetTextFaceA(OsMemoryDC* dc, int count, char* name) {
     if (!dc || !name || count <= 0) return 0;
     char converted[512];
-    const char* family = dc->selected->match.family;
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd != iconv_t(-1)) {
-        char* in = const_cast<char*>(family);
-        char* out = converted;
-        size_t inLeft = strlen(family), outLeft = sizeof(converted) - 1;
-        if (iconv(cd, &in, &inLeft, &out, &outLeft) != size_t(-1)) family = converted;
-        *out = 0;
-        iconv_close(cd);
-    }
+    const char* family = FamilyToShiftJis(dc->selected->match.family, converted, sizeof converted);
     // Cut on a character boundary: no lone lead byte at the end.
     size_t length = 0, total = strlen(family);
     while (length < total) {

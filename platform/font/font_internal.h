@@ -3,6 +3,7 @@
 // (font.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/font/font.h"
@@ -21,6 +22,13 @@ struct FontFaceMatch {
 // Japanese monospace gothic. 1, or 0 when fontconfig has no face at all.
 int MatchFontFace(const char* family, int monospace, int weight, int italic, const char* language,
                   FontFaceMatch* out);
+
+// A Shift-JIS face name converted to UTF-8 for the matcher; false when it
+// does not convert.
+bool FaceNameToUtf8(const char* text, char* out, size_t size);
+// A matched family (UTF-8) in Shift-JIS, written to converted; the family
+// as it is when it does not convert.
+const char* FamilyToShiftJis(const char* family, char* converted, size_t size);
 
 struct RenderFace;
 

@@ -1,6 +1,7 @@
 // State shared by the pieces of the input layer. Not for the framework.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/input/direct_input.h"
@@ -93,3 +94,7 @@ OsHResult HapticCreateEffect(OsInputEffect* effect, const OsGuid* kind, const Os
 OsHResult HapticStart(OsInputEffect* effect, uint32_t iterations);
 OsHResult HapticStop(OsInputEffect* effect);
 void HapticDestroy(OsInputEffect* effect);
+
+// SDL names are UTF-8; the program's texts are Shift-JIS. A name is cut on
+// a character boundary when it does not fit.
+void NameToShiftJis(const char* utf8, char* out, size_t size);

@@ -1,7 +1,6 @@
 #include "platform/window/window_system.h"
 
 #include <SDL2/SDL.h>
-#include <pthread.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,11 +10,6 @@
 #include "platform/window/window_internal.h"
 
 WindowSystemState g_windowSystem;
-
-static pthread_mutex_t s_lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
-
-void WindowSystemLock(void) { pthread_mutex_lock(&s_lock); }
-void WindowSystemUnlock(void) { pthread_mutex_unlock(&s_lock); }
 
 // The display the class lookup is shared on. X11 and Wayland displays are
 // shared by every process of the user that talks to them; the offscreen

@@ -1,0 +1,5 @@
+#include "platform/os/sleep.h"
+
+#include <windows.h>
+
+void OsSleep(int milliseconds) { Sleep(milliseconds <= 0 ? 0 : static_cast<DWORD>(milliseconds)); }
