@@ -26,6 +26,19 @@ void OsCloseFile(OsFile* file) {
     if (file != nullptr) CloseHandle(HandleOf(file));
 }
 
+int OsFileHeldElsewhere(const char* path) {
+    if (path == nullptr) return 0;
+    // A handle that shares reading and writing is refused only by another
+    // handle that shares less: a program holding the file.
+    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return 0;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 // ReadFile and WriteFile move at most 4 GiB - 1 at once.
 enum : int64_t { MOST_AT_ONCE = 1 << 30 };
 
