@@ -38,4 +38,6 @@ int OsRenameEntry(const char* from, const char* to) { return rename(from, to) ==
 
 int OsRemoveEntry(const char* path) { return unlink(path) == 0 ? 0 : -1; }
 
+std::string OsFrameworkPath(const char* path) { return path; }
+
 unsigned long OsProcessNumber(void) { return static_cast<unsigned long>(getpid()); }

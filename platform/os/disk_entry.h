@@ -43,5 +43,9 @@ int OsRenameEntry(const char* from, const char* to);
 // Removes a file (never a directory). 0, or -1 with errno set. Safe to call
 // from an interrupt's stop function.
 int OsRemoveEntry(const char* path);
+// The path in the form the framework's own file calls (OsOpenFile) take:
+// the same bytes on Linux, the system's code page on Windows. Empty when
+// that code page cannot hold it.
+std::string OsFrameworkPath(const char* path);
 // A number no other running process has, for names of temporary files.
 unsigned long OsProcessNumber(void);

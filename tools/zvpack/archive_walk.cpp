@@ -260,8 +260,10 @@ int WalkArchive(const char* path, const MemberVisitor& visit, const OpenedVisito
         std::fprintf(stderr, "zvpack: %s is not a regular file\n", Printable(path).c_str());
         return -2;
     }
-    if (OpenArchiveFile(&archive, path, nullptr) != 0) {
-        if (OsFileHeldElsewhere(path))
+    // The framework's reader takes paths in its own form, not UTF-8.
+    const std::string readerPath = OsFrameworkPath(path);
+    if (OpenArchiveFile(&archive, readerPath.c_str(), nullptr) != 0) {
+        if (OsFileHeldElsewhere(readerPath.c_str()))
             std::fprintf(stderr, "zvpack: %s is held by another program (a running game?); close it and try again\n",
                          Printable(path).c_str());
         else

@@ -109,4 +109,16 @@ int OsRemoveEntry(const char* path) {
     return DeleteFileW(wide.c_str()) ? 0 : FailWithSystemError();
 }
 
+std::string OsFrameworkPath(const char* path) {
+    std::wstring wide = WidePath(path);
+    if (wide.empty()) return std::string();
+    BOOL lost = FALSE;
+    int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &lost);
+    if (bytes <= 1 || lost) return std::string();
+    std::string out(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, out.data(), bytes, nullptr, nullptr);
+    out.pop_back();
+    return out;
+}
+
 unsigned long OsProcessNumber(void) { return GetCurrentProcessId(); }
