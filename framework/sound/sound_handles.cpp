@@ -55,7 +55,9 @@ int CopyIntoBuffer(SoundBufferEntry* entry, const uint8_t* data, int size) {
 
 // The slots behind g_Sound.handles.
 static HandleSlot g_soundSlots[MaxSoundHandles];
-SoundSystem g_Sound = {nullptr, nullptr, nullptr, {SOUND_HANDLE_KIND, MaxSoundHandles, HANDLE_SLOT_AT_END, g_soundSlots}, {}};
+SoundSystem g_Sound = {
+    nullptr, nullptr, nullptr, {SOUND_HANDLE_KIND, MaxSoundHandles, HANDLE_SLOT_AT_END, g_soundSlots}, {},
+};
 
 int SoundDataSizeProblem(int64_t size) {
     if (size <= 0) return SOUND_DATA_EMPTY;

@@ -40,5 +40,5 @@ struct SoundSystem {
     MusicState music;
 };
 
-// Plain data: zero at process start but for the handle table's kind.
+// Plain data: zero at process start, but for what its handle table describes.
 extern SoundSystem g_Sound;

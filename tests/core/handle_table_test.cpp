@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,9 @@ const Case kCases[] = {
      1},
 };
 
+// Failures name the case rather than dump its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 class HandleTableScript : public testing::TestWithParam<Case> {};
 
 int StepOf(const int* records, void* record) { return record == nullptr ? -1 : int((int*)record - records); }
@@ -210,7 +214,9 @@ TEST(HandleTableWalk, FreeingAndRemakingUnderTheWalk) {
     EXPECT_EQ(seen, (std::vector<int>{K | 1, K | C | 4, K | 2 * C | 7}));
     EXPECT_EQ(Walk(&table), (std::vector<int>{K | 1, K | 2 * C | 7}));
     EXPECT_EQ(table.endIndex, 8);
-    for (int handle = FirstHandle(&table); handle != -1; handle = NextHandle(&table, handle)) FreeHandle(&table, handle);
+    for (int handle = FirstHandle(&table); handle != -1; handle = NextHandle(&table, handle)) {
+        FreeHandle(&table, handle);
+    }
     EXPECT_EQ(table.liveCount, 0);
     EXPECT_EQ(table.endIndex, 0);
     EXPECT_EQ(FirstHandle(&table), -1);
