@@ -389,7 +389,6 @@ int ResetDrawSettings(void) {
     memset(&g_DrawSettings, 0, sizeof g_DrawSettings);
     DrawSettings* s = &g_DrawSettings;
     s->blendSource = -1;
-    s->textureAddress = D3DTADDRESS_CLAMP;
     s->z2D = 0.2f;
     s->maxAnisotropy = 1;
     s->tintRed = s->tintGreen = s->tintBlue = 255;

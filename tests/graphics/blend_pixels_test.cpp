@@ -11,6 +11,7 @@
 #include "framework/graphics/screen_control.h"
 #include "framework/graphics/vertex_batch.h"
 #include "graphics_test_support.h"
+#include "platform/gpu/gpu_test_hooks.h"
 #include "zavik/zavik.h"
 
 namespace {

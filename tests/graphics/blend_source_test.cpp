@@ -19,6 +19,7 @@
 #include "framework/text/string_drawing.h"
 #include "graphics_test_support.h"
 #include "platform/gpu/gpu.h"
+#include "platform/gpu/gpu_test_hooks.h"
 #include "zavik/zavik.h"
 
 namespace {

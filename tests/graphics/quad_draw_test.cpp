@@ -18,6 +18,7 @@
 #include "framework/graphics/vertex_batch.h"
 #include "graphics_test_support.h"
 #include "platform/gpu/gpu.h"
+#include "platform/gpu/gpu_test_hooks.h"
 
 namespace {
 

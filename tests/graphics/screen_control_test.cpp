@@ -19,6 +19,7 @@
 #include "framework/graphics/vertex_batch.h"
 #include "graphics_test_support.h"
 #include "platform/gpu/gpu.h"
+#include "platform/gpu/gpu_test_hooks.h"
 #include "platform/window/display_modes.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window_geometry.h"

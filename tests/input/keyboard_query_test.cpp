@@ -11,6 +11,7 @@
 #include "framework/input/input_devices.h"
 #include "input_test_support.h"
 #include "platform/input/direct_input.h"
+#include "platform/input/input_test_hooks.h"
 #include "platform/os/clock.h"
 #include "platform/os/event.h"
 #include "platform/os/sleep.h"
