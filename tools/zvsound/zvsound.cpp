@@ -98,7 +98,6 @@ static int DecodeFile(const char* path, Decoded* out) {
                         " is held by another program (a running game?); close it and try again");
         return Fail(std::string("cannot read ") + path);
     }
-    FillStreamFunctionTables();
     intptr_t stream = OpenMemoryStream(image, size);
     SoundConverter converter;
     if (stream == 0 || OpenSoundConverter(&converter, &g_MemoryStreamFunctions, stream) != 0) {
