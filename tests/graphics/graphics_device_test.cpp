@@ -208,7 +208,7 @@ TEST(GraphicsDevice, EndingTwiceAndStartingTwiceAreHarmless) {
     EXPECT_EQ(EndGraphics(), 0);
     EXPECT_EQ(g_Devices.device, nullptr);
     EXPECT_EQ(g_Devices.directDraw, nullptr);
-    EXPECT_EQ(SetDrawTarget(-2), -1);
+    EXPECT_EQ(SetDrawTarget(ZV_SCREEN_BACK), -1);
 }
 
 TEST(GraphicsDevice, DisplayModeListFollowsTheDisplay) {

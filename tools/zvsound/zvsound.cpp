@@ -199,7 +199,7 @@ static int MusicPlaying(int) { return IsMusicPlaying(); }
 static int PlayStreamed(const char* path, const PlayOptions& options) {
     SetMusicVolume(options.volume);
     if (options.loopPoint >= 0) SetMusicLoopPoint(options.loopPoint);
-    if (PlayMusic(path, options.loopPoint >= 0 ? 3 : 1) != 0) {
+    if (PlayMusic(path, options.loopPoint >= 0 ? ZV_PLAY_LOOP : ZV_PLAY_BACK) != 0) {
         EndSoundDevice();
         Decoded decoded;
         int result = DecodeFile(path, &decoded);
