@@ -91,7 +91,7 @@ struct StartupSettings {
     int windowStyleIndex;    // row of the window style table
     char title[256];         // UTF-8, whatever the text encoding (SetMainWindowTitle)
     char className[256];
-    int noWindow, noGraphics, noSound, noInput;
+    int noWindow;            // 1 = no window to wait for at shutdown
     double windowScaleX, windowScaleY;  // 0 means 1.0
 };
 

@@ -94,10 +94,10 @@ static int InitLibraryBody(void) {
     InitCom();
 
     if (CreateMainWindow(MainWindowProc) == -1) return FailStartup();
-    if (!g_System.settings.noInput && InitInput() == -1) return FailStartup();
+    if (InitInput() == -1) return FailStartup();
     // Without sound the program still runs, silently.
-    if (!g_System.settings.noSound) StartSoundDevice();
-    if (!g_System.settings.noGraphics && InitGraphics() < 0) return FailStartup();
+    StartSoundDevice();
+    if (InitGraphics() < 0) return FailStartup();
 
     g_System.started = 1;
 
