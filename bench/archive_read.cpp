@@ -74,7 +74,7 @@ void ReadAll(benchmark::State& state, const char* directory) {
     std::vector<char> buffer(kFileSize);
     for (auto _ : state) {
         for (const std::string& path : paths) {
-            int handle = FileOpen(path.c_str(), 0, 1, 0);
+            int handle = FileOpen(path.c_str(), FILE_NO_CACHE, FILE_RESERVED, FILE_WAIT);
             if (handle == 0 || FileRead(buffer.data(), 1, kFileSize, handle) != kFileSize) {
                 state.SkipWithError("read failed");
                 return;
@@ -116,7 +116,6 @@ private:
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (!MakeFixtures()) return 1;
-    InstallFileAccessTable();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio();

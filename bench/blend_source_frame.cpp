@@ -40,7 +40,7 @@ void BM_PlainFrame(benchmark::State& state) {
 void BM_BlendSourceFrame(benchmark::State& state) {
     StartOnce();
     int soft = (int)state.range(0);
-    SetBlendMode(soft ? 1 : 0, 200);
+    SetBlendMode(soft ? ZV_BLEND_ALPHA : ZV_BLEND_NONE, 200);
     int step = 0;
     MeasureAgainstFloor(state, [&] {
         ClearDrawTarget();
@@ -49,7 +49,7 @@ void BM_BlendSourceFrame(benchmark::State& state) {
         PresentScreen();
     });
     SetBlendSourceGraphic(-1, 0, 0);
-    SetBlendMode(0, 0);
+    SetBlendMode(ZV_BLEND_NONE, 0);
     state.SetLabel(soft ? "soft wipe" : "hard wipe");
 }
 

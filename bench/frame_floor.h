@@ -28,7 +28,7 @@ inline void StartFrameBenchmark() {
     SetPresentWait(0);
     ChangeWindowMode(1);
     if (InitLibrary() != 0) abort();
-    SetDrawTarget(-2);
+    SetDrawTarget(ZV_SCREEN_BACK);
     started = 1;
 }
 

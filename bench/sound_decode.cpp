@@ -51,7 +51,6 @@ std::string ReadAll(const std::string& path) {
 
 void BM_Framework(benchmark::State& state, const SoundFile* file) {
     std::string image = ReadAll(g_Directory + "/" + file->file);
-    FillStreamFunctionTables();
     int64_t bytes = 0;
     for (auto _ : state) {
         intptr_t stream = OpenMemoryStream(image.data(), int(image.size()));

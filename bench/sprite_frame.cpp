@@ -86,13 +86,13 @@ Sprites* Start() {
 }
 
 void SetOurLook(Look look) {
-    SetBlendMode(look == LOOK_ADD ? 2 : 0, 255);
+    SetBlendMode(look == LOOK_ADD ? ZV_BLEND_ADD : ZV_BLEND_NONE, 255);
     if (look == LOOK_TINT) {
         SetDrawTint(255, 160, 96);
     } else {
         SetDrawTint(255, 255, 255);
     }
-    SetTextureFilterMode(look == LOOK_TURNED ? 1 : 0);
+    SetTextureFilterMode(look == LOOK_TURNED ? ZV_FILTER_BILINEAR : ZV_FILTER_NEAREST);
 }
 
 void SetPeerLook(const Peer* peer, Look look) {

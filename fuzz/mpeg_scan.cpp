@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MpegFrameHeader parsed;
     if (ParseMpegFrameHeader(header, &parsed) == 0 && (parsed.length <= 0 || parsed.channels < 1))
         std::abort();
-    FillStreamFunctionTables();
     unsigned char* image = static_cast<unsigned char*>(std::malloc(size > 0 ? size : 1));
     std::memcpy(image, data, size);
     SoundConverter converter = {};

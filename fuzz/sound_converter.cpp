@@ -13,7 +13,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 16) return 0;
-    FillStreamFunctionTables();
     // A copy of exactly the input's size, so that any read past it is seen.
     unsigned char* image = static_cast<unsigned char*>(std::malloc(size > 0 ? size : 1));
     std::memcpy(image, data, size);

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     SetDrawTarget(ZV_SCREEN_BACK);
     int star = LoadGraphicFile("assets/star.png");  // 32 x 32 with an alpha channel
     if (star == -1) return EndLibrary(), 1;
-    SetTextureFilterMode(1);  // bilinear: smooth when turned or scaled
+    SetTextureFilterMode(ZV_FILTER_BILINEAR);
 
     for (int frame = 0; frame != frames && PumpMessages() == 0; ++frame) {
         if (IsKeyDown(ZV_KEY_ESCAPE)) break;

@@ -76,15 +76,12 @@ struct LogState {
     uint32_t startTime;
 };
 
-// Results of the system report (kept).
+// What the system report found that other subsystems use (kept): the OS
+// code for the keyboard, the time-stamp counter for the microsecond clock.
 struct SystemReport {
-    char osText[512];
     int osCode;
     int useProcessorCounter;
     int64_t processorClock;
-    int processorMHz;
-    char processorName[256];
-    int mmx, sse, sse2;
 };
 
 // Settings made before InitLibrary; no operation of the system changes the
@@ -94,7 +91,7 @@ struct StartupSettings {
     int windowStyleIndex;    // row of the window style table
     char title[256];         // UTF-8, whatever the text encoding (SetMainWindowTitle)
     char className[256];
-    int noWindow, noGraphics, noSound, noInput;
+    int noWindow;            // 1 = no window to wait for at shutdown
     double windowScaleX, windowScaleY;  // 0 means 1.0
 };
 
@@ -114,7 +111,6 @@ struct WindowState {
     int cursorVisible;       // the cursor visibility last asked for (0 after the reset)
     int clientLeft, clientTop, clientRight, clientBottom;   // screen coordinates
     int desktopWidth, desktopHeight, desktopDepth;
-    uint64_t physicalTotal, physicalAvailable;
     int characterSetMode;
     // What window creation changed outside the process, so that an end - or
     // a start-up that fails half-way - undoes exactly that.

@@ -108,10 +108,9 @@ void ReadProcessorFeatures(ProcessorFeatures* out) {
 }
 
 void WriteProcessorSpeed(uint64_t countsIn100Ms) {
-    SystemReport* report = &g_System.report;
-    report->processorMHz = static_cast<int>(static_cast<double>(countsIn100Ms) * 0.00001);
-    report->processorClock = static_cast<int64_t>(countsIn100Ms * 10);
-    WriteLogFormat("ＣＰＵ動作速度：大体%.2fGHz", report->processorMHz * 0.001);
+    int processorMHz = static_cast<int>(static_cast<double>(countsIn100Ms) * 0.00001);
+    g_System.report.processorClock = static_cast<int64_t>(countsIn100Ms * 10);
+    WriteLogFormat("ＣＰＵ動作速度：大体%.2fGHz", processorMHz * 0.001);
 }
 
 // Counts the time-stamp ticks of 100 ms of busy waiting; start-up has no
@@ -126,24 +125,14 @@ static uint64_t MeasureTimeStampCounts(void) {
 }
 
 void WriteProcessorFeatureLines(const ProcessorFeatures* features) {
-    SystemReport* report = &g_System.report;
     if (features->level == 0) {
         WriteLog("ＣＰＵＩＤ命令は使えません\n");
         return;
     }
     if (features->level == 1) WriteLog("ＭＭＸは使えません\n");
-    if (features->level >= 3) {
-        WriteLog("ＭＭＸ命令を使用します\n");
-        report->mmx = 1;
-    }
-    if (features->level >= 4) {
-        WriteLog("ＳＳＥ命令が使用可能です\n");
-        report->sse = 1;
-    }
-    if (features->level >= 5) {
-        WriteLog("ＳＳＥ２命令が使用可能です\n");
-        report->sse2 = 1;
-    }
+    if (features->level >= 3) WriteLog("ＭＭＸ命令を使用します\n");
+    if (features->level >= 4) WriteLog("ＳＳＥ命令が使用可能です\n");
+    if (features->level >= 5) WriteLog("ＳＳＥ２命令が使用可能です\n");
 
     WriteLog("ＣＰＵベンダ：");
     for (int i = 0; i < 3; ++i) {
@@ -154,10 +143,7 @@ void WriteProcessorFeatureLines(const ProcessorFeatures* features) {
     }
     WriteLog("\n");
 
-    if (features->brand[0] != '\0') {
-        WriteLogFormat("ＣＰＵ名：%s", features->brand);
-        std::snprintf(report->processorName, sizeof report->processorName, "%s", features->brand);
-    }
+    if (features->brand[0] != '\0') WriteLogFormat("ＣＰＵ名：%s", features->brand);
 }
 
 int WriteSystemReport(void) {
@@ -173,8 +159,9 @@ int WriteSystemReport(void) {
     WriteLog("ＯＳ  ");
     OsVersionInfo version;
     OsGetVersionInfo(&version);
-    report->osCode = BuildOsText(&version, report->osText, sizeof report->osText);
-    WriteLogFormat("%s", report->osText);
+    char osText[512];
+    report->osCode = BuildOsText(&version, osText, sizeof osText);
+    WriteLogFormat("%s", osText);
 
     // The first raise of the timer resolution; the timer probe of window
     // creation raises it again.

@@ -17,10 +17,10 @@ struct ProcessorFeatures {
 };
 
 void ReadProcessorFeatures(ProcessorFeatures* out);
-// The extension lines, the vendor line and the name line for these features;
-// also records the extension flags and the processor name.
+// The extension lines, the vendor line and the name line for these features.
 void WriteProcessorFeatureLines(const ProcessorFeatures* features);
-// Records the processor speed from the time-stamp counts of 100 ms and logs it.
+// Records the time-stamp counter's rate from its counts in 100 ms and logs
+// the processor speed.
 void WriteProcessorSpeed(uint64_t countsIn100Ms);
 // Builds the OS text ("%s ( Build %d %s )") into out; returns the OS code.
 int BuildOsText(const OsVersionInfo* version, char* out, int size);

@@ -55,7 +55,6 @@ struct ArchiveMemberStream;
 
 struct ArchiveMember {
     Archive* archive;
-    const unsigned char* fileRecord;
     int eof;
     int position;
     unsigned char* decodedData;

@@ -5,7 +5,7 @@
 
 // Seek and read as one step: another thread may move the position between.
 static int ReadAt(DiskFile* file, void* destination, uint32_t fileOffset, int count) {
-    if (uint32_t(DiskFileTell(file)) != fileOffset && DiskFileSeek(file, int(fileOffset), 0) != 0) return -1;
+    if (uint32_t(DiskFileTell(file)) != fileOffset && DiskFileSeek(file, int(fileOffset), SEEK_FROM_START) != 0) return -1;
     int read = DiskFileRead(destination, 1, count, file);
     while (DiskFileIdle(file) != 1) OsSleep(0);
     // An archive file that shrank since it was opened delivers fewer bytes;

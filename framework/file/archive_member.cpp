@@ -84,7 +84,6 @@ int OpenMember(ArchiveMember* member, Archive* archive, const unsigned char* rec
     if (LocateMemberData(archive, record, &sourceOffset, &storedSize, &compressed) != 0) return -1;
     std::memset(member, 0, sizeof(*member));
     member->archive = archive;
-    member->fileRecord = record;
     member->noWait = noWait;
     member->dataSize = int(ReadArchiveLe32(record + 36));
     member->sourceOffset = sourceOffset;

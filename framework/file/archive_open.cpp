@@ -50,7 +50,7 @@ int OpenArchiveFile(Archive* archive, const char* path, const char* keyText) {
     if (archive->file != nullptr || archive->inMemory) return -1;
     MakeArchiveKey(&archive->key, keyText);
     // The archive file gets its own I/O thread and is held without sharing.
-    archive->file = DiskFileOpen(path, 0, 1, 1);
+    archive->file = DiskFileOpen(path, FILE_NO_CACHE, FILE_RESERVED, FILE_NO_WAIT);
     if (archive->file == nullptr) return -1;
     archive->sourceSize = archive->file->size;
     archive->fileLock = OsCreateCriticalSection();

@@ -138,8 +138,6 @@ int OpenBlockStream(BlockStream* stream, BlockStreamSource source, void* context
     return 0;
 }
 
-uint32_t BlockStreamDecodedSize(const BlockStream* stream) { return stream->decodedSize; }
-
 int ReadBlockStream(BlockStream* stream, void* out, int count) {
     unsigned char* destination = static_cast<unsigned char*>(out);
     int done = 0;

@@ -34,8 +34,6 @@ struct BlockStream {
 // header does not fit that size (or its decoded size cannot come from that
 // many bytes), or when memory is short; nothing is held then.
 int OpenBlockStream(BlockStream* stream, BlockStreamSource source, void* context, uint32_t streamSize);
-// The decoded size from the header of an open stream.
-uint32_t BlockStreamDecodedSize(const BlockStream* stream);
 // Up to count decoded bytes into out: the bytes delivered (fewer only at the
 // end), 0 at the end, or -1 once the stream is found damaged or a fetch
 // failed (and on every call after).

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "framework/core/timing.h"
+#include "framework/file/stream.h"
 
 struct OsFile;
 struct OsThread;
@@ -64,13 +65,19 @@ struct FileInfo {
     FileDate lastWrite;
 };
 
-// reserved is ignored (callers pass 1). Null when the file cannot be opened.
+// The flags of an open (here and in FileOpen). useCache FILE_USE_CACHE reads
+// through a read-ahead cache on the file's own I/O thread, noWait
+// FILE_NO_WAIT hands reads to that thread without waiting for them; either
+// one makes the file threaded. reserved is ignored: callers pass FILE_RESERVED.
+enum { FILE_NO_CACHE = 0, FILE_USE_CACHE = 1 };
+enum { FILE_WAIT = 0, FILE_NO_WAIT = 1 };
+enum { FILE_RESERVED = 1 };
+
+// Null when the file cannot be opened.
 DiskFile* DiskFileOpen(const char* path, int useCache, int reserved, int noWait);
 // 0, or -1 when the operating system refused to close the handle.
 int DiskFileClose(DiskFile* file);
 int DiskFileTell(DiskFile* file);
-// Where a seek counts its offset from; any other origin counts from the start.
-enum SeekOrigin { SEEK_FROM_START = 0, SEEK_FROM_POSITION = 1, SEEK_FROM_END = 2 };
 
 // origin: a SeekOrigin. 0, or -1.
 int DiskFileSeek(DiskFile* file, int offset, int origin);

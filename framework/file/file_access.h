@@ -23,10 +23,9 @@ struct FileAccessTable {
     int (*findClose)(intptr_t search);
 };
 
-int InstallFileAccessTable(void);
 void CloseUnusedArchives(void);
 
-// The entries of the installed table.
+// The entries of the table.
 int FileOpen(const char* path, int useCache, int reserved, int noWait);
 // FileOpen for a file that is read from start to end while it is used
 // (music): a compressed archive member is decoded as it is read rather than

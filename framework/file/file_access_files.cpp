@@ -42,7 +42,7 @@ static void DropFileEntry(int index) {
 }
 
 // streamed: an archive member is opened to be decoded as it is read.
-static int OpenFile(const char* path, int useCache, int noWait, int lookInArchives, int streamed) {
+static int OpenFile(const char* path, int useCache, int noWait, int streamed) {
     // A path longer than a full path can hold is refused before anything is taken.
     if (path == nullptr || std::strlen(path) >= FULL_PATH_SIZE) return 0;
     int index = TakeFileEntry();
@@ -52,7 +52,7 @@ static int OpenFile(const char* path, int useCache, int noWait, int lookInArchiv
     int archiveIndex = -1;
     char innerPath[FULL_PATH_SIZE];
     int opened = 0;
-    if (lookInArchives && ResolveArchivePath(path, &archiveIndex, nullptr, innerPath) == 0) {
+    if (ResolveArchivePath(path, &archiveIndex, nullptr, innerPath) == 0) {
         // A file missing from the archive that stands for its directory is
         // not looked for on the disk.
         record->inArchive = 1;
@@ -62,7 +62,7 @@ static int OpenFile(const char* path, int useCache, int noWait, int lookInArchiv
                            : OpenArchiveMember(&record->member, archive, innerPath, noWait)) == 0;
         if (!opened) ReleaseArchive(archiveIndex);
     } else {
-        record->diskFile = DiskFileOpen(path, useCache, 1, noWait);
+        record->diskFile = DiskFileOpen(path, useCache, FILE_RESERVED, noWait);
         opened = record->diskFile != nullptr;
     }
     if (!opened) {
@@ -75,15 +75,10 @@ static int OpenFile(const char* path, int useCache, int noWait, int lookInArchiv
 
 int ArchiveAwareFileOpen(const char* path, int useCache, int reserved, int noWait) {
     (void)reserved;
-    return OpenFile(path, useCache, noWait, 1, 0);
+    return OpenFile(path, useCache, noWait, 0);
 }
 
-int DiskOnlyFileOpen(const char* path, int useCache, int reserved, int noWait) {
-    (void)reserved;
-    return OpenFile(path, useCache, noWait, 0, 0);
-}
-
-int FileOpenStreamed(const char* path) { return OpenFile(path, 0, 0, !g_FileAccess.diskOnly, 1); }
+int FileOpenStreamed(const char* path) { return OpenFile(path, 0, 0, 1); }
 
 int OpenFileClose(int handle) {
     OpenFileRecord* record = FindOpenFile(handle);

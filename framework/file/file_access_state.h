@@ -1,5 +1,5 @@
 // The state of the archive-aware file access: the open files, the open
-// archives, the archive found last, and the installed table.
+// archives and the archive found last.
 #pragma once
 
 #include <cstdint>
@@ -36,9 +36,6 @@ struct FileSearchRecord {
 };
 
 struct FileAccessState {
-    // Set before start-up to read every file from the disk only.
-    int diskOnly;
-    FileAccessTable table;  // all null until installed: the archive-aware row then
     OpenFileRecord* files[OPEN_FILE_LIMIT];
     int fileCount;
     OpenArchiveRecord* archives[OPEN_ARCHIVE_LIMIT];
@@ -74,9 +71,7 @@ int ArchiveAwareGetCurrentDir(char* buffer);
 intptr_t ArchiveAwareFindFirst(const char* pattern, FileInfo* info);
 int ArchiveAwareFindNext(intptr_t search, FileInfo* info);
 int ArchiveAwareFindClose(intptr_t search);
-// The disk row's open: the same handles, without looking for archives.
-int DiskOnlyFileOpen(const char* path, int useCache, int reserved, int noWait);
-// Entries shared by both rows: they forward by the kind of the open file.
+// Entries that forward by the kind of the open file.
 int OpenFileClose(int handle);
 int OpenFileTell(int handle);
 int OpenFileSeek(int handle, int offset, int origin);

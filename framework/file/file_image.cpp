@@ -6,7 +6,7 @@
 #include "framework/file/file_access.h"
 
 int LoadFileImage(const char* name, void** image, int* size) {
-    int file = FileOpen(name, 0, 1, 0);
+    int file = FileOpen(name, FILE_NO_CACHE, FILE_RESERVED, FILE_WAIT);
     char logName[LOG_NAME_SIZE];
     if (file == 0)
         return WriteLogFormat("右記のファイルのオープンに失敗しました：%s", TextForLog(name, logName, LOG_NAME_SIZE));

@@ -22,11 +22,6 @@ static int FileStreamIdle(intptr_t stream) { return FileIdle(AsFileHandle(stream
 
 static int FileStreamClose(intptr_t stream) { return FileClose(AsFileHandle(stream)); }
 
-void FillFileStreamTable(StreamFunctionTable* table) {
-    table->tell = FileStreamTell;
-    table->seek = FileStreamSeek;
-    table->read = FileStreamRead;
-    table->eof = FileStreamEof;
-    table->idle = FileStreamIdle;
-    table->close = FileStreamClose;
-}
+const StreamFunctionTable g_FileStreamFunctions = {
+    FileStreamTell, FileStreamSeek, FileStreamRead, FileStreamEof, FileStreamIdle, FileStreamClose,
+};

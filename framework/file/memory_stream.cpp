@@ -21,8 +21,8 @@ static int MemorySeek(intptr_t stream, int64_t offset, int origin) {
     MemoryStream* memory = AsMemoryStream(stream);
     int64_t target;
     switch (origin) {
-    case 1: target = memory->position + offset; break;
-    case 2: target = memory->size + offset; break;
+    case SEEK_FROM_POSITION: target = memory->position + offset; break;
+    case SEEK_FROM_END: target = memory->size + offset; break;
     default: target = offset; break;
     }
     if (target > memory->size) target = memory->size;
@@ -67,11 +67,6 @@ static int MemoryClose(intptr_t stream) {
     return 0;
 }
 
-void FillMemoryStreamTable(StreamFunctionTable* table) {
-    table->tell = MemoryTell;
-    table->seek = MemorySeek;
-    table->read = MemoryRead;
-    table->eof = MemoryEof;
-    table->idle = MemoryIdle;
-    table->close = MemoryClose;
-}
+const StreamFunctionTable g_MemoryStreamFunctions = {
+    MemoryTell, MemorySeek, MemoryRead, MemoryEof, MemoryIdle, MemoryClose,
+};

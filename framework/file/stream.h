@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// Where a seek counts its offset from, for streams, files and archive
+// members alike; any other origin counts from the start.
+enum SeekOrigin { SEEK_FROM_START = 0, SEEK_FROM_POSITION = 1, SEEK_FROM_END = 2 };
+
 struct StreamFunctionTable {
     int64_t (*tell)(intptr_t stream);
     int (*seek)(intptr_t stream, int64_t offset, int origin);
@@ -21,13 +25,11 @@ struct MemoryStream {
     int eof;
 };
 
-// Filled by InitLibrary: the file table forwards to the file access table
-// (the stream is a file handle), the memory table reads a MemoryStream.
-extern StreamFunctionTable g_FileStreamFunctions;
-extern StreamFunctionTable g_MemoryStreamFunctions;
+// The file table forwards to the file access table (the stream is a file
+// handle); the memory table reads a MemoryStream. A caller that needs other
+// entries copies a table and changes them.
+extern const StreamFunctionTable g_FileStreamFunctions;
+extern const StreamFunctionTable g_MemoryStreamFunctions;
 
 // A MemoryStream over size bytes at data (not copied); 0 when out of memory.
 intptr_t OpenMemoryStream(const void* data, int size);
-void FillStreamFunctionTables(void);
-void FillFileStreamTable(StreamFunctionTable* table);
-void FillMemoryStreamTable(StreamFunctionTable* table);

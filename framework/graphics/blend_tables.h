@@ -8,6 +8,9 @@ enum { BLEND_MODE_COUNT = 12, BLEND_ROW_HARDWARE_SUBTRACT = 12, NOT_SET = -1 };
 // A mode beyond the public ones: it adds as ZV_BLEND_ADD does, and the
 // subtraction drawn without a blend operation (invert, add, invert) uses it.
 enum { BLEND_MODE_SECOND_ADD = 5 };
+// Modes beyond the public ones with a row of their own: a second form of
+// ZV_BLEND_NONE, and one that leaves the destination as it is.
+enum { BLEND_MODE_SECOND_NONE = 6, BLEND_MODE_KEEP_DESTINATION = 8 };
 
 struct BlendRow {
     int destinationBlend;   // D3DBLEND value or NOT_SET

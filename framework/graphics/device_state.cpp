@@ -203,7 +203,7 @@ static void ApplyBlendStates(void) {
     int mode = cache->blendMode;
     const BlendRow* row = &kBlendTable[mode == ZV_BLEND_SUBTRACT && g_Devices.blendOpSupported ? BLEND_ROW_HARDWARE_SUBTRACT : mode];
     int destination = row->destinationBlend, source = row->sourceBlend;
-    if ((mode == 0 || mode == 6) && cache->alphaBlend) {
+    if ((mode == ZV_BLEND_NONE || mode == BLEND_MODE_SECOND_NONE) && cache->alphaBlend) {
         destination = D3DBLEND_INVSRCALPHA;
         source = D3DBLEND_SRCALPHA;
     }
@@ -296,7 +296,8 @@ void PrepareDrawState(const DrawImageKind* image, GpuTexture* texture, GpuTextur
     int alphaTest = 0, alphaBlend = 0;
     int hasAlpha = image != nullptr && (image->colorKey || image->alphaChannel);
     if ((flags & DRAW_TRANSPARENT) && hasAlpha) {
-        if ((settings->blendMode != 0 && settings->blendMode != 8) || (!textured && settings->filterMode != 0)) {
+        if ((settings->blendMode != ZV_BLEND_NONE && settings->blendMode != BLEND_MODE_KEEP_DESTINATION) ||
+            (!textured && settings->filterMode != ZV_FILTER_NEAREST)) {
             alphaBlend = 1;
         } else {
             alphaTest = image->colorKey;
@@ -305,7 +306,7 @@ void PrepareDrawState(const DrawImageKind* image, GpuTexture* texture, GpuTextur
     }
 
     int colorFromDiffuse = !IsTintWhite() || (flags & DRAW_COLOR_FROM_DIFFUSE) != 0;
-    int alphaFromDiffuse = settings->blendMode != 0;
+    int alphaFromDiffuse = settings->blendMode != ZV_BLEND_NONE;
     if (colorFromDiffuse != cache->colorFromDiffuse || alphaFromDiffuse != cache->alphaFromDiffuse) {
         cache->colorFromDiffuse = colorFromDiffuse;
         cache->alphaFromDiffuse = alphaFromDiffuse;
@@ -381,7 +382,7 @@ int InitDeviceState(void) {
 
 static void RecomputeDiffuse(void) {
     DrawSettings* s = &g_DrawSettings;
-    uint32_t alpha = s->blendMode != 0 ? (uint32_t)s->blendParam : 255u;
+    uint32_t alpha = s->blendMode != ZV_BLEND_NONE ? (uint32_t)s->blendParam : 255u;
     s->diffuse = alpha << 24 | (uint32_t)s->tintRed << 16 | (uint32_t)s->tintGreen << 8 | (uint32_t)s->tintBlue;
 }
 
@@ -389,7 +390,6 @@ int ResetDrawSettings(void) {
     memset(&g_DrawSettings, 0, sizeof g_DrawSettings);
     DrawSettings* s = &g_DrawSettings;
     s->blendSource = -1;
-    s->textureAddress = D3DTADDRESS_CLAMP;
     s->z2D = 0.2f;
     s->maxAnisotropy = 1;
     s->tintRed = s->tintGreen = s->tintBlue = 255;
@@ -432,7 +432,7 @@ int SetBlendSourceGraphic(int handle, int param1, int param2) {
 }
 
 int SetTextureFilterMode(int mode) {
-    if (mode < 0 || mode > 2) return 0;
+    if (mode < ZV_FILTER_NEAREST || mode > ZV_FILTER_ANISOTROPIC) return 0;
     g_DrawSettings.filterMode = mode;
     return 0;
 }

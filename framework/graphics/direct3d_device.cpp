@@ -200,31 +200,13 @@ int CreateDepthBuffer(void) {
     return 0;
 }
 
-// The program carries no shader pack, so the programmable path never
-// starts; the constants are still set for a device that keeps them.
-static int LoadShaderPack(void) { return 0; }
-
-int SetupProgrammableShaders(void) {
-    GraphicsDevices* d = &g_Devices;
-    GpuDeviceSetVertexShader(d->device, nullptr);
-    GpuDeviceSetPixelShader(d->device, nullptr);
-    d->shadersInUse = 0;
-    if (d->vertexShader20 && d->pixelShader20) {
-        d->shadersInUse = 1;
-        if (!LoadShaderPack()) {
-            WriteLog("シェーダーコードを展開するメモリ領域の確保に失敗しました\n");
-            d->shadersInUse = 0;
-        }
+// The program carries no shader pack, so programmable shaders never start;
+// on an adapter that could run them the log says why.
+void LogShaderUse(void) {
+    if (g_Devices.vertexShader20 && g_Devices.pixelShader20) {
+        WriteLog("シェーダーコードを展開するメモリ領域の確保に失敗しました\n");
     }
-    WriteLog(d->shadersInUse ? "プログラマブルシェーダーを使用します\n" : "プログラマブルシェーダーを使用しません\n");
-    // Shader constants reach the device only while shaders are in use.
-    static const float kVertexConstant[4] = {0.0f, 1.0f, 0.0f, 0.0f};
-    static const float kPixelConstant[4] = {0.0f, 0.5f, 1.0f, 2.0f};
-    if (d->shadersInUse) {
-        GpuDeviceSetVertexShaderConstantF(d->device, 0, kVertexConstant, 1);
-        GpuDeviceSetPixelShaderConstantF(d->device, 0, kPixelConstant, 1);
-    }
-    return 0;
+    WriteLog("プログラマブルシェーダーを使用しません\n");
 }
 
 void ReleaseDirect3DObjects(void) {

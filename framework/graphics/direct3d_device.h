@@ -7,7 +7,8 @@ int CreateDirectDrawObject(void);
 int CreateDirect3DObject(void);
 int CreateDirect3DDevice(void);
 int CreateDepthBuffer(void);
-int SetupProgrammableShaders(void);
+// Logs that the device runs without programmable shaders.
+void LogShaderUse(void);
 // Releases the device objects of the Direct3D path (not the DirectDraw
 // object and the module); each pointer is null afterwards.
 void ReleaseDirect3DObjects(void);

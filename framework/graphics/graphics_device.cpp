@@ -79,7 +79,7 @@ int CreateGraphicsDevices(void) {
         CreateDepthBuffer() == 0) {
         g_Screen.direct3DInUse = 1;
         TellImageScreenFormat();
-        SetupProgrammableShaders();
+        LogShaderUse();
         return 0;
     }
     ReleaseDirect3DObjects();

@@ -46,7 +46,6 @@ struct GraphicsDevices {
     GpuCaps caps;
     int hardwareVertexProcessing;
     int vertexShader20, pixelShader20;
-    int shadersInUse;
     int blendOpSupported;
     int maxTextureSize;
     int depthWidth, depthHeight;
@@ -87,7 +86,6 @@ struct DrawSettings {
     int useDepthFor2D;
     int blendSource;
     int blendSourceParam1, blendSourceParam2;
-    uint32_t textureAddress;
 };
 
 // The last value given to the device for each state the framework sets;

@@ -215,7 +215,7 @@ static void SwitchToSubBackBuffer(void) {
 int PresentFrontScreen(void) {
     OsWindow* window = g_System.window.mainWindow;
     OsKillTimer(window, FRONT_SCREEN_TIMER_ID);
-    if (g_ScreenControl.drawTarget != -4) return 0;
+    if (g_ScreenControl.drawTarget != ZV_SCREEN_FRONT) return 0;
     if (!g_System.settings.windowed && g_Screen.direct3DInUse) SwitchToSubBackBuffer();
     int result = PresentScreen();
     OsSetTimer(window, FRONT_SCREEN_TIMER_ID, FRONT_SCREEN_PERIOD_MS);

@@ -33,8 +33,6 @@ struct ImageData {
     int width, height;
     int pitch;
     void* pixels;
-    // Further mip levels stored after the pixels.
-    int mipCount;
 };
 
 int InitColorFormatFromMasks(ColorFormat* format, int depth, uint32_t redMask, uint32_t greenMask, uint32_t blueMask,

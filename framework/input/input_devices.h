@@ -22,7 +22,6 @@ struct JoypadRecord {
     OsEvent* event;
     unsigned char state[JOYPAD_STATE_SIZE];   // the standard joystick state
     int vibrationOn;
-    int vibrationPower;
     int playTime, elapsedTime, lastTime;
     int constantEffectRunning, periodicEffectRunning;
     char instanceName[JOYPAD_NAME_SIZE];

@@ -124,7 +124,6 @@ static int SetUpJoypad(const OsDeviceInstance* found, void*) {
     if (axisFailure != nullptr) return Skip(pad, axisFailure);
     CreateEffects(pad);
     pad->vibrationOn = 0;
-    pad->vibrationPower = DI_FFNOMINALMAX;
     pad->constantEffectRunning = pad->periodicEffectRunning = 0;
 
     OsEvent* event = OsCreateEvent(0);

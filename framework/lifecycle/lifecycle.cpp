@@ -6,7 +6,6 @@
 #include "framework/diag/system_report.h"
 #include "framework/diag/tracked_memory.h"
 #include "framework/file/file_access.h"
-#include "framework/file/stream.h"
 #include "framework/graphics/graphic_handles.h"
 #include "framework/graphics/graphics_device.h"
 #include "framework/image/ycbcr_tables.h"
@@ -76,7 +75,6 @@ static int InitLibraryBody(void) {
     BuildYCbCrTables();
 
     CloseUnusedArchives();
-    InstallFileAccessTable();
     static_assert(sizeof g_System.log.startDirectory >= DIRECTORY_PATH_SIZE, "start directory buffer");
     FileGetCurrentDir(g_System.log.startDirectory);
 
@@ -92,15 +90,14 @@ static int InitLibraryBody(void) {
     g_System.performanceCounterAvailable = g_System.performanceFrequency != 0 ? 1 : 0;
 
     WriteSystemReport();
-    FillStreamFunctionTables();
     SetGraphicsRestoreCallback(nullptr);
     InitCom();
 
     if (CreateMainWindow(MainWindowProc) == -1) return FailStartup();
-    if (!g_System.settings.noInput && InitInput() == -1) return FailStartup();
+    if (InitInput() == -1) return FailStartup();
     // Without sound the program still runs, silently.
-    if (!g_System.settings.noSound) StartSoundDevice();
-    if (!g_System.settings.noGraphics && InitGraphics() < 0) return FailStartup();
+    StartSoundDevice();
+    if (InitGraphics() < 0) return FailStartup();
 
     g_System.started = 1;
 

@@ -13,7 +13,6 @@ int OpenMusicSource(MusicSource* source, const char* path) {
     std::memset(source, 0, sizeof *source);
     source->endFrame = -1;
     source->cachedFrom = -1;
-    if (g_FileStreamFunctions.read == nullptr) FillFileStreamTable(&g_FileStreamFunctions);
     // Music is decoded as it plays; so is a compressed archive member it comes from.
     int file = FileOpenStreamed(path);
     if (file == 0 || file == -1) return WriteLogFormat("右記の音楽ファイルを開けませんでした：%s\n", path);

@@ -26,7 +26,7 @@ static int ReadChunkHeader(SoundConverter* converter, ChunkHeader* header) {
 static int SkipChunk(SoundConverter* converter, const ChunkHeader* header, int64_t streamSize) {
     int64_t next = SoundStreamTell(converter) + int64_t(header->size) + (header->size & 1);
     if (next > streamSize) return -1;
-    SoundStreamSeek(converter, next, 0);
+    SoundStreamSeek(converter, next, SEEK_FROM_START);
     return 0;
 }
 
@@ -59,7 +59,7 @@ int ReadRiffFormat(SoundConverter* converter, WaveFormat** format, int* chunkSiz
     if (extraHeld < 0) extraHeld = 0;
     if (read->extraSize > extraHeld) read->extraSize = uint16_t(extraHeld);
     // The reader goes on after the chunk's pad byte.
-    if (header.size & 1) SoundStreamSeek(converter, 1, 1);
+    if (header.size & 1) SoundStreamSeek(converter, 1, SEEK_FROM_POSITION);
     *format = read;
     *chunkSize = size;
     return 0;

@@ -50,7 +50,7 @@ int OpenSoundConverter(SoundConverter* converter, const StreamFunctionTable* fun
     converter->totalSamples = -1;
     int found = 0;
     for (const SoundReader* reader : kReaders) {
-        SoundStreamSeek(converter, 0, 0);
+        SoundStreamSeek(converter, 0, SEEK_FROM_START);
         if (reader->open(converter) != 0) continue;
         if (IsPlayable(&converter->outputFormat)) {
             found = 1;
@@ -86,7 +86,7 @@ int ConvertWholeSound(SoundConverter* converter, WaveFormat* format, void** pcm,
     if (block == nullptr) return -1;
     int size;
     if (converter->kind == SOUND_KIND_PCM) {
-        SoundStreamSeek(converter, converter->dataOffset, 0);
+        SoundStreamSeek(converter, converter->dataOffset, SEEK_FROM_START);
         size = SoundStreamRead(converter, block, int(estimate));
     } else {
         size = ReadConvertedSound(converter, block, int(estimate));
@@ -153,8 +153,8 @@ int64_t SoundStreamTell(SoundConverter* converter) { return converter->stream.te
 
 int64_t SoundStreamSize(SoundConverter* converter) {
     int64_t here = SoundStreamTell(converter);
-    SoundStreamSeek(converter, 0, 2);
+    SoundStreamSeek(converter, 0, SEEK_FROM_END);
     int64_t size = SoundStreamTell(converter);
-    SoundStreamSeek(converter, here, 0);
+    SoundStreamSeek(converter, here, SEEK_FROM_START);
     return size;
 }

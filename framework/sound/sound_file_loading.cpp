@@ -53,7 +53,6 @@ int LoadSoundFromMemory(const void* image, int size, int bufferCount, int) {
     LoadState state = {};
     state.handle = AddSoundData(-1);
     if (state.handle == -1) return -1;
-    if (g_MemoryStreamFunctions.read == nullptr) FillMemoryStreamTable(&g_MemoryStreamFunctions);
     state.stream = OpenMemoryStream(image, size);
     if (state.stream == 0) return FailLoad(&state);
     if (OpenSoundConverter(&state.converter, &g_MemoryStreamFunctions, state.stream) != 0) {

@@ -78,7 +78,7 @@ static int FillWindow(SoundConverter* converter, int want) {
     int room = WindowSize(converter) - held;
     if (room > converter->sourceSize - readFrom) room = converter->sourceSize - readFrom;
     int got = 0;
-    if (room > 0 && SoundStreamSeek(converter, int64_t(converter->dataOffset) + readFrom, 0) == 0)
+    if (room > 0 && SoundStreamSeek(converter, int64_t(converter->dataOffset) + readFrom, SEEK_FROM_START) == 0)
         got = SoundStreamRead(converter, converter->sourceBlock + held, room);
     if (got < 0) got = 0;
     converter->windowFill += got;

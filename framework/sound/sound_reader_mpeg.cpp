@@ -67,7 +67,7 @@ static int64_t AudioStart(SoundConverter* converter) {
     int64_t start = 0;
     for (;;) {
         uint8_t tag[kTagHeaderSize];
-        SoundStreamSeek(converter, start, 0);
+        SoundStreamSeek(converter, start, SEEK_FROM_START);
         if (SoundStreamRead(converter, tag, kTagHeaderSize) != kTagHeaderSize || std::memcmp(tag, "ID3", 3) != 0)
             return start;
         int64_t size = int64_t(tag[6] & 0x7F) << 21 | int64_t(tag[7] & 0x7F) << 14 | int64_t(tag[8] & 0x7F) << 7 |
@@ -81,7 +81,7 @@ static int64_t AudioStart(SoundConverter* converter) {
 static int64_t AudioEnd(SoundConverter* converter, int64_t fileSize) {
     if (fileSize <= kTailSize) return fileSize;
     uint8_t tag[3];
-    SoundStreamSeek(converter, fileSize - kTailSize, 0);
+    SoundStreamSeek(converter, fileSize - kTailSize, SEEK_FROM_START);
     if (SoundStreamRead(converter, tag, 3) == 3 && std::memcmp(tag, "TAG", 3) == 0) return fileSize - kTailSize;
     return fileSize;
 }
@@ -101,7 +101,7 @@ static void ScanSeek(FrameScan* scan, int64_t offset) {
         scan->at = int(offset - scan->start);
         return;
     }
-    SoundStreamSeek(scan->converter, offset, 0);
+    SoundStreamSeek(scan->converter, offset, SEEK_FROM_START);
     scan->start = offset;
     scan->fill = 0;
     scan->at = 0;
@@ -268,15 +268,15 @@ static WaveFormat* BuildSourceFormat(const MpegFrameHeader* header) {
 static int IsOtherContainer(SoundConverter* converter) {
     uint8_t id[4];
     int read = SoundStreamRead(converter, id, 4);
-    SoundStreamSeek(converter, 0, 0);
+    SoundStreamSeek(converter, 0, SEEK_FROM_START);
     return read == 4 && (std::memcmp(id, "RIFF", 4) == 0 || std::memcmp(id, "OggS", 4) == 0);
 }
 
 static int OpenMpeg(SoundConverter* converter) {
     if (IsOtherContainer(converter)) return -1;
-    SoundStreamSeek(converter, 0, 2);
+    SoundStreamSeek(converter, 0, SEEK_FROM_END);
     int64_t fileSize = SoundStreamTell(converter);
-    SoundStreamSeek(converter, 0, 0);
+    SoundStreamSeek(converter, 0, SEEK_FROM_START);
     int64_t audioStart = AudioStart(converter);
     int64_t audioEnd = AudioEnd(converter, fileSize);
     if (audioStart >= audioEnd || fileSize > 0x7FFFFFFF) return -1;
@@ -284,7 +284,7 @@ static int OpenMpeg(SoundConverter* converter) {
     if (ScanFrames(converter, audioStart, audioEnd, &dataEnd) != 0) return -1;
     uint8_t bytes[4];
     MpegFrameHeader first;
-    SoundStreamSeek(converter, converter->dataOffset, 0);
+    SoundStreamSeek(converter, converter->dataOffset, SEEK_FROM_START);
     if (SoundStreamRead(converter, bytes, 4) != 4 || ParseMpegFrameHeader(bytes, &first) != 0) return -1;
     converter->sourceFormat = BuildSourceFormat(&first);
     if (converter->sourceFormat == nullptr) return -1;

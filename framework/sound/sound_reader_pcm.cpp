@@ -47,7 +47,7 @@ static void CloseRiffPcm(SoundConverter*) {}
 static int SeekRiffPcm(SoundConverter* converter, int64_t frame) {
     int64_t offset = frame * converter->outputFormat.blockAlign;
     if (offset > converter->dataSize) return -1;
-    return SoundStreamSeek(converter, converter->dataOffset + offset, 0) == 0 ? 0 : -1;
+    return SoundStreamSeek(converter, converter->dataOffset + offset, SEEK_FROM_START) == 0 ? 0 : -1;
 }
 
 const SoundReader g_RiffPcmReader = {OpenRiffPcm,   EstimateRiffPcm, EstimateRiffPcm,

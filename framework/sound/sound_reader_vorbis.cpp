@@ -62,13 +62,13 @@ static int EndsWithItsLastPage(SoundConverter* converter) {
     int64_t tail = size < int64_t(LARGEST_PAGE) ? size : int64_t(LARGEST_PAGE);
     uint8_t* bytes = static_cast<uint8_t*>(TrackedAlloc(int(tail > 0 ? tail : 1), "", 0));
     int whole = 0;
-    if (bytes != nullptr && SoundStreamSeek(converter, size - tail, 0) == 0 &&
+    if (bytes != nullptr && SoundStreamSeek(converter, size - tail, SEEK_FROM_START) == 0 &&
         SoundStreamRead(converter, bytes, int(tail)) == int(tail)) {
         for (int64_t at = tail - PAGE_HEADER_BYTES; at >= 0 && !whole; --at)
             whole = PageEndsStream(bytes + at, tail - at);
     }
     TrackedFree(bytes);
-    SoundStreamSeek(converter, here, 0);
+    SoundStreamSeek(converter, here, SEEK_FROM_START);
     return whole;
 }
 

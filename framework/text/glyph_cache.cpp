@@ -54,7 +54,7 @@ static void ForEachLockedTile(int graphic, int x, int y, int width, int height, 
 // drawing from the old cell contents goes out first).
 static void UploadBaseRect(FontRecord* f, int x, int y, int width, int height) {
     const CacheBaseImage* base = &f->base;
-    ImageData image = {base->format, base->width, base->height, base->pitch, base->data, 0};
+    ImageData image = {base->format, base->width, base->height, base->pitch, base->data};
     TransferImageToGraphic(&image, nullptr, x, y, width, height, x, y, f->texture);
 }
 

@@ -59,7 +59,7 @@ static int DrawCodePoints(int x, int y, const uint32_t* text, int count, uint32_
     const FontRecord* f = GetFontRecord(font);
     const DrawSettings* s = &g_DrawSettings;
     int subtract = s->blendMode == ZV_BLEND_SUBTRACT && f->useTexture;
-    if ((subtract || g_ScreenControl.drawTarget == -4) && x >= g_ScreenControl.areaRight) return 0;
+    if ((subtract || g_ScreenControl.drawTarget == ZV_SCREEN_FRONT) && x >= g_ScreenControl.areaRight) return 0;
     if (subtract && !g_Devices.blendOpSupported) return DrawSubtractedText(x, y, text, count, color, font, edgeColor);
     if (f->useTexture) return DrawTextTextured(x, y, text, count, color, font, edgeColor);
     return DrawTextSoftware(x, y, text, count, color, font, edgeColor);
@@ -360,7 +360,7 @@ int DrawTextSoftware(int x, int y, const uint32_t* text, int count, uint32_t col
     const DrawSettings* s = &g_DrawSettings;
     int antiAliased = (f->type & FONT_TYPE_ANTIALIAS) != 0;
     MemImgHeader* work = antiAliased ? &g_SoftwareScreen.alphaTemplate : &g_SoftwareScreen.plainTemplate;
-    int direct = !antiAliased && (s->blendMode == 0 || (s->blendMode == 1 && s->blendParam == 255));
+    int direct = !antiAliased && (s->blendMode == ZV_BLEND_NONE || (s->blendMode == ZV_BLEND_ALPHA && s->blendParam == 255));
     if (!direct && IsMemImgValid(work)) {
         return DrawTextThroughWorkImage(target, work, x, y, text, count, color, font, edgeColor, width, height);
     }

@@ -48,8 +48,6 @@ static void ResetSystemState(void) {
 static void RecordMemory(void) {
     OsMemoryStatus memory;
     OsGetMemoryStatus(&memory);
-    g_System.window.physicalTotal = memory.totalPhysical;
-    g_System.window.physicalAvailable = memory.availablePhysical;
     WriteLogFormat("メモリ総量:%.2fMB  空きメモリ領域:%.2fMB ", memory.totalPhysical / 1048576.0,
                    memory.availablePhysical / 1048576.0);
     char text[64];
@@ -242,15 +240,4 @@ int DestroyMainWindow(void) {
 
 OsWindow* GetMainWindow(void) { return g_System.window.mainWindow; }
 
-int IsWindowedMode(void) { return g_System.settings.windowed; }
-
-int GetWindowedState(void) { return g_System.window.windowedState; }
-
 int IsMainWindowActive(void) { return g_System.window.active; }
-
-void GetMainClientRect(OsRect* rect) {
-    rect->left = g_System.window.clientLeft;
-    rect->top = g_System.window.clientTop;
-    rect->right = g_System.window.clientRight;
-    rect->bottom = g_System.window.clientBottom;
-}

@@ -18,8 +18,4 @@ void ReadLiveDesktopSize(int* width, int* height, int* depth);
 
 // What the other subsystems read of the main window.
 OsWindow* GetMainWindow(void);
-int IsWindowedMode(void);       // the windowed flag
-int GetWindowedState(void);     // 1 when the window was made or switched as a windowed one
 int IsMainWindowActive(void);
-// The client area in screen coordinates, below the toolbar (none here).
-void GetMainClientRect(OsRect* rect);

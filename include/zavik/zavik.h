@@ -742,9 +742,16 @@ void SetTintFromColor(uint32_t color);
 /// \return 0, or -1 for a handle that is not a graphic (the setting stays).
 int SetBlendSourceGraphic(int handle, int param1, int param2);
 
+/// Texture filter mode: the nearest pixel.
+#define ZV_FILTER_NEAREST 0
+/// Texture filter mode: bilinear, smooth when turned or scaled.
+#define ZV_FILTER_BILINEAR 1
+/// Texture filter mode: anisotropic (sampled as bilinear by this device).
+#define ZV_FILTER_ANISOTROPIC 2
+
 /// How scaled and turned graphics are sampled.
-/// \param mode 0 nearest pixel, 1 bilinear, 2 anisotropic; other values are
-///        ignored.
+/// \param mode #ZV_FILTER_NEAREST, #ZV_FILTER_BILINEAR or
+///        #ZV_FILTER_ANISOTROPIC; other values are ignored.
 /// \return 0.
 int SetTextureFilterMode(int mode);
 

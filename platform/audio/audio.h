@@ -159,11 +159,9 @@ int AudioCreateStreamBuffer(AudioDevice* device, const AudioBufferDesc* desc, Au
 // Queues up to `bytes` of PCM (whole frames) into the ring's free room.
 // Gives the bytes taken (0 when the ring is full), or a negative error.
 int AudioStreamWrite(AudioBuffer* buffer, const void* pcm, uint32_t bytes);
-// Nothing is queued after this until a reset.
+// Nothing is queued after this.
 int AudioStreamFinish(AudioBuffer* buffer);
-// Empties the ring and counts from 0 again; the buffer must be stopped.
-int AudioStreamReset(AudioBuffer* buffer);
-// Frames played since the start or the last reset, and frames queued and
+// Frames played since the start, and frames queued and
 // not yet played. Either pointer may be null.
 int AudioStreamGetCounts(AudioBuffer* buffer, uint64_t* played, uint32_t* queued);
 
@@ -185,24 +183,3 @@ struct AudioLibrary;
 AudioLibrary* AudioLoadLibrary(const char* name);
 void* AudioGetProcAddress(AudioLibrary* library, const char* name);
 void AudioFreeLibrary(AudioLibrary* library);
-
-// For tests: make calls fail as a broken driver would. After `skip`
-// successful calls of the kind, the next `count` calls fail.
-enum AudioFaultCall {
-    AUDIO_FAULT_CREATE_DEVICE,
-    AUDIO_FAULT_INITIALIZE,
-    AUDIO_FAULT_COOPERATIVE_LEVEL,
-    AUDIO_FAULT_CREATE_BUFFER,
-    AUDIO_FAULT_DUPLICATE,
-    AUDIO_FAULT_SET_FORMAT,
-    AUDIO_FAULT_LOCK,
-    AUDIO_FAULT_UNLOCK,
-    AUDIO_FAULT_GET_STATUS,
-    AUDIO_FAULT_LOAD_LIBRARY,
-    AUDIO_FAULT_GET_PROC,
-    AUDIO_FAULT_OPEN_OUTPUT,      // the default output cannot be opened
-    AUDIO_FAULT_CALL_KINDS
-};
-void AudioInjectFault(AudioFaultCall call, int skip, int count);
-// For tests: the capabilities the next devices report (null: the real ones).
-void AudioOverrideCaps(const AudioCaps* caps);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/audio_test_hooks.h"
 
 enum {
     MIX_UNITY_GAIN = 65536,  // gains are in 1/65536 of full level
@@ -151,7 +152,7 @@ int AudioOutputAvailable(void);
 // drop the ones that stopped. Called with the audio lock held.
 void AudioMixDevice(AudioDevice* device, uint8_t* dest, int bytes);
 
-// Test faults: 1 when this call of the kind is to fail.
+// 1 when a test asked this call of the kind to fail.
 int AudioFaultHit(AudioFaultCall call);
 
 // SDL names devices in UTF-8; the report is Shift-JIS (code page 932). A

@@ -53,22 +53,6 @@ int AudioStreamFinish(AudioBuffer* buffer) {
     return AUDIO_OK;
 }
 
-int AudioStreamReset(AudioBuffer* buffer) {
-    if (!IsStream(buffer)) return AUDIO_ERR_INVALID_CALL;
-    int result = AUDIO_OK;
-    AudioOutputLock(buffer->device);
-    if (buffer->voice.playing) {
-        result = AUDIO_ERR_INVALID_CALL;
-    } else {
-        buffer->voice.position = 0;
-        buffer->voice.queued = 0;
-        buffer->voice.played = 0;
-        buffer->voice.finished = 0;
-    }
-    AudioOutputUnlock(buffer->device);
-    return result;
-}
-
 int AudioStreamGetCounts(AudioBuffer* buffer, uint64_t* played, uint32_t* queued) {
     if (!IsStream(buffer)) return AUDIO_ERR_INVALID_CALL;
     AudioOutputLock(buffer->device);

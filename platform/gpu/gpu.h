@@ -428,7 +428,6 @@ uint32_t GpuRelease(GpuDirectDraw* object);
 // ---- IDirect3D9 ----
 // Null unless sdkVersion is D3D_SDK_VERSION.
 GpuDirect3D* GpuDirect3DCreate9(uint32_t sdkVersion);
-uint32_t GpuDirect3DGetAdapterCount(GpuDirect3D* d3d);
 // The display's current mode (its refresh rate 60 when the display tells none).
 GpuResult GpuDirect3DGetAdapterDisplayMode(GpuDirect3D* d3d, uint32_t adapter, GpuDisplayMode* mode);
 // Modes of the display the device can show in the format: every display
@@ -453,8 +452,8 @@ GpuResult GpuDirect3DCheckDepthStencilMatch(GpuDirect3D* d3d, uint32_t adapter, 
 // The window is the focus and (without hDeviceWindow) device window; it may
 // be null for a device that never presents (tests draw into its back buffer).
 // D3DCREATE_MIXED_ and _HARDWARE_VERTEXPROCESSING need
-// D3DDEVCAPS_HWTRANSFORMANDLIGHT, which the device has only when the test
-// settings report vertex shaders 2.0 (nothing here transforms vertices).
+// D3DDEVCAPS_HWTRANSFORMANDLIGHT, which the device has only when its test
+// hooks report vertex shaders 2.0 (nothing here transforms vertices).
 // A full-screen device switches the display to the back buffer's size and
 // gives the desktop mode back when it is released. The device's render
 // target is the back buffer; EnableAutoDepthStencil adds a depth surface.
@@ -466,9 +465,6 @@ GpuResult GpuDeviceGetDeviceCaps(GpuDevice* device, GpuCaps* caps);
 GpuResult GpuDeviceGetBackBuffer(GpuDevice* device, uint32_t swapChain, uint32_t index, uint32_t type,
                                  GpuSurface** surface);
 GpuResult GpuDeviceGetSwapChain(GpuDevice* device, uint32_t index, GpuSwapChain** swapChain);
-// D3D_OK while the device can present; the device is never lost.
-GpuResult GpuDeviceTestCooperativeLevel(GpuDevice* device);
-GpuResult GpuDeviceSetDialogBoxMode(GpuDevice* device, int enable);
 
 GpuResult GpuDeviceCreateTexture(GpuDevice* device, uint32_t width, uint32_t height, uint32_t levels,
                                  uint32_t usage, uint32_t format, uint32_t pool, GpuTexture** texture);
@@ -482,10 +478,8 @@ GpuResult GpuDeviceCreateDepthStencilSurface(GpuDevice* device, uint32_t width, 
 // Binding a render target resets the viewport and the scissor rectangle to
 // the whole target. Render target 0 cannot be null.
 GpuResult GpuDeviceSetRenderTarget(GpuDevice* device, uint32_t index, GpuSurface* surface);
-GpuResult GpuDeviceGetRenderTarget(GpuDevice* device, uint32_t index, GpuSurface** surface);
 // Null unbinds the depth surface (no depth test then).
 GpuResult GpuDeviceSetDepthStencilSurface(GpuDevice* device, GpuSurface* surface);
-GpuResult GpuDeviceGetDepthStencilSurface(GpuDevice* device, GpuSurface** surface);
 // Pre-transformed vertices are not moved by the viewport; it clips them.
 GpuResult GpuDeviceSetViewport(GpuDevice* device, const GpuViewport* viewport);
 GpuResult GpuDeviceGetViewport(GpuDevice* device, GpuViewport* viewport);
@@ -498,22 +492,10 @@ GpuResult GpuDeviceGetRenderState(GpuDevice* device, uint32_t state, uint32_t* v
 GpuResult GpuDeviceSetTextureStageState(GpuDevice* device, uint32_t stage, uint32_t type, uint32_t value);
 GpuResult GpuDeviceGetTextureStageState(GpuDevice* device, uint32_t stage, uint32_t type, uint32_t* value);
 GpuResult GpuDeviceSetSamplerState(GpuDevice* device, uint32_t sampler, uint32_t type, uint32_t value);
-GpuResult GpuDeviceGetSamplerState(GpuDevice* device, uint32_t sampler, uint32_t type, uint32_t* value);
 // Null unbinds; a stage without a texture reads D3DTA_TEXTURE as opaque white.
 GpuResult GpuDeviceSetTexture(GpuDevice* device, uint32_t stage, GpuTexture* texture);
 GpuResult GpuDeviceSetFVF(GpuDevice* device, uint32_t fvf);
 GpuResult GpuDeviceGetFVF(GpuDevice* device, uint32_t* fvf);
-// There are no programmable shaders: only null may be bound; constants
-// are kept and read back but never used.
-struct GpuVertexShader;
-struct GpuPixelShader;
-// Creation answers D3DERR_NOTAVAILABLE.
-GpuResult GpuDeviceCreateVertexShader(GpuDevice* device, const uint32_t* code, GpuVertexShader** shader);
-GpuResult GpuDeviceCreatePixelShader(GpuDevice* device, const uint32_t* code, GpuPixelShader** shader);
-GpuResult GpuDeviceSetVertexShader(GpuDevice* device, GpuVertexShader* shader);
-GpuResult GpuDeviceSetPixelShader(GpuDevice* device, GpuPixelShader* shader);
-GpuResult GpuDeviceSetVertexShaderConstantF(GpuDevice* device, uint32_t start, const float* data, uint32_t count4);
-GpuResult GpuDeviceSetPixelShaderConstantF(GpuDevice* device, uint32_t start, const float* data, uint32_t count4);
 
 // Scenes: draws only between BeginScene and EndScene; Present only outside.
 GpuResult GpuDeviceBeginScene(GpuDevice* device);
@@ -632,24 +614,3 @@ int GpuSetDIBitsToDevice(OsDeviceContext* dc, int xDest, int yDest, uint32_t wid
 int GpuStretchDIBits(OsDeviceContext* dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
                      int srcWidth, int srcHeight, const void* bits, const GpuBitmapInfo* info, uint32_t colorUse,
                      uint32_t rop);
-
-// ---- For tests: answers other than the device's own ----
-// Lets tests of the code above this layer see a weaker device. Zero fields
-// keep the device's own answer.
-struct GpuTestSettings {
-    int refuseDirect3D;             // GpuDirect3DCreate9 answers null
-    int refuseDevice;               // CreateDevice answers D3DERR_NOTAVAILABLE
-    int refuseDirectDraw;           // GpuCreateDirectDraw7 fails
-    uint32_t refusedFormats[8];     // CheckDeviceFormat, CheckDepthStencilMatch
-                                    // and GetAdapterModeCount say no to these
-    uint32_t maxTextureSize;        // caps MaxTextureWidth and MaxTextureHeight
-    uint32_t maxTextureBlendStages; // caps MaxTextureBlendStages and MaxSimultaneousTextures
-    uint32_t addTextureCaps;        // bits or-ed into TextureCaps (e.g. SQUAREONLY)
-    uint32_t removePrimitiveMiscCaps;   // bits taken out (e.g. BLENDOP)
-    // Reported in the caps; vertex shaders 2.0 or more also let
-    // CreateDevice accept hardware and mixed vertex processing. Shader
-    // creation still fails: the device runs no shaders.
-    uint32_t vertexShaderVersion, pixelShaderVersion;
-};
-// Null goes back to the device's own answers.
-void GpuSetTestSettings(const GpuTestSettings* settings);

@@ -65,8 +65,6 @@ uint32_t GpuRelease(GpuDirect3D* object) {
 
 static int GoodAdapter(GpuDirect3D* d3d, uint32_t adapter) { return d3d != nullptr && adapter == D3DADAPTER_DEFAULT; }
 
-uint32_t GpuDirect3DGetAdapterCount(GpuDirect3D* d3d) { return d3d != nullptr ? 1 : 0; }
-
 static uint32_t FormatOfBits(int bits) {
     return bits == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
 }

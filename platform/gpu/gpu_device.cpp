@@ -212,14 +212,6 @@ GpuResult GpuDeviceGetBackBuffer(GpuDevice* device, uint32_t swapChain, uint32_t
     return GpuSwapChainGetBackBuffer(&device->swapChain, index, type, surface);
 }
 
-GpuResult GpuDeviceTestCooperativeLevel(GpuDevice* device) { return device != nullptr ? D3D_OK : D3DERR_INVALIDCALL; }
-
-GpuResult GpuDeviceSetDialogBoxMode(GpuDevice* device, int enable) {
-    if (device == nullptr) return D3DERR_INVALIDCALL;
-    device->dialogBoxMode = enable ? 1 : 0;
-    return D3D_OK;
-}
-
 GpuResult GpuDeviceCreateRenderTarget(GpuDevice* device, uint32_t width, uint32_t height, uint32_t format,
                                       uint32_t multiSample, uint32_t, int lockable, GpuSurface** surface) {
     if (device == nullptr || surface == nullptr) return D3DERR_INVALIDCALL;
@@ -253,13 +245,6 @@ GpuResult GpuDeviceSetRenderTarget(GpuDevice* device, uint32_t index, GpuSurface
     return D3D_OK;
 }
 
-GpuResult GpuDeviceGetRenderTarget(GpuDevice* device, uint32_t index, GpuSurface** surface) {
-    if (device == nullptr || index != 0 || surface == nullptr) return D3DERR_INVALIDCALL;
-    GpuAddRef(device->renderTarget);
-    *surface = device->renderTarget;
-    return D3D_OK;
-}
-
 GpuResult GpuDeviceSetDepthStencilSurface(GpuDevice* device, GpuSurface* surface) {
     if (device == nullptr || (surface != nullptr && !(surface->usage & D3DUSAGE_DEPTHSTENCIL))) {
         return D3DERR_INVALIDCALL;
@@ -267,14 +252,6 @@ GpuResult GpuDeviceSetDepthStencilSurface(GpuDevice* device, GpuSurface* surface
     GpuBindSurface(surface);
     GpuUnbindSurface(device->depthStencil);
     device->depthStencil = surface;
-    return D3D_OK;
-}
-
-GpuResult GpuDeviceGetDepthStencilSurface(GpuDevice* device, GpuSurface** surface) {
-    if (device == nullptr || surface == nullptr) return D3DERR_INVALIDCALL;
-    *surface = device->depthStencil;
-    if (*surface == nullptr) return D3DERR_NOTFOUND;
-    GpuAddRef(*surface);
     return D3D_OK;
 }
 
@@ -339,12 +316,6 @@ GpuResult GpuDeviceSetSamplerState(GpuDevice* device, uint32_t sampler, uint32_t
     return D3D_OK;
 }
 
-GpuResult GpuDeviceGetSamplerState(GpuDevice* device, uint32_t sampler, uint32_t type, uint32_t* value) {
-    if (device == nullptr || sampler >= GPU_STAGE_COUNT || type >= 14 || value == nullptr) return D3DERR_INVALIDCALL;
-    *value = device->samplerStates[sampler][type];
-    return D3D_OK;
-}
-
 GpuResult GpuDeviceSetTexture(GpuDevice* device, uint32_t stage, GpuTexture* texture) {
     if (device == nullptr || stage >= GPU_STAGE_COUNT) return D3DERR_INVALIDCALL;
     GpuBindTexture(texture);
@@ -368,42 +339,6 @@ GpuResult GpuDeviceGetFVF(GpuDevice* device, uint32_t* fvf) {
     if (device == nullptr || fvf == nullptr) return D3DERR_INVALIDCALL;
     *fvf = device->fvf;
     return D3D_OK;
-}
-
-GpuResult GpuDeviceCreateVertexShader(GpuDevice* device, const uint32_t*, GpuVertexShader** shader) {
-    if (device == nullptr || shader == nullptr) return D3DERR_INVALIDCALL;
-    *shader = nullptr;
-    return D3DERR_NOTAVAILABLE;
-}
-
-GpuResult GpuDeviceCreatePixelShader(GpuDevice* device, const uint32_t*, GpuPixelShader** shader) {
-    if (device == nullptr || shader == nullptr) return D3DERR_INVALIDCALL;
-    *shader = nullptr;
-    return D3DERR_NOTAVAILABLE;
-}
-
-GpuResult GpuDeviceSetVertexShader(GpuDevice* device, GpuVertexShader* shader) {
-    return device != nullptr && shader == nullptr ? D3D_OK : D3DERR_INVALIDCALL;
-}
-
-GpuResult GpuDeviceSetPixelShader(GpuDevice* device, GpuPixelShader* shader) {
-    return device != nullptr && shader == nullptr ? D3D_OK : D3DERR_INVALIDCALL;
-}
-
-static GpuResult StoreConstants(float (*table)[4], uint32_t start, const float* data, uint32_t count4) {
-    if (data == nullptr || start > GPU_SHADER_CONSTANTS || count4 > GPU_SHADER_CONSTANTS - start) {
-        return D3DERR_INVALIDCALL;
-    }
-    memcpy(table[start], data, sizeof(float) * 4 * count4);
-    return D3D_OK;
-}
-
-GpuResult GpuDeviceSetVertexShaderConstantF(GpuDevice* device, uint32_t start, const float* data, uint32_t count4) {
-    return device != nullptr ? StoreConstants(device->vertexConstants, start, data, count4) : D3DERR_INVALIDCALL;
-}
-
-GpuResult GpuDeviceSetPixelShaderConstantF(GpuDevice* device, uint32_t start, const float* data, uint32_t count4) {
-    return device != nullptr ? StoreConstants(device->pixelConstants, start, data, count4) : D3DERR_INVALIDCALL;
 }
 
 GpuResult GpuDeviceBeginScene(GpuDevice* device) {

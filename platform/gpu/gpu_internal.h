@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/gpu/gpu.h"
+#include "platform/gpu/gpu_test_hooks.h"
 
 // Pixel memory of one surface. pitch may be negative (a bottom-up image
 // seen top-down); depth surfaces hold one float per pixel.
@@ -206,7 +207,7 @@ void GpuSetDrawBands(int bands);
 uint64_t GpuSplitDraws(void);
 
 // ---- Objects ----
-enum { GPU_MAX_LEVELS = 16, GPU_SHADER_CONSTANTS = 256 };
+enum { GPU_MAX_LEVELS = 16 };
 
 struct GpuSurface {
     uint32_t refs;
@@ -254,9 +255,6 @@ struct GpuDevice {
     GpuTexture* textures[GPU_STAGE_COUNT];
     uint32_t fvf;
     int inScene;
-    int dialogBoxMode;
-    float vertexConstants[GPU_SHADER_CONSTANTS][4];
-    float pixelConstants[GPU_SHADER_CONSTANTS][4];
     int64_t lastBlank;              // the blank the last presentation waited for
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/input/direct_input.h"
+#include "platform/input/input_test_hooks.h"
 
 enum {
     INPUT_MAX_DEVICES = 64,

@@ -128,23 +128,8 @@ int OsDestroyWindow(OsWindow* window) {
 
 int OsIsWindow(OsWindow* window) { return LiveWindow(window) != nullptr ? 1 : 0; }
 
-uint32_t OsGetWindowThreadId(OsWindow* window) {
-    return LiveWindow(window) != nullptr ? window->threadId : 0;
-}
-
 uint32_t OsGetWindowEventId(OsWindow* window) {
     return LiveWindow(window) != nullptr ? window->sdlId : 0;
-}
-
-int OsSetWindowText(OsWindow* window, const char* title) {
-    if (LiveWindow(window) == nullptr) return 0;
-    WindowSystemLock();
-    snprintf(window->title, sizeof window->title, "%s", title != nullptr ? title : "");
-    char utf8[OS_TITLE_SIZE * 3];
-    ShiftJisToUtf8(window->title, utf8, sizeof utf8);
-    SDL_SetWindowTitle(window->sdl, utf8);
-    WindowSystemUnlock();
-    return 1;
 }
 
 int OsSetWindowTextUtf8(OsWindow* window, const char* title) {

@@ -19,11 +19,9 @@ OsWindow* OsCreateWindowEx(uint32_t exStyle, const char* className, const char* 
 // timers. 1 on success, 0 for a window that does not exist.
 int OsDestroyWindow(OsWindow* window);
 int OsIsWindow(OsWindow* window);
-uint32_t OsGetWindowThreadId(OsWindow* window);
 // The id SDL window events carry for this window; 0 for a bad window.
 uint32_t OsGetWindowEventId(OsWindow* window);
-int OsSetWindowText(OsWindow* window, const char* title);
-// As OsSetWindowText with the title in UTF-8 (as SetWindowTextW takes a
-// wide one); the window keeps its Shift-JIS form for OsFindWindow, with '?'
-// for characters Shift-JIS has no code for.
+// Sets the title from UTF-8 (as SetWindowTextW takes a wide one); the
+// window keeps its Shift-JIS form for OsFindWindow, with '?' for characters
+// Shift-JIS has no code for.
 int OsSetWindowTextUtf8(OsWindow* window, const char* title);

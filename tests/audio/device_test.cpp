@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/audio_test_hooks.h"
 #include "platform/os/clock.h"
 #include "platform/os/sleep.h"
 

@@ -13,7 +13,6 @@
 
 #include "framework/core/system_state.h"
 #include "framework/diag/log.h"
-#include "framework/file/stream.h"
 #include "framework/image/ycbcr_tables.h"
 #include "platform/os/clock.h"
 #include "platform/window/def_window_proc.h"
@@ -81,9 +80,7 @@ TEST(Lifecycle, FailedWindowTakesTheShutdownPathInOrder) {
     EXPECT_EQ(g_System.lock.locked, 0);
     EXPECT_EQ(CurrentDirectory(), dir.path());
 
-    // Start-up filled what the decoders read with.
-    EXPECT_NE(g_MemoryStreamFunctions.read, nullptr);
-    EXPECT_NE(g_FileStreamFunctions.read, nullptr);
+    // Start-up filled the tables the video decoder reads with.
     EXPECT_EQ(g_YCbCrTables.clamp[0], 0);
     EXPECT_EQ(g_YCbCrTables.clamp[512 + 100], 100);
     EXPECT_EQ(g_YCbCrTables.clamp[1279], 255);

@@ -40,7 +40,6 @@ const std::vector<StreamCase> kCases = {
 };
 
 TEST(MemoryStream, OperationTable) {
-    FillStreamFunctionTables();
     const StreamFunctionTable& t = g_MemoryStreamFunctions;
     static const char kData[] = "0123456789";
     for (const StreamCase& c : kCases) {
@@ -68,7 +67,6 @@ TEST(MemoryStream, OperationTable) {
 }
 
 TEST(MemoryStream, EmptyStreamIsAtItsEnd) {
-    FillStreamFunctionTables();
     intptr_t stream = OpenMemoryStream(nullptr, 0);
     char byte = '#';
     EXPECT_EQ(g_MemoryStreamFunctions.read(&byte, 1, 1, stream), 0u);
@@ -78,7 +76,6 @@ TEST(MemoryStream, EmptyStreamIsAtItsEnd) {
 }
 
 TEST(FileStream, FailedReadDeliversNoElements) {
-    FillStreamFunctionTables();
     char buffer[8];
     EXPECT_EQ(g_FileStreamFunctions.read(buffer, 1, sizeof buffer, static_cast<intptr_t>(-1)), 0u);
 }

@@ -80,7 +80,6 @@ double MeasuredTimeStampMHz() {
 
 TEST_F(SystemReportLog, SpeedFromTheCountsOf100Milliseconds) {
     WriteProcessorSpeed(239400000ull);
-    EXPECT_EQ(g_System.report.processorMHz, 2394);
     EXPECT_EQ(g_System.report.processorClock, 2394000000ll);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"ＣＰＵ動作速度：大体2.39GHz"}));
 }
@@ -89,20 +88,18 @@ struct FeatureCase {
     int level;
     const char* brand;
     std::vector<std::string> lines;
-    int mmx, sse, sse2;
 };
 
 TEST_F(SystemReportLog, ExtensionLinesFollowTheLevel) {
     const std::string vendor = "ＣＰＵベンダ：GenuineIntel";
     const FeatureCase cases[] = {
-        {0, "", {"ＣＰＵＩＤ命令は使えません"}, 0, 0, 0},
-        {1, "", {"ＭＭＸは使えません", vendor}, 0, 0, 0},
-        {3, "Old Chip", {"ＭＭＸ命令を使用します", vendor, "ＣＰＵ名：Old Chip"}, 1, 0, 0},
-        {4, "", {"ＭＭＸ命令を使用します", "ＳＳＥ命令が使用可能です", vendor}, 1, 1, 0},
-        {5, "  Brand", {"ＭＭＸ命令を使用します", "ＳＳＥ命令が使用可能です", "ＳＳＥ２命令が使用可能です", vendor, "ＣＰＵ名：  Brand"}, 1, 1, 1},
+        {0, "", {"ＣＰＵＩＤ命令は使えません"}},
+        {1, "", {"ＭＭＸは使えません", vendor}},
+        {3, "Old Chip", {"ＭＭＸ命令を使用します", vendor, "ＣＰＵ名：Old Chip"}},
+        {4, "", {"ＭＭＸ命令を使用します", "ＳＳＥ命令が使用可能です", vendor}},
+        {5, "  Brand", {"ＭＭＸ命令を使用します", "ＳＳＥ命令が使用可能です", "ＳＳＥ２命令が使用可能です", vendor, "ＣＰＵ名：  Brand"}},
     };
     for (const FeatureCase& c : cases) {
-        g_System.report = SystemReport{};
         OpenLog();
         ProcessorFeatures features{};
         features.level = c.level;
@@ -110,10 +107,6 @@ TEST_F(SystemReportLog, ExtensionLinesFollowTheLevel) {
         std::snprintf(features.brand, sizeof features.brand, "%s", c.brand);
         WriteProcessorFeatureLines(&features);
         EXPECT_EQ(Lines(), c.lines) << "level " << c.level;
-        EXPECT_EQ(g_System.report.mmx, c.mmx);
-        EXPECT_EQ(g_System.report.sse, c.sse);
-        EXPECT_EQ(g_System.report.sse2, c.sse2);
-        EXPECT_STREQ(g_System.report.processorName, c.brand);
     }
 }
 
@@ -140,8 +133,9 @@ TEST_F(SystemReportLog, ReportOfThisMachine) {
     EXPECT_EQ(lines[0], "システムの情報を出力します");
     EXPECT_EQ(lines[1], "\tＺａｖｉｋライブラリ Ver" + std::to_string(ZAVIK_VERSION_MAJOR) + "." +
                             std::to_string(ZAVIK_VERSION_MINOR) + "." + std::to_string(ZAVIK_VERSION_PATCH));
-    EXPECT_EQ(lines[2], std::string("\tＯＳ  ") + g_System.report.osText);
-    EXPECT_EQ(std::string(g_System.report.osText).rfind(std::string(version.systemName) + " ( Build ", 0), 0u);
+    // A system the release table does not know gets no release name.
+    EXPECT_EQ(lines[2], std::string("\tＯＳ  ") + version.systemName + " ( Build " +
+                            std::to_string(version.buildNumber) + " " + version.servicePack + " )");
     EXPECT_EQ(g_System.report.osCode, 0);
 
     // The speed against the time-stamp counter's rate measured here. Both
@@ -155,7 +149,6 @@ TEST_F(SystemReportLog, ReportOfThisMachine) {
     double measured = MeasuredTimeStampMHz() * 0.001;
     EXPECT_GT(gigahertz, measured * 0.75) << measured;
     EXPECT_LT(gigahertz, measured * 1.33) << measured;
-    EXPECT_GT(g_System.report.processorMHz, 0);
     EXPECT_EQ(g_System.report.useProcessorCounter, 1);
 
     EXPECT_EQ(lines[4], "\tＭＭＸ命令を使用します");
@@ -165,12 +158,10 @@ TEST_F(SystemReportLog, ReportOfThisMachine) {
     size_t next = 8;
     if (features.brand[0]) {
         EXPECT_EQ(lines[8], std::string("\tＣＰＵ名：") + features.brand);
-        EXPECT_STREQ(g_System.report.processorName, features.brand);
         next = 9;
     }
     ASSERT_EQ(lines.size(), next + 1);
     EXPECT_EQ(lines[next], "next");  // the indentation is back to 0
-    EXPECT_EQ(g_System.report.mmx + g_System.report.sse + g_System.report.sse2, 3);
 }
 
 }  // namespace

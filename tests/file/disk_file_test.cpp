@@ -36,7 +36,7 @@ const Mode kModes[] = {
 
 class DiskFileModes : public filetest::FileFixture, public ::testing::WithParamInterface<Mode> {
 protected:
-    DiskFile* Open(const char* path) { return DiskFileOpen(path, GetParam().useCache, 1, GetParam().noWait); }
+    DiskFile* Open(const char* path) { return DiskFileOpen(path, GetParam().useCache, FILE_RESERVED, GetParam().noWait); }
 
     // A no-wait read has its bytes only once the file is idle.
     int Read(void* buffer, int elementSize, int count, DiskFile* file) {
@@ -67,26 +67,26 @@ TEST_P(DiskFileModes, WholeElementsEofAndSeeks) {
     EXPECT_EQ(DiskFileEof(file), -1);
 
     // A seek clears eof; a successful read leaves it alone.
-    EXPECT_EQ(DiskFileSeek(file, -2, 1), 0);
+    EXPECT_EQ(DiskFileSeek(file, -2, SEEK_FROM_POSITION), 0);
     EXPECT_EQ(DiskFileEof(file), 0);
     EXPECT_EQ(Read(buffer, 1, 3, file), 3);
     EXPECT_EQ(std::string(buffer, 3), "CDE");
     EXPECT_EQ(DiskFileTell(file), 5);
 
-    EXPECT_EQ(DiskFileSeek(file, 0, 2), 0);
+    EXPECT_EQ(DiskFileSeek(file, 0, SEEK_FROM_END), 0);
     EXPECT_EQ(DiskFileTell(file), 7);
     EXPECT_EQ(Read(buffer, 1, 1, file), 0);
     EXPECT_EQ(DiskFileEof(file), -1);
-    EXPECT_EQ(DiskFileSeek(file, 0, 0), 0);
+    EXPECT_EQ(DiskFileSeek(file, 0, SEEK_FROM_START), 0);
     EXPECT_EQ(DiskFileEof(file), 0);
 
     // Negative targets fail and change nothing; targets past the end are kept.
-    EXPECT_EQ(DiskFileSeek(file, 3, 0), 0);
-    EXPECT_EQ(DiskFileSeek(file, -1, 0), -1);
-    EXPECT_EQ(DiskFileSeek(file, -4, 1), -1);
-    EXPECT_EQ(DiskFileSeek(file, -8, 2), -1);
+    EXPECT_EQ(DiskFileSeek(file, 3, SEEK_FROM_START), 0);
+    EXPECT_EQ(DiskFileSeek(file, -1, SEEK_FROM_START), -1);
+    EXPECT_EQ(DiskFileSeek(file, -4, SEEK_FROM_POSITION), -1);
+    EXPECT_EQ(DiskFileSeek(file, -8, SEEK_FROM_END), -1);
     EXPECT_EQ(DiskFileTell(file), 3);
-    EXPECT_EQ(DiskFileSeek(file, 100, 0), 0);
+    EXPECT_EQ(DiskFileSeek(file, 100, SEEK_FROM_START), 0);
     EXPECT_EQ(DiskFileTell(file), 100);
     EXPECT_EQ(Read(buffer, 1, 1, file), 0);
     EXPECT_EQ(DiskFileEof(file), -1);
@@ -97,7 +97,7 @@ TEST_P(DiskFileModes, WholeElementsEofAndSeeks) {
     EXPECT_EQ(buffer[0], 'G');
 
     // Bad arguments read nothing.
-    EXPECT_EQ(DiskFileSeek(file, 0, 0), 0);
+    EXPECT_EQ(DiskFileSeek(file, 0, SEEK_FROM_START), 0);
     EXPECT_EQ(Read(buffer, -1, 2, file), 0);
     EXPECT_EQ(Read(buffer, 1, -2, file), 0);
     EXPECT_EQ(Read(nullptr, 1, 2, file), 0);
@@ -137,7 +137,7 @@ TEST_P(DiskFileModes, ReadsKnownBytesThroughSeeks) {
         ASSERT_EQ(Read(buffer.data(), 3, 100, file), 100);
         EXPECT_EQ(std::memcmp(buffer.data(), expected.data() + step.expectAt, 300), 0) << step.expectAt;
     }
-    ASSERT_EQ(DiskFileSeek(file, 250000, 0), 0);
+    ASSERT_EQ(DiskFileSeek(file, 250000, SEEK_FROM_START), 0);
     EXPECT_EQ(Read(buffer.data(), 3, 100000, file), 50000 / 3);
     EXPECT_EQ(std::memcmp(buffer.data(), expected.data() + 250000, 50000 / 3 * 3), 0);
     EXPECT_EQ(DiskFileEof(file), 0);
@@ -199,20 +199,20 @@ TEST_F(DiskFileThreaded, ThreadOpenFailsWhileAnotherHandleHoldsTheFile) {
     OsFile* other = OsOpenFile("held.bin", OS_FILE_READ, OS_SHARE_READ, OS_OPEN_EXISTING);
     ASSERT_NE(other, nullptr);
     // The shared size probe passes; the thread's exclusive open does not.
-    EXPECT_EQ(DiskFileOpen("held.bin", 0, 1, 1), nullptr);
+    EXPECT_EQ(DiskFileOpen("held.bin", FILE_NO_CACHE, FILE_RESERVED, FILE_NO_WAIT), nullptr);
     EXPECT_EQ(Log(), "ファイルのオープンに失敗しました\r\n");
     // A synchronous open shares reading and succeeds.
-    DiskFile* shared = DiskFileOpen("held.bin", 0, 1, 0);
+    DiskFile* shared = DiskFileOpen("held.bin", FILE_NO_CACHE, FILE_RESERVED, FILE_WAIT);
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(DiskFileClose(shared), 0);
     OsCloseFile(other);
 
     // The other way round: a threaded file keeps every other open out.
-    DiskFile* threaded = DiskFileOpen("held.bin", 1, 1, 0);
+    DiskFile* threaded = DiskFileOpen("held.bin", FILE_USE_CACHE, FILE_RESERVED, FILE_WAIT);
     ASSERT_NE(threaded, nullptr);
-    EXPECT_EQ(DiskFileOpen("held.bin", 0, 1, 0), nullptr);
+    EXPECT_EQ(DiskFileOpen("held.bin", FILE_NO_CACHE, FILE_RESERVED, FILE_WAIT), nullptr);
     EXPECT_EQ(DiskFileClose(threaded), 0);
-    DiskFile* again = DiskFileOpen("held.bin", 0, 1, 0);
+    DiskFile* again = DiskFileOpen("held.bin", FILE_NO_CACHE, FILE_RESERVED, FILE_WAIT);
     EXPECT_NE(again, nullptr);
     DiskFileClose(again);
 }
@@ -221,7 +221,7 @@ TEST_F(DiskFileThreaded, NoWaitReadThenSeekWaitsForTheRead) {
     const size_t size = 8 << 20;
     const std::string expected = PatternBytes(size);
     zt::WriteFileBytes("big.bin", expected);
-    DiskFile* file = DiskFileOpen("big.bin", 0, 1, 1);
+    DiskFile* file = DiskFileOpen("big.bin", FILE_NO_CACHE, FILE_RESERVED, FILE_NO_WAIT);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(DiskFileIdle(file), 1);
 
@@ -230,7 +230,7 @@ TEST_F(DiskFileThreaded, NoWaitReadThenSeekWaitsForTheRead) {
     // the read, so afterwards the whole buffer is there.
     EXPECT_EQ(DiskFileRead(buffer.data(), 1024, 8192, file), 8192);
     EXPECT_EQ(DiskFileTell(file), static_cast<int>(size));
-    EXPECT_EQ(DiskFileSeek(file, 16, 0), 0);
+    EXPECT_EQ(DiskFileSeek(file, 16, SEEK_FROM_START), 0);
     EXPECT_EQ(std::memcmp(buffer.data(), expected.data(), size), 0);
 
     // The seek itself does not wait; the read after it uses its target.
@@ -246,7 +246,7 @@ TEST_F(DiskFileThreaded, ReadAheadFillsTheCacheWhileIdle) {
     const size_t size = 200000;
     const std::string expected = PatternBytes(size);
     zt::WriteFileBytes("cached.bin", expected);
-    DiskFile* file = DiskFileOpen("cached.bin", 1, 1, 0);
+    DiskFile* file = DiskFileOpen("cached.bin", FILE_USE_CACHE, FILE_RESERVED, FILE_WAIT);
     ASSERT_NE(file, nullptr);
     ASSERT_NE(file->cache, nullptr);
 
@@ -284,7 +284,7 @@ TEST_F(DiskFileThreaded, PartlyCachedReadKeepsTheRestOfTheCache) {
     const size_t size = 5000;
     const std::string expected = PatternBytes(size);
     zt::WriteFileBytes("small.bin", expected);
-    DiskFile* file = DiskFileOpen("small.bin", 1, 1, 0);
+    DiskFile* file = DiskFileOpen("small.bin", FILE_USE_CACHE, FILE_RESERVED, FILE_WAIT);
     ASSERT_NE(file, nullptr);
     // After the open the cache starts at 0 and the read-ahead takes the whole file.
     ASSERT_TRUE(ThreadHandleReaches("small.bin", 5000));

@@ -44,7 +44,7 @@ std::string ReadAll(int handle) {
 }
 
 std::string ReadPath(const char* path) {
-    const int handle = FileOpen(path, 0, 1, 0);
+    const int handle = FileOpen(path, FILE_NO_CACHE, FILE_RESERVED, FILE_WAIT);
     if (handle == 0) return "<not opened>";
     std::string bytes = ReadAll(handle);
     EXPECT_EQ(FileClose(handle), 0);
@@ -55,7 +55,6 @@ class FileAccessArchive : public filetest::FileFixture {
 protected:
     void SetUp() override {
         filetest::FileFixture::SetUp();
-        InstallFileAccessTable();
         // A text that compresses and one that stays plain.
         member_ = PatternBytes(64);
         text_ = std::string(3000, 'a') + "tail";
@@ -75,7 +74,7 @@ protected:
 };
 
 TEST_F(FileAccessArchive, ArchiveStandsForItsDirectory) {
-    const int handle = FileOpen("SE/A.WAV", 0, 1, 0);
+    const int handle = FileOpen("SE/A.WAV", FILE_NO_CACHE, FILE_RESERVED, FILE_WAIT);
     ASSERT_NE(handle, 0);
     EXPECT_EQ(static_cast<unsigned>(handle) & 0xF0000000u, 0xF0000000u);
     OpenFileRecord* record = g_FileAccess.files[handle & 0x0FFFFFFF];
@@ -94,14 +93,14 @@ TEST_F(FileAccessArchive, ArchiveStandsForItsDirectory) {
     EXPECT_EQ(FileEof(handle), 0);
     EXPECT_EQ(FileRead(buffer, 4, 10, handle), 0);
     EXPECT_EQ(FileEof(handle), -1);
-    EXPECT_EQ(FileSeek(handle, 60, 0), 0);
+    EXPECT_EQ(FileSeek(handle, 60, SEEK_FROM_START), 0);
     EXPECT_EQ(FileEof(handle), 0);
     EXPECT_EQ(FileRead(buffer, 1, 10, handle), 4);
     EXPECT_EQ(FileIdle(handle), 1);
     EXPECT_EQ(FileClose(handle), 0);
 
     // A file missing from the archive is not looked for on the disk.
-    EXPECT_EQ(FileOpen("SE/B.WAV", 0, 1, 0), 0);
+    EXPECT_EQ(FileOpen("SE/B.WAV", FILE_NO_CACHE, FILE_RESERVED, FILE_WAIT), 0);
     EXPECT_EQ(Archive(0)->references, 0);
     EXPECT_EQ(ReadPath("SE/sub/text.TXT"), text_);
     EXPECT_EQ(Log(), "");
@@ -180,8 +179,8 @@ TEST_F(FileAccessArchive, CandidatesGoFromTheTopDownAndTakeTheLowerCaseExtension
 }
 
 TEST_F(FileAccessArchive, ReferencesKeepArchivesAndUnusedOnesClose) {
-    const int first = FileOpen("SE/A.WAV", 0, 1, 0);
-    const int second = FileOpen("SE/sub/Text.txt", 0, 1, 0);
+    const int first = FileOpen("SE/A.WAV", FILE_NO_CACHE, FILE_RESERVED, FILE_WAIT);
+    const int second = FileOpen("SE/sub/Text.txt", FILE_NO_CACHE, FILE_RESERVED, FILE_WAIT);
     ASSERT_NE(first, 0);
     ASSERT_NE(second, 0);
     const int index = g_FileAccess.files[first & 0x0FFFFFFF]->archiveIndex;
@@ -262,7 +261,7 @@ std::string Noise(size_t size) {
 TEST_F(FileAccessArchive, AnArchiveThatShrinksWhileOpenFailsItsReads) {
     const std::string noise = Noise(100000);
     WriteArchive("BIG.ZVA", {File("noise.bin", noise), File("text.txt", text_)});
-    const int handle = FileOpen("BIG/noise.bin", 0, 1, 0);
+    const int handle = FileOpen("BIG/noise.bin", FILE_NO_CACHE, FILE_RESERVED, FILE_WAIT);
     ASSERT_NE(handle, 0);
     std::string buffer(4000, '\0');
     ASSERT_EQ(FileRead(&buffer[0], 1, 1000, handle), 1000);
@@ -273,16 +272,16 @@ TEST_F(FileAccessArchive, AnArchiveThatShrinksWhileOpenFailsItsReads) {
     // position stays.
     EXPECT_EQ(FileRead(&buffer[0], 1, 4000, handle), -1);
     EXPECT_EQ(FileTell(handle), 1000);
-    EXPECT_EQ(FileSeek(handle, 50000, 0), 0);
+    EXPECT_EQ(FileSeek(handle, 50000, SEEK_FROM_START), 0);
     EXPECT_EQ(FileRead(&buffer[0], 1, 10, handle), -1);
     EXPECT_EQ(FileClose(handle), 0);
     // A compressed member is decoded at open: from a shrunk file it fails to open.
-    EXPECT_EQ(FileOpen("BIG/text.txt", 0, 1, 0), 0);
+    EXPECT_EQ(FileOpen("BIG/text.txt", FILE_NO_CACHE, FILE_RESERVED, FILE_WAIT), 0);
 
     // The same through the disk reader, waiting for its I/O thread: a short
     // read counts only what arrived.
     zt::WriteFileBytes("plain.bin", noise);
-    DiskFile* file = DiskFileOpen("plain.bin", 1, 1, 0);
+    DiskFile* file = DiskFileOpen("plain.bin", FILE_USE_CACHE, FILE_RESERVED, FILE_WAIT);
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(truncate("plain.bin", 300), 0);
     EXPECT_EQ(DiskFileRead(&buffer[0], 100, 10, file), 3);

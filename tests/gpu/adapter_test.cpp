@@ -1,6 +1,7 @@
 // What the Direct3D object answers: module, display modes, caps, formats,
 // and the test settings that make it answer less.
 #include "gpu_fixture.h"
+#include "platform/gpu/gpu_test_hooks.h"
 #include "platform/window/display_modes.h"
 
 class AdapterTest : public ::testing::Test {
@@ -146,8 +147,6 @@ TEST_F(AdapterTest, DeviceCreationFollowsTheCaps) {
     GpuSetTestSettings(&strong);
     ASSERT_EQ(GpuDirect3DCreateDevice(d3d_, 0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &p, &device),
               D3D_OK);
-    GpuVertexShader* shader = nullptr;
-    EXPECT_EQ(GpuDeviceCreateVertexShader(device, nullptr, &shader), D3DERR_NOTAVAILABLE);
     EXPECT_EQ(GpuRelease(device), 0u);
     strong.refuseDevice = 1;
     GpuSetTestSettings(&strong);

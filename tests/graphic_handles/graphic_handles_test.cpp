@@ -21,6 +21,7 @@
 #include "framework/imagefile/image_file.h"
 #include "framework/text/font_handles.h"
 #include "platform/gpu/gpu.h"
+#include "platform/gpu/gpu_test_hooks.h"
 #include "test_support.h"
 #include "zavik/zavik.h"
 

@@ -11,6 +11,7 @@
 #include "framework/graphics/screen_control.h"
 #include "framework/graphics/vertex_batch.h"
 #include "graphics_test_support.h"
+#include "platform/gpu/gpu_test_hooks.h"
 #include "zavik/zavik.h"
 
 namespace {
@@ -35,16 +36,16 @@ class BlendPixels : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(graphics_.initResult, 0);
-        SetDrawTarget(-2);
+        SetDrawTarget(ZV_SCREEN_BACK);
     }
     // A gray background, then the box in the mode.
     uint32_t BoxOverGray(int mode, int param, uint32_t color) {
         ClearDrawTarget();
-        SetBlendMode(0, 0);
+        SetBlendMode(ZV_BLEND_NONE, 0);
         DrawFilledBox(0, 0, 64, 64, kGray);
         SetBlendMode(mode, param);
         DrawFilledBox(16, 16, 48, 48, color);
-        SetBlendMode(0, 0);
+        SetBlendMode(ZV_BLEND_NONE, 0);
         FlushVertexBatch();
         return BackBufferPixel(32, 32);
     }
@@ -138,14 +139,14 @@ TEST(BlendPixelsWithoutBlendOperations, SubtractionStillSubtracts) {
     StartedGraphics graphics;
     ASSERT_EQ(graphics.initResult, 0);
     EXPECT_EQ(g_Devices.blendOpSupported, 0);
-    SetDrawTarget(-2);
+    SetDrawTarget(ZV_SCREEN_BACK);
     SetCreateGraphicColorKey(0);
     int graphic = CreateBlankGraphic(16, 16, 0);
     ASSERT_NE(graphic, -1);
     FillGraphicTexture(graphic, 0xFF000000u | kColor);
     ClearDrawTarget();
     DrawFilledBox(0, 0, 64, 64, kGray);
-    SetBlendMode(3, 128);
+    SetBlendMode(ZV_BLEND_SUBTRACT, 128);
     EXPECT_EQ(DrawGraphicAt(8, 8, graphic, 0), 0);
     EXPECT_EQ(g_DrawSettings.blendMode, 3);
     FlushVertexBatch();

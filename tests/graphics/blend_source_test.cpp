@@ -19,6 +19,7 @@
 #include "framework/text/string_drawing.h"
 #include "graphics_test_support.h"
 #include "platform/gpu/gpu.h"
+#include "platform/gpu/gpu_test_hooks.h"
 #include "zavik/zavik.h"
 
 namespace {
@@ -38,7 +39,7 @@ class BlendSource : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(graphics_.initResult, 0);
-        ASSERT_EQ(SetDrawTarget(-2), 0);
+        ASSERT_EQ(SetDrawTarget(ZV_SCREEN_BACK), 0);
         SetCreateGraphicColorBits(32);
         SetCreateGraphicColorKey(0);
         graphic_ = CreateBlankGraphic(32, 8, 0);
@@ -119,12 +120,12 @@ TEST_F(BlendSource, BlendingUsesTheProductOfTheAlphas) {
     ASSERT_NE(source, -1);
     FillGraphicImage(picture, [](int x, int) { return (x < 4 ? 0xFF000000u : 0x80000000u) | kRed; });
     FillGraphicImage(source, [](int, int) { return 0x80FFFFFFu; });
-    SetBlendMode(0, 0);
+    SetBlendMode(ZV_BLEND_NONE, 0);
     DrawFilledBox(0, 0, 64, 64, kGray);
-    SetBlendMode(1, 255);
+    SetBlendMode(ZV_BLEND_ALPHA, 255);
     ASSERT_EQ(SetBlendSourceGraphic(source, 0, 0), 0);
     ASSERT_EQ(DrawGraphicAt(8, 8, picture, 1), 0);
-    SetBlendMode(1, 128);
+    SetBlendMode(ZV_BLEND_ALPHA, 128);
     ASSERT_EQ(DrawGraphicAt(24, 8, picture, 1), 0);
     FlushVertexBatch();
     // alpha 128: (255 x 128 + 100 x 127) / 255, 100 x 127 / 255, the same
@@ -143,7 +144,7 @@ TEST(BlendSourceTiles, TileSeamsOfGraphicAndSourceNeedNotMeet) {
     StartedGraphics graphics;
     GpuSetTestSettings(nullptr);
     ASSERT_EQ(graphics.initResult, 0);
-    SetDrawTarget(-2);
+    SetDrawTarget(ZV_SCREEN_BACK);
     SetCreateGraphicColorBits(32);
     SetCreateGraphicColorKey(0);
     int picture = CreateBlankGraphic(40, 24, 0);
@@ -305,7 +306,7 @@ TEST(BlendSourceStages, AConfigurationBeyondTheDevicesStagesDrawsNothing) {
     StartedGraphics graphics;
     GpuSetTestSettings(nullptr);
     ASSERT_EQ(graphics.initResult, 0);
-    SetDrawTarget(-2);
+    SetDrawTarget(ZV_SCREEN_BACK);
     SetCreateGraphicColorBits(32);
     SetCreateGraphicAlphaChannel(1);
     int picture = CreateBlankGraphic(8, 8, 0), source = CreateBlankGraphic(8, 8, 0);
@@ -315,12 +316,12 @@ TEST(BlendSourceStages, AConfigurationBeyondTheDevicesStagesDrawsNothing) {
     FillGraphicImage(source, [](int, int) { return 0xFFFFFFFFu; });
     ClearDrawTarget();
     ASSERT_EQ(SetBlendSourceGraphic(source, 0, 0), 0);
-    SetBlendMode(1, 255);
+    SetBlendMode(ZV_BLEND_ALPHA, 255);
     ResetGpuCallCounts();
     EXPECT_EQ(DrawGraphicAt(0, 0, picture, 1), 0);   // configuration 16: four stages
     FlushVertexBatch();
     EXPECT_EQ(g_gpuCalls.drawPrimitiveUP, 0);
-    SetBlendMode(0, 0);
+    SetBlendMode(ZV_BLEND_NONE, 0);
     EXPECT_EQ(DrawGraphicAt(10, 0, picture, 0), 0);  // configuration 12: two stages
     ASSERT_EQ(SetBlendSourceGraphic(-1, 0, 0), 0);
     EXPECT_EQ(DrawGraphicAt(20, 0, picture, 0), 0);

@@ -19,7 +19,7 @@ class DrawBatch : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(graphics_.initResult, 0);
-        ASSERT_EQ(SetDrawTarget(-2), 0);
+        ASSERT_EQ(SetDrawTarget(ZV_SCREEN_BACK), 0);
         texture_ = CreateBlankGraphic(64, 64, 0);
         other_ = CreateBlankGraphic(64, 64, 0);
         ASSERT_NE(texture_, -1);
@@ -95,14 +95,14 @@ TEST_F(DrawBatch, TargetClearPresentAndStateChangesFlushFirst) {
     const Step steps[] = {
         {"clear", [] { ClearDrawTarget(); }, 1},
         {"present", [] { PresentScreen(); }, 1},
-        {"target", [] { SetDrawTarget(-2); }, 1},
+        {"target", [] { SetDrawTarget(ZV_SCREEN_BACK); }, 1},
         {"region", [] { SetDrawRegion(0, 0, 100, 100); }, 1},
-        {"blend mode", [] { SetBlendMode(1, 128); }, 1},
+        {"blend mode", [] { SetBlendMode(ZV_BLEND_ALPHA, 128); }, 1},
         // The box is untextured: it flushes the graphic, the graphic the box.
         {"box", [] { DrawFilledBox(0, 0, 10, 10, 0xFFFFFF); }, 2},
     };
     for (const Step& step : steps) {
-        SetBlendMode(0, 0);
+        SetBlendMode(ZV_BLEND_NONE, 0);
         SetDrawRegion(0, 0, 640, 480);
         DrawGraphicAt(0, 0, texture_, 0);
         ResetGpuCallCounts();
@@ -119,7 +119,7 @@ TEST_F(DrawBatch, UnchangedStatesAreNotGivenAgain) {
     FlushVertexBatch();
     ResetGpuCallCounts();
     DrawGraphicAt(10, 0, texture_, 1);
-    SetBlendMode(0, 0);
+    SetBlendMode(ZV_BLEND_NONE, 0);
     SetDrawTint(255, 255, 255);
     DrawGraphicAt(20, 0, texture_, 1);
     FlushVertexBatch();
@@ -155,7 +155,7 @@ TEST_F(DrawBatch, EachBlendModeSetsItsFactors) {
         EXPECT_EQ(RenderState(D3DRS_BLENDOP), (uint32_t)D3DBLENDOP_ADD) << c.mode;
     }
     // Subtraction runs on the device's reverse subtract.
-    SetBlendMode(3, 255);
+    SetBlendMode(ZV_BLEND_SUBTRACT, 255);
     DrawGraphicAt(0, 0, texture_, 0);
     EXPECT_EQ(RenderState(D3DRS_BLENDOP), (uint32_t)D3DBLENDOP_REVSUBTRACT);
     EXPECT_EQ(RenderState(D3DRS_SRCBLEND), (uint32_t)D3DBLEND_SRCALPHA);

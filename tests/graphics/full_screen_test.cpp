@@ -27,7 +27,7 @@ TEST(FullScreen, DevicePathRunsInTheDisplaysMode) {
         ASSERT_EQ(graphics.initResult, 0);
         EXPECT_EQ(IsDirect3D9InUse(), 1);
         EXPECT_EQ(g_TextureFormats.screen, (uint32_t)D3DFMT_X8R8G8B8);
-        SetDrawTarget(-2);
+        SetDrawTarget(ZV_SCREEN_BACK);
         EXPECT_EQ(ClearDrawTarget(), 0);
         EXPECT_EQ(PresentScreen(), 0);
     }

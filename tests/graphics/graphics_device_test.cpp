@@ -9,6 +9,7 @@
 #include "graphics_test_support.h"
 #include "platform/gpu/gpu.h"
 #include "platform/gpu/gpu_internal.h"
+#include "platform/gpu/gpu_test_hooks.h"
 #include "platform/window/display_modes.h"
 #include "zavik/zavik.h"
 
@@ -165,6 +166,28 @@ TEST(GraphicsDevice, ARefusedDeviceTakesTheSoftwarePath) {
                                "IDirect3DDevice9 オブジェクトを取得します.... Direct3DDevice9 の作成に失敗しました"});
 }
 
+// An adapter with 2.0 shaders gets hardware vertex processing, but the
+// program carries no shader code to unpack, so the shaders stay off.
+TEST(GraphicsDevice, AShaderAdapterRunsWithoutShaders) {
+    GpuTestSettings settings = {};
+    settings.vertexShaderVersion = 0xFFFE0200;
+    settings.pixelShaderVersion = 0xFFFF0200;
+    GpuSetTestSettings(&settings);
+    std::vector<std::string> lines;
+    {
+        StartedGraphics graphics;
+        ASSERT_EQ(graphics.initResult, 0);
+        EXPECT_EQ(IsDirect3D9InUse(), 1);
+        EXPECT_EQ(g_Devices.hardwareVertexProcessing, 1);
+        lines = GraphicsLogLines();
+    }
+    GpuSetTestSettings(nullptr);
+    ExpectLinesInOrder(lines, {"IDirect3DDevice9 オブジェクトを取得します.... ハードウエア頂点演算を使用します",
+                               "Ｚバッファを作成します.... 成功",
+                               "シェーダーコードを展開するメモリ領域の確保に失敗しました",
+                               "プログラマブルシェーダーを使用しません"});
+}
+
 TEST(GraphicsDevice, NoDirectDrawFailsTheStart) {
     GpuTestSettings settings = {};
     settings.refuseDirectDraw = 1;
@@ -185,7 +208,7 @@ TEST(GraphicsDevice, EndingTwiceAndStartingTwiceAreHarmless) {
     EXPECT_EQ(EndGraphics(), 0);
     EXPECT_EQ(g_Devices.device, nullptr);
     EXPECT_EQ(g_Devices.directDraw, nullptr);
-    EXPECT_EQ(SetDrawTarget(-2), -1);
+    EXPECT_EQ(SetDrawTarget(ZV_SCREEN_BACK), -1);
 }
 
 TEST(GraphicsDevice, DisplayModeListFollowsTheDisplay) {

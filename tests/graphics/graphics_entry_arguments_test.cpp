@@ -12,7 +12,7 @@ namespace {
 TEST(GraphicsEntryArguments, NullPointersAndNegativeSizesAreRefused) {
     StartedGraphics graphics;
     ASSERT_EQ(graphics.initResult, 0);
-    SetDrawTarget(-2);
+    SetDrawTarget(ZV_SCREEN_BACK);
     ClearDrawTarget();
     int graphic = CreateBlankGraphic(16, 16, 0);
     ASSERT_NE(graphic, -1);

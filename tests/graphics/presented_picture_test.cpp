@@ -85,7 +85,7 @@ TEST_P(PresentedPicture, TheStatusLineShowsAsTheFontDrawsIt) {
     EXPECT_EQ(width, screen.halfSize ? 320 : 640);
     EXPECT_EQ(height, screen.halfSize ? 240 : 480);
 
-    SetDrawTarget(-2);
+    SetDrawTarget(ZV_SCREEN_BACK);
     ClearDrawTarget();
     ASSERT_EQ(DrawFormattedText(0, 0, MakeColor(255, 255, 255), "再生 > %d", 1000), 0);
     ASSERT_EQ(PresentScreen(), 0);

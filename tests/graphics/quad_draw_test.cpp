@@ -18,6 +18,7 @@
 #include "framework/graphics/vertex_batch.h"
 #include "graphics_test_support.h"
 #include "platform/gpu/gpu.h"
+#include "platform/gpu/gpu_test_hooks.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ protected:
     explicit QuadDraw(uint32_t tileSize = 0) : limit_(tileSize) { GpuSetTestSettings(nullptr); }
     void SetUp() override {
         ASSERT_EQ(graphics_.initResult, 0);
-        ASSERT_EQ(SetDrawTarget(-2), 0);
+        ASSERT_EQ(SetDrawTarget(ZV_SCREEN_BACK), 0);
         SetCreateGraphicColorBits(32);
         SetCreateGraphicColorKey(0);
         // Four quarters: red, green over blue, white.

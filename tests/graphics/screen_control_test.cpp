@@ -19,6 +19,7 @@
 #include "framework/graphics/vertex_batch.h"
 #include "graphics_test_support.h"
 #include "platform/gpu/gpu.h"
+#include "platform/gpu/gpu_test_hooks.h"
 #include "platform/window/display_modes.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window_geometry.h"
@@ -60,7 +61,7 @@ TEST(ScreenControl, TargetsOtherThanScreensAndGraphicsAreRefused) {
 TEST(ScreenControl, DrawRegionIsNormalisedAndClamped) {
     StartedGraphics graphics;
     ASSERT_EQ(graphics.initResult, 0);
-    SetDrawTarget(-2);
+    SetDrawTarget(ZV_SCREEN_BACK);
     const ScreenControl* s = &g_ScreenControl;
     struct Case {
         int left, top, right, bottom;
@@ -86,8 +87,8 @@ TEST(ScreenControl, DrawRegionIsNormalisedAndClamped) {
     EXPECT_EQ(CountPixelsNot(0, 0, 640, 480, 0), 0);
     // The area survives a change between targets of one size.
     SetDrawRegion(10, 20, 30, 40);
-    SetDrawTarget(-4);
-    SetDrawTarget(-2);
+    SetDrawTarget(ZV_SCREEN_FRONT);
+    SetDrawTarget(ZV_SCREEN_BACK);
     EXPECT_EQ(s->areaLeft, 10);
     EXPECT_EQ(s->areaBottom, 40);
 }
@@ -95,7 +96,7 @@ TEST(ScreenControl, DrawRegionIsNormalisedAndClamped) {
 TEST(ScreenControl, ClearFillsTheWholeTargetWhateverTheArea) {
     StartedGraphics graphics;
     ASSERT_EQ(graphics.initResult, 0);
-    SetDrawTarget(-2);
+    SetDrawTarget(ZV_SCREEN_BACK);
     DrawFilledBox(0, 0, 640, 480, 0xFFFFFF);
     FlushVertexBatch();
     EXPECT_EQ(CountPixelsNot(0, 0, 640, 480, 0xFFFFFF), 0);
@@ -112,7 +113,7 @@ TEST(ScreenControl, ClearFillsTheWholeTargetWhateverTheArea) {
 TEST(ScreenControl, AGraphicHalfOutsideTheAreaShowsItsInsidePart) {
     StartedGraphics graphics;
     ASSERT_EQ(graphics.initResult, 0);
-    SetDrawTarget(-2);
+    SetDrawTarget(ZV_SCREEN_BACK);
     SetCreateGraphicColorKey(0);
     int graphic = CreateBlankGraphic(16, 16, 0);
     ASSERT_NE(graphic, -1);
@@ -129,7 +130,7 @@ TEST(ScreenControl, AGraphicHalfOutsideTheAreaShowsItsInsidePart) {
 TEST(ScreenControl, PresentShowsTheBackBufferOnTheDevicePath) {
     StartedGraphics graphics;
     ASSERT_EQ(graphics.initResult, 0);
-    SetDrawTarget(-2);
+    SetDrawTarget(ZV_SCREEN_BACK);
     ResetGpuCallCounts();
     EXPECT_EQ(ClearDrawTarget(), 0);
     EXPECT_EQ(PresentScreen(), 0);
@@ -140,7 +141,7 @@ TEST(ScreenControl, PresentShowsTheBackBufferOnTheDevicePath) {
 TEST(ScreenControl, SoftwarePathClearsItsPictureAndLeavesDrawingOut) {
     StartedGraphics graphics(0);
     ASSERT_EQ(graphics.initResult, 0);
-    SetDrawTarget(-2);
+    SetDrawTarget(ZV_SCREEN_BACK);
     ASSERT_TRUE(IsPrimarySoftImageValid());
     MemImgHeader* screen = &g_SoftwareScreen.primary;
     // Only the device follows the desktop's depth; this screen keeps 16 bits.
@@ -179,7 +180,7 @@ TEST(ScreenControl, SoftwarePathClearsAndWritesIntoAGraphicTarget) {
     StartedGraphics graphics(0);
     ASSERT_EQ(graphics.initResult, 0);
     const MemImgHeader* screen = &g_SoftwareScreen.primary;
-    SetDrawTarget(-2);
+    SetDrawTarget(ZV_SCREEN_BACK);
     ClearDrawTarget();
     ASSERT_EQ(DrawFormattedText(0, 0, MakeColor(255, 255, 255), "待機中"), 0);
     const int onScreen = CountWhite(screen);
@@ -201,7 +202,7 @@ TEST(ScreenControl, SoftwarePathClearsAndWritesIntoAGraphicTarget) {
     EXPECT_EQ(DrawFormattedText(0, 0, MakeColor(255, 255, 255), "再生"), 0);
     EXPECT_EQ(ClearDrawTarget(), 0);
     EXPECT_EQ(CountWhite(screen), onScreen);
-    ASSERT_EQ(SetDrawTarget(-2), 0);
+    ASSERT_EQ(SetDrawTarget(ZV_SCREEN_BACK), 0);
     EXPECT_EQ(ClearDrawTarget(), 0);
     EXPECT_EQ(CountWhite(screen), 0);
 }
@@ -212,7 +213,7 @@ TEST(ScreenControl, FrontScreenIsPresentedByItsTimerUntilTheBackScreenIsChosen) 
     ResetGpuCallCounts();
     PumpFor(200);
     EXPECT_GE(g_gpuCalls.present, 2) << "a 32 ms timer runs while the front screen is the target";
-    SetDrawTarget(-2);
+    SetDrawTarget(ZV_SCREEN_BACK);
     PumpFor(40);
     ResetGpuCallCounts();
     PumpFor(200);
@@ -222,7 +223,7 @@ TEST(ScreenControl, FrontScreenIsPresentedByItsTimerUntilTheBackScreenIsChosen) 
 TEST(ScreenControl, HalfSizeScreenIsShownEnlarged) {
     StartedGraphics graphics;
     ASSERT_EQ(graphics.initResult, 0);
-    SetDrawTarget(-2);
+    SetDrawTarget(ZV_SCREEN_BACK);
     g_Screen.halfSizeFallback = 1;
     int width = 0, height = 0, bits = 0;
     QueryVirtualScreenState(&width, &height, &bits);
@@ -249,7 +250,7 @@ TEST(ScreenControl, LeavingAHalfSizeFullScreenGivesARealSmallWindow) {
     OsGetClientRect(g_System.window.mainWindow, &client);
     EXPECT_EQ(client.right, 320);
     EXPECT_EQ(client.bottom, 240);
-    SetDrawTarget(-2);
+    SetDrawTarget(ZV_SCREEN_BACK);
     EXPECT_EQ(g_ScreenControl.areaRight, 320);
     EXPECT_EQ(PresentScreen(), 0);
 }
@@ -265,10 +266,10 @@ TEST(ScreenControl, PresentFailsOnceTheProgramIsToEnd) {
 TEST(ScreenControl, RestoreRebuildsTheDeviceWithItsStates) {
     StartedGraphics graphics;
     ASSERT_EQ(graphics.initResult, 0);
-    SetDrawTarget(-2);
+    SetDrawTarget(ZV_SCREEN_BACK);
     int graphic = CreateBlankGraphic(16, 16, 0);
     ASSERT_NE(graphic, -1);
-    SetBlendMode(1, 128);
+    SetBlendMode(ZV_BLEND_ALPHA, 128);
     DrawGraphicAt(0, 0, graphic, 0);
     EXPECT_EQ(RestoreGraphicsDevice(), 0);
     ASSERT_NE(g_Devices.device, nullptr);
@@ -285,12 +286,12 @@ TEST(ScreenControl, RestoreRebuildsTheDeviceWithItsStates) {
 TEST(ScreenControl, RestoreKeepsTheDrawAreaAndTheDrawingSettings) {
     StartedGraphics graphics;
     ASSERT_EQ(graphics.initResult, 0);
-    SetDrawTarget(-2);
+    SetDrawTarget(ZV_SCREEN_BACK);
     SetCreateGraphicColorKey(0);
     int graphic = CreateBlankGraphic(16, 16, 0);
     ASSERT_NE(graphic, -1);
     SetDrawRegion(100, 100, 200, 150);
-    SetBlendMode(2, 200);
+    SetBlendMode(ZV_BLEND_ADD, 200);
     SetDrawTint(10, 20, 30);
     SetTextureFilterMode(1);
     EXPECT_EQ(RestoreGraphicsDevice(), 0);
@@ -309,7 +310,7 @@ TEST(ScreenControl, RestoreKeepsTheDrawAreaAndTheDrawingSettings) {
     EXPECT_EQ(s->drawTarget, -2);
 
     // A quad over the whole screen is cut by the viewport alone.
-    SetBlendMode(0, 0);
+    SetBlendMode(ZV_BLEND_NONE, 0);
     SetDrawTint(255, 255, 255);
     FillGraphicTexture(graphic, 0xFFFFFFFF);
     EXPECT_EQ(DrawGraphicQuad(0, 0, 640, 0, 0, 480, 640, 480, graphic, 0), 0);
@@ -345,8 +346,8 @@ protected:
 };
 
 TEST_F(RestoreOntoTheDevice, KeepsTheDrawingSettings) {
-    SetDrawTarget(-2);
-    SetBlendMode(1, 100);
+    SetDrawTarget(ZV_SCREEN_BACK);
+    SetBlendMode(ZV_BLEND_ALPHA, 100);
     SetDrawTint(10, 20, 30);
     ASSERT_NO_FATAL_FAILURE(Restore());
     EXPECT_EQ(g_DrawSettings.blendMode, 1);
@@ -374,7 +375,7 @@ TEST_F(RestoreOntoTheDevice, AGraphicTargetItCannotTakeRefusesDrawing) {
     EXPECT_EQ(ReadBackBuffer(&width, &height), before);
     EXPECT_EQ(SetDrawTarget(graphic), -1) << "no graphic can be drawn into on the device";
 
-    ASSERT_EQ(SetDrawTarget(-2), 0);
+    ASSERT_EQ(SetDrawTarget(ZV_SCREEN_BACK), 0);
     EXPECT_EQ(DrawFilledBox(0, 0, 640, 480, 0xFFFFFF), 0);
     EXPECT_EQ(ClearDrawTarget(), 0);
 }
@@ -382,7 +383,7 @@ TEST_F(RestoreOntoTheDevice, AGraphicTargetItCannotTakeRefusesDrawing) {
 TEST(ScreenControl, ChangeScreenModeRebuildsAndLogs) {
     StartedGraphics graphics;
     ASSERT_EQ(graphics.initResult, 0);
-    SetDrawTarget(-2);
+    SetDrawTarget(ZV_SCREEN_BACK);
     EXPECT_EQ(ChangeScreenMode(-1, -1, -1, 0, -1), 0) << "nothing changes";
     EXPECT_EQ(FindLine(GraphicsLogLines(), "画面モード変更処理を開始します"), -1);
     EXPECT_EQ(ChangeScreenMode(-1, -1, -1, 1, -1), 0);

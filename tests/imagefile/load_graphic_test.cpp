@@ -45,7 +45,7 @@ protected:
         started_ = true;
         // The default font would refill its own graphics at every rebuild.
         EndFonts();
-        ASSERT_EQ(SetDrawTarget(-2), 0);
+        ASSERT_EQ(SetDrawTarget(ZV_SCREEN_BACK), 0);
     }
     void TearDown() override {
         if (started_) EndLibrary();
@@ -56,7 +56,7 @@ protected:
     int WrongPixels(int handle, int left, int top, int sourceX, int sourceY) {
         int width = 0, height = 0;
         EXPECT_EQ(GetGraphicSize(handle, &width, &height), 0);
-        EXPECT_EQ(SetDrawTarget(-2), 0);
+        EXPECT_EQ(SetDrawTarget(ZV_SCREEN_BACK), 0);
         EXPECT_EQ(ClearDrawTarget(), 0);
         EXPECT_EQ(DrawGraphicAt(left, top, handle, 0), 0);
         FlushVertexBatch();

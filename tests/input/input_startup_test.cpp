@@ -8,6 +8,7 @@
 #include "framework/input/input_devices.h"
 #include "input_test_support.h"
 #include "platform/input/direct_input.h"
+#include "platform/input/input_test_hooks.h"
 #include "platform/window/def_window_proc.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/module_facts.h"

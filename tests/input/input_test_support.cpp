@@ -4,6 +4,7 @@
 
 #include "framework/core/system_state.h"
 #include "platform/input/direct_input.h"
+#include "platform/input/input_test_hooks.h"
 #include "platform/os/sleep.h"
 #include "platform/window/window.h"
 #include "zavik/zavik.h"

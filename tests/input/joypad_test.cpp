@@ -9,6 +9,7 @@
 #include "framework/input/input_devices.h"
 #include "input_test_support.h"
 #include "platform/input/direct_input.h"
+#include "platform/input/input_test_hooks.h"
 #include "zavik/zavik.h"
 
 namespace {
@@ -77,7 +78,6 @@ TEST_F(Joypads, SixteenOfSeventeenPadsAreRegistered) {
         EXPECT_EQ(pad.constantEffect, nullptr);
         EXPECT_EQ(pad.periodicEffect, nullptr);
         EXPECT_EQ(pad.vibrationOn, 0);
-        EXPECT_EQ(pad.vibrationPower, 10000);
         for (uint32_t offset : {0u, 4u, 8u, 20u}) {
             int32_t maximum = 0;
             EXPECT_EQ(AxisProperty(pad.device, DIPROP_RANGE, offset, &maximum), -1000);

@@ -11,6 +11,7 @@
 #include "framework/input/input_devices.h"
 #include "input_test_support.h"
 #include "platform/input/direct_input.h"
+#include "platform/input/input_test_hooks.h"
 #include "platform/os/clock.h"
 #include "platform/os/event.h"
 #include "platform/os/sleep.h"
@@ -24,10 +25,10 @@ using KeyQuery = RunningInputTest;
 
 TEST_F(KeyQuery, EscapeHeldAndReleasedThroughDirectInput) {
     ASSERT_NE(g_Input.keyboard, nullptr);
-    EXPECT_EQ(IsKeyDown(0x01), 0);
+    EXPECT_EQ(IsKeyDown(ZV_KEY_ESCAPE), 0);
     PushKey(SDL_SCANCODE_ESCAPE, true);
     EXPECT_EQ(KeyDownSoon(0x01, 1), 1);
-    EXPECT_EQ(IsKeyDown(0x19), 0);
+    EXPECT_EQ(IsKeyDown(ZV_KEY_P), 0);
     PushKey(SDL_SCANCODE_ESCAPE, false);
     EXPECT_EQ(KeyDownSoon(0x01, 0), 0);
     PushKey(SDL_SCANCODE_P, true);
@@ -79,12 +80,12 @@ TEST_F(KeyQuery, FromVistaOnTheKeyboardStateIsReadThroughTheTable) {
     PushKey(SDL_SCANCODE_NUMLOCKCLEAR, true);
     EXPECT_EQ(KeyDownSoon(0x9C, 1), 1);
     // Both Return rows read the one virtual key.
-    EXPECT_EQ(IsKeyDown(0x1C), 1);
+    EXPECT_EQ(IsKeyDown(ZV_KEY_RETURN), 1);
     // No row produces Num Lock.
-    EXPECT_EQ(IsKeyDown(0x45), 0);
+    EXPECT_EQ(IsKeyDown(ZV_KEY_NUM_LOCK), 0);
     PushKey(SDL_SCANCODE_KP_ENTER, false);
     EXPECT_EQ(KeyDownSoon(0x1C, 0), 0);
-    EXPECT_EQ(IsKeyDown(0x9C), 0);
+    EXPECT_EQ(IsKeyDown(ZV_KEY_PAD_ENTER), 0);
     // Whole bytes of the keyboard state: the toggle bit stays.
     EXPECT_EQ(g_Input.keyStates[0x1C], 0x01);
     PushKey(SDL_SCANCODE_P, true);
@@ -96,19 +97,19 @@ TEST_F(KeyQuery, FirstQueryAfterEndInputStartsInputAndReadsNothing) {
     PushKey(SDL_SCANCODE_ESCAPE, true);
     EXPECT_EQ(KeyDownSoon(0x01, 1), 1);
     EndInput();
-    EXPECT_EQ(IsKeyDown(0x01), 0);   // InitInput's result
+    EXPECT_EQ(IsKeyDown(ZV_KEY_ESCAPE), 0);   // InitInput's result
     EXPECT_NE(g_Input.keyboard, nullptr);
     EXPECT_EQ(KeyDownSoon(0x01, 1), 1);
 
     // A start that fails hands its -1 to the query.
     EndInput();
     OsInputRefuse(OS_INPUT_SET_EVENT_NOTIFICATION, OS_INPUT_TARGET_KEYBOARD, -1, 0, 1, DIERR_GENERIC);
-    EXPECT_EQ(IsKeyDown(0x01), -1);
+    EXPECT_EQ(IsKeyDown(ZV_KEY_ESCAPE), -1);
 
     // Once the framework has posted its close, stopped input stays stopped.
     EndInput();
     g_System.window.closePosted = 1;
-    EXPECT_EQ(IsKeyDown(0x01), 0);
+    EXPECT_EQ(IsKeyDown(ZV_KEY_ESCAPE), 0);
     EXPECT_EQ(g_Input.directInput, nullptr);
     g_System.window.closePosted = 0;
 }
@@ -135,16 +136,16 @@ TEST_F(KeyQuery, WaitsWhileTheWindowIsInactiveAndMissesKeysOfThatTime) {
         PushFocus(true);
         PushKey(SDL_SCANCODE_ESCAPE, true);
     });
-    int p = IsKeyDown(0x19);
+    int p = IsKeyDown(ZV_KEY_P);
     EXPECT_TRUE(focusBack.load());
     EXPECT_EQ(g_System.window.active, 1);
     other.join();
     EXPECT_EQ(p, 0);
     EXPECT_EQ(KeyDownSoon(0x01, 1), 1);
     // The key held when the focus went reads as up: its release was not seen.
-    EXPECT_EQ(IsKeyDown(0x1E), 0);
-    EXPECT_EQ(IsKeyDown(0x19), 0);
-    EXPECT_EQ(IsKeyDown(0x10), 0);
+    EXPECT_EQ(IsKeyDown(ZV_KEY_A), 0);
+    EXPECT_EQ(IsKeyDown(ZV_KEY_P), 0);
+    EXPECT_EQ(IsKeyDown(ZV_KEY_Q), 0);
 }
 
 }  // namespace

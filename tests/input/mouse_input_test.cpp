@@ -9,6 +9,7 @@
 #include "framework/input/input_devices.h"
 #include "input_test_support.h"
 #include "platform/input/direct_input.h"
+#include "platform/input/input_test_hooks.h"
 #include "platform/window/cursor.h"
 #include "platform/window/window.h"
 #include "zavik/zavik.h"

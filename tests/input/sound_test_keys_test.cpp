@@ -29,8 +29,8 @@ namespace {
 int RunFrames(int frames, int* pPresses) {
     for (int i = 0; i < frames; ++i) {
         if (PumpMessages() != 0) return 0;
-        if (IsKeyDown(0x01)) return 1;
-        if (IsKeyDown(0x19)) {
+        if (IsKeyDown(ZV_KEY_ESCAPE)) return 1;
+        if (IsKeyDown(ZV_KEY_P)) {
             ++*pPresses;
             WaitMilliseconds(333);
         }
@@ -117,9 +117,9 @@ TEST(SoundTestKeys, RealKeysReachIsKeyDownOnlyWithTheFocus) {
     ASSERT_TRUE(PumpUntil([&] { return other.Focus() == ours; }));
 
     ASSERT_TRUE(RunCommand("xdotool keydown p"));
-    EXPECT_TRUE(PumpUntil([] { return IsKeyDown(0x19) == 1; }));
+    EXPECT_TRUE(PumpUntil([] { return IsKeyDown(ZV_KEY_P) == 1; }));
     ASSERT_TRUE(RunCommand("xdotool keyup p"));
-    EXPECT_TRUE(PumpUntil([] { return IsKeyDown(0x19) == 0; }));
+    EXPECT_TRUE(PumpUntil([] { return IsKeyDown(ZV_KEY_P) == 0; }));
 
     // Another window has the focus: its keys are not ours. Checked while it
     // holds the focus, once X has handed the press to that window: the
@@ -155,15 +155,15 @@ TEST(SoundTestKeys, RealKeysReachIsKeyDownOnlyWithTheFocus) {
         focusBack = true;
         other.SetFocus(ours);
     });
-    int q = IsKeyDown(0x10);
+    int q = IsKeyDown(ZV_KEY_Q);
     EXPECT_TRUE(focusBack.load());
     giveBack.join();
     EXPECT_EQ(q, 0);
-    EXPECT_TRUE(PumpUntil([] { return IsKeyDown(0x2A) == 1; }));
-    EXPECT_TRUE(PumpUntil([] { return IsKeyDown(0x1E) == 1; }));
-    EXPECT_EQ(IsKeyDown(0x10), 0);
+    EXPECT_TRUE(PumpUntil([] { return IsKeyDown(ZV_KEY_LEFT_SHIFT) == 1; }));
+    EXPECT_TRUE(PumpUntil([] { return IsKeyDown(ZV_KEY_A) == 1; }));
+    EXPECT_EQ(IsKeyDown(ZV_KEY_Q), 0);
     RunCommand("xdotool keyup a keyup Shift_L");
-    EXPECT_TRUE(PumpUntil([] { return IsKeyDown(0x2A) == 0 && IsKeyDown(0x1E) == 0; }));
+    EXPECT_TRUE(PumpUntil([] { return IsKeyDown(ZV_KEY_LEFT_SHIFT) == 0 && IsKeyDown(ZV_KEY_A) == 0; }));
     EXPECT_EQ(EndLibrary(), 0);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/input/direct_input.h"
+#include "platform/input/input_test_hooks.h"
 #include "platform/os/event.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/module_facts.h"

@@ -38,7 +38,7 @@ TEST_F(DiskCapture, AStartedSoundIsHeardFromItsSetPosition) {
     int handle = MakeSound(PcmWaveFormat(1, rate, 16), pcm, 3);
     ASSERT_NE(handle, -1);
     ASSERT_EQ(SetSoundPlayPosition(milliseconds, handle), 0);
-    ASSERT_EQ(StartSound(handle, 0, 0), 0);   // returns when it has ended
+    ASSERT_EQ(StartSound(handle, ZV_PLAY_WAIT, 0), 0);   // returns when it has ended
     EXPECT_EQ(IsSoundPlaying(handle), 0);
     OsSleep(60);
     ASSERT_EQ(EndSoundDevice(), 0);

@@ -76,7 +76,7 @@ TEST_F(SoundTest, StartsRotateThroughTheBuffersAndStopStopsThemAll) {
     EXPECT_EQ(record->currentBuffer, 0);
     const int expected[] = {1, 2, 0};
     for (int buffer : expected) {
-        ASSERT_EQ(StartSound(handle, 1, 1), 0);
+        ASSERT_EQ(StartSound(handle, ZV_PLAY_BACK, 1), 0);
         EXPECT_EQ(record->currentBuffer, buffer);
         EXPECT_EQ(Playing(handle, buffer), 1);
     }
@@ -95,15 +95,15 @@ TEST_F(SoundTest, StartsRotateThroughTheBuffersAndStopStopsThemAll) {
 TEST_F(SoundTest, OnePlayingBufferAndTheTopFlag) {
     int handle = MakeSilentSound(kCd, 2000, 1);
     ASSERT_EQ(SetSoundPlayPosition(1000, handle), 0);
-    ASSERT_EQ(StartSound(handle, 1, 0), 0);
+    ASSERT_EQ(StartSound(handle, ZV_PLAY_BACK, 0), 0);
     WaitForProgress(handle, 0);
     // Flag 0 on a playing sound changes nothing.
     uint32_t before = Cursor(handle, 0);
     EXPECT_GT(before, 176400u);
-    EXPECT_EQ(StartSound(handle, 1, 0), 0);
+    EXPECT_EQ(StartSound(handle, ZV_PLAY_BACK, 0), 0);
     EXPECT_GE(Cursor(handle, 0), before);
     // Flag 1 restarts from the top.
-    EXPECT_EQ(StartSound(handle, 1, 1), 0);
+    EXPECT_EQ(StartSound(handle, ZV_PLAY_BACK, 1), 0);
     EXPECT_LT(Cursor(handle, 0), 176400u / 2);
     EXPECT_EQ(IsSoundPlaying(handle), 1);
 }
@@ -111,7 +111,7 @@ TEST_F(SoundTest, OnePlayingBufferAndTheTopFlag) {
 TEST_F(SoundTest, APositionSetBeforeAStartIsWhereTheNextBufferBegins) {
     int handle = MakeSilentSound(kCd, 3000, 3);
     ASSERT_EQ(SetSoundPlayPosition(1000, handle), 0);
-    ASSERT_EQ(StartSound(handle, 1, 0), 0);
+    ASSERT_EQ(StartSound(handle, ZV_PLAY_BACK, 0), 0);
     EXPECT_EQ(GetSoundRecord(handle)->currentBuffer, 1);
     int first = GetSoundPlayPosition(handle);
     EXPECT_GE(first, 1000);
@@ -122,17 +122,17 @@ TEST_F(SoundTest, APositionSetBeforeAStartIsWhereTheNextBufferBegins) {
 
 TEST_F(SoundTest, TopFlagTwoStopsTheNextBufferAndGoesOnFromTheCursor) {
     int handle = MakeSilentSound(kCd, 3000, 2);
-    ASSERT_EQ(StartSound(handle, 1, 1), 0);   // buffer 1 from the top
-    ASSERT_EQ(StartSound(handle, 1, 1), 0);   // buffer 0 from the top
+    ASSERT_EQ(StartSound(handle, ZV_PLAY_BACK, 1), 0);   // buffer 1 from the top
+    ASSERT_EQ(StartSound(handle, ZV_PLAY_BACK, 1), 0);   // buffer 0 from the top
     ASSERT_EQ(SetSoundPlayPosition(2000, handle), 0);
     ASSERT_GE(Cursor(handle, 0), 352800u);
     // Flag 0: buffer 1 plays, so it is left as it is.
-    EXPECT_EQ(StartSound(handle, 1, 0), 0);
+    EXPECT_EQ(StartSound(handle, ZV_PLAY_BACK, 0), 0);
     EXPECT_EQ(GetSoundRecord(handle)->currentBuffer, 1);
     uint32_t cursor1 = Cursor(handle, 1);
     EXPECT_LT(cursor1, 176400u);
     // Flag 2: buffer 0 is stopped and goes on from buffer 1's cursor.
-    EXPECT_EQ(StartSound(handle, 1, 2), 0);
+    EXPECT_EQ(StartSound(handle, ZV_PLAY_BACK, 2), 0);
     EXPECT_EQ(GetSoundRecord(handle)->currentBuffer, 0);
     EXPECT_EQ(Playing(handle, 0), 1);
     EXPECT_GE(Cursor(handle, 0), cursor1);
@@ -141,7 +141,7 @@ TEST_F(SoundTest, TopFlagTwoStopsTheNextBufferAndGoesOnFromTheCursor) {
 
 TEST_F(SoundTest, PlayTypeThreeLoops) {
     int handle = MakeSilentSound(PcmWaveFormat(1, 22050, 16), 60, 1);
-    ASSERT_EQ(StartSound(handle, 3, 1), 0);
+    ASSERT_EQ(StartSound(handle, ZV_PLAY_LOOP, 1), 0);
     OsSleep(250);
     EXPECT_EQ(IsSoundPlaying(handle), 1);
     uint32_t status = 0;
@@ -154,13 +154,13 @@ TEST_F(SoundTest, PlayTypeThreeLoops) {
 TEST_F(SoundTest, PlayTypeZeroReturnsWhenTheSoundHasEnded) {
     int handle = MakeSilentSound(PcmWaveFormat(1, 22050, 16), 300, 2);
     uint32_t start = OsMultimediaTime();
-    ASSERT_EQ(StartSound(handle, 0, 1), 0);
+    ASSERT_EQ(StartSound(handle, ZV_PLAY_WAIT, 1), 0);
     EXPECT_GE(OsMultimediaTime() - start, 250u);
     EXPECT_EQ(IsSoundPlaying(handle), 0);
     // Play type 1 returns at once: a minute of sound is still playing, near
     // its start.
     int minute = MakeSilentSound(PcmWaveFormat(1, 22050, 16), 60000, 1);
-    ASSERT_EQ(StartSound(minute, 1, 1), 0);
+    ASSERT_EQ(StartSound(minute, ZV_PLAY_BACK, 1), 0);
     EXPECT_EQ(IsSoundPlaying(minute), 1);
     EXPECT_LT(Cursor(minute, 0), 22050u * 2 * 30);
 }
@@ -168,7 +168,7 @@ TEST_F(SoundTest, PlayTypeZeroReturnsWhenTheSoundHasEnded) {
 TEST_F(SoundTest, PlayTypeZeroReturnsEarlyWhenTheProgramIsClosing) {
     int handle = MakeSilentSound(PcmWaveFormat(1, 22050, 16), 60000, 1);
     g_System.window.quit = 1;   // the message pump now says the program is to end
-    ASSERT_EQ(StartSound(handle, 0, 1), 0);
+    ASSERT_EQ(StartSound(handle, ZV_PLAY_WAIT, 1), 0);
     // Still playing, near its start: the wait did not go on to the end.
     EXPECT_EQ(IsSoundPlaying(handle), 1);
     EXPECT_LT(Cursor(handle, 0), 22050u * 2 * 30);
@@ -177,7 +177,7 @@ TEST_F(SoundTest, PlayTypeZeroReturnsEarlyWhenTheProgramIsClosing) {
 
 TEST_F(SoundTest, StopSoundEndsAtABufferWhoseStatusFails) {
     int handle = MakeSilentSound(kCd, 2000, 3);
-    for (int i = 0; i < 3; ++i) StartSound(handle, 1, 1);
+    for (int i = 0; i < 3; ++i) StartSound(handle, ZV_PLAY_BACK, 1);
     AudioInjectFault(AUDIO_FAULT_GET_STATUS, 1, 1);   // buffer 1's status fails
     EXPECT_EQ(StopSound(handle), -1);
     EXPECT_EQ(Playing(handle, 0), 0);
@@ -188,7 +188,7 @@ TEST_F(SoundTest, StopSoundEndsAtABufferWhoseStatusFails) {
     EXPECT_EQ(IsSoundPlaying(handle), 0);
     // A failing status of the next buffer refuses the start.
     AudioInjectFault(AUDIO_FAULT_GET_STATUS, 0, 1);
-    EXPECT_EQ(StartSound(handle, 1, 1), -1);
+    EXPECT_EQ(StartSound(handle, ZV_PLAY_BACK, 1), -1);
 }
 
 }  // namespace

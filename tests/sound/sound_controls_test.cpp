@@ -146,7 +146,7 @@ TEST_F(CapturedControls, LevelsBalanceAndLengthAreWhatWasSet) {
         ASSERT_EQ(SetSoundVolume(c.volume, handle), 0);
         ASSERT_EQ(SetSoundPan(c.pan, handle), 0);
         ASSERT_EQ(SetSoundFrequency(c.frequency, handle), 0);
-        ASSERT_EQ(StartSound(handle, 0, 1), 0);  // returns when it has ended
+        ASSERT_EQ(StartSound(handle, ZV_PLAY_WAIT, 1), 0);  // returns when it has ended
         OsSleep(60);
         DeleteSoundHandle(handle);
     }
@@ -173,7 +173,7 @@ TEST_F(CapturedControls, LevelsBalanceAndLengthAreWhatWasSet) {
 TEST_F(CapturedControls, AVolumeSetWhilePlayingRampsWithoutAClick) {
     // At the output rate the samples are the square wave's two levels.
     int handle = MakeSound(PcmWaveFormat(1, 44100, 16), Square(4400), 1);
-    ASSERT_EQ(StartSound(handle, 3, 1), 0);
+    ASSERT_EQ(StartSound(handle, ZV_PLAY_LOOP, 1), 0);
     OsSleep(300);
     ASSERT_EQ(SetSoundVolume(-600, handle), 0);
     OsSleep(300);

@@ -82,7 +82,7 @@ TEST_F(SoundDevice, EndDeletesEveryHandle) {
     ASSERT_EQ(StartSoundDevice(), 0);
     int first = soundtest::MakeSilentSound(PcmWaveFormat(2, 44100, 16), 500, 3);
     int second = soundtest::MakeSilentSound(PcmWaveFormat(1, 22050, 8), 500, 1);
-    ASSERT_EQ(StartSound(first, 3, 0), 0);
+    ASSERT_EQ(StartSound(first, ZV_PLAY_LOOP, 0), 0);
     EXPECT_EQ(g_Sound.handles.liveCount, 2);
     EXPECT_EQ(EndSoundDevice(), 0);
     EXPECT_EQ(g_Sound.handles.liveCount, 0);
@@ -146,7 +146,7 @@ TEST_F(SoundDevice, FailureRows) {
         if (row.deviceLeft) {
             int handle = soundtest::MakeSilentSound(PcmWaveFormat(2, 44100, 16), 200, 2);
             EXPECT_NE(handle, -1);
-            EXPECT_EQ(StartSound(handle, 1, 1), 0);
+            EXPECT_EQ(StartSound(handle, ZV_PLAY_BACK, 1), 0);
             EXPECT_EQ(IsSoundPlaying(handle), 1);
             EXPECT_EQ(EndSoundDevice(), 0);
         } else {
@@ -193,7 +193,7 @@ TEST_F(SoundDevice, OutputThatCannotOpenIsReplacedByTheDummyDriverInOneLine) {
     EXPECT_EQ(lines[3].rfind("音声出力デバイスを開けないため無音の dummy ドライバで続けます：", 0), 0u) << lines[3];
     EXPECT_EQ(lines[4], "\tDirectSound デバイスを列挙します");
     int handle = soundtest::MakeSilentSound(PcmWaveFormat(1, 22050, 16), 100, 1);
-    ASSERT_EQ(StartSound(handle, 1, 1), 0);
+    ASSERT_EQ(StartSound(handle, ZV_PLAY_BACK, 1), 0);
     EXPECT_EQ(IsSoundPlaying(handle), 1);
 }
 

@@ -11,6 +11,7 @@
 #include "framework/diag/tracked_memory.h"
 #include "framework/sound/sound_device.h"
 #include "framework/sound/sound_handles.h"
+#include "platform/audio/audio_test_hooks.h"
 #include "test_support.h"
 
 namespace soundtest {

@@ -21,7 +21,6 @@ struct Decoded {
 
 // Runs a file image through the converter as the loader does.
 Decoded Decode(const std::string& image) {
-    FillStreamFunctionTables();
     Decoded out;
     intptr_t stream = OpenMemoryStream(image.data(), int(image.size()));
     SoundConverter converter;
@@ -191,7 +190,6 @@ TEST_F(ConverterTest, CompressedWaveStatesItsLengthUndecoded) {
         std::string image = zt::ReadFileBytes("test.wav");
         int64_t decoded = int64_t(Decode(image).pcm.size());
         size_t blockAlign = size_t(uint8_t(sf::FindChunk(image, "fmt ")[12]));
-        FillStreamFunctionTables();
         intptr_t stream = OpenMemoryStream(image.data(), int(image.size()));
         SoundConverter converter;
         ASSERT_EQ(OpenSoundConverter(&converter, &g_MemoryStreamFunctions, stream), 0);
@@ -245,7 +243,6 @@ TEST_F(ConverterTest, AnMp3DamagedInsideItsFramesEndsBeforeTheDamage) {
     for (size_t length : {size_t(300), size_t(3000)}) {
         SCOPED_TRACE(length);
         std::string image = sf::DamagePastHeaders(plain, plain.size() / 2, length);
-        FillStreamFunctionTables();
         intptr_t stream = OpenMemoryStream(image.data(), int(image.size()));
         SoundConverter converter;
         ASSERT_EQ(OpenSoundConverter(&converter, &g_MemoryStreamFunctions, stream), 0);
@@ -434,7 +431,6 @@ TEST_F(ConverterTest, ReadsInPieces) {
         std::string image = zt::ReadFileBytes(c.file);
         ASSERT_GT(image.size(), size_t(80000));
         std::string whole = Decode(image).pcm;
-        FillStreamFunctionTables();
         StreamFunctionTable watched = g_MemoryStreamFunctions;
         watched.read = WatchedRead;
         g_LargestRead = 0;
@@ -495,7 +491,6 @@ TEST_F(ConverterTest, SeeksReadLittleWhereverTheyGo) {
         std::string expected = zt::ReadFileBytes("expected.raw");
         const int64_t frames = int64_t(expected.size() / kFrameBytes);
         ASSERT_GT(frames, 19 * 44100);
-        FillStreamFunctionTables();
         StreamFunctionTable counted = g_MemoryStreamFunctions;
         counted.read = CountedRead;
         intptr_t stream = OpenMemoryStream(image.data(), int(image.size()));

@@ -15,7 +15,6 @@ namespace {
 
 // The PCM the converter makes of a file image, as the loader runs it.
 std::string ConvertedPcm(const std::string& image, WaveFormat* format) {
-    FillStreamFunctionTables();
     intptr_t stream = OpenMemoryStream(image.data(), int(image.size()));
     SoundConverter converter;
     std::string out;

@@ -126,7 +126,7 @@ TEST_P(MusicStream, CaptureEqualsTheWholeDecodeAcrossLoops) {
     }
     ASSERT_EQ(SetMusicLoopPoint(int(loopPoint)), 0);
     int64_t from = Captured();
-    ASSERT_EQ(PlayMusic(path.c_str(), 3), 0) << Log();
+    ASSERT_EQ(PlayMusic(path.c_str(), ZV_PLAY_LOOP), 0) << Log();
     g_System.tracker.traceSize = 0;
     EXPECT_EQ(Log().find("mem alloc"), std::string::npos) << "the member is streamed\n" << Log();
     PlayFor(int64_t(expected.size() / 2), from);
@@ -178,13 +178,13 @@ protected:
 TEST_F(MusicCapture, PauseStopAndReplaceRampTheSound) {
     ASSERT_TRUE(sf::Run("sox -R -n -r 44100 -c 2 -b 16 low.wav synth 3 sine 330 vol 0.5"));
     ASSERT_TRUE(sf::Run("sox -R -n -r 44100 -c 2 -b 16 high.wav synth 3 sine 440 vol 0.5"));
-    ASSERT_EQ(PlayMusic("low.wav", 1), 0) << Log();
+    ASSERT_EQ(PlayMusic("low.wav", ZV_PLAY_BACK), 0) << Log();
     HearFor(13000);
     ASSERT_EQ(PauseMusic(), 0);
     OsSleep(100);
     ASSERT_EQ(ResumeMusic(), 0);
     HearFor(13000);
-    ASSERT_EQ(PlayMusic("high.wav", 1), 0) << Log();
+    ASSERT_EQ(PlayMusic("high.wav", ZV_PLAY_BACK), 0) << Log();
     HearFor(13000);
     ASSERT_EQ(StopMusic(), 0);
     EndSoundDevice();
@@ -221,7 +221,7 @@ TEST_F(Music, PlaysOnceFromAnArchivePausesAndEnds) {
     ASSERT_EQ(BuildArchive(entries, plain, &image, &error), 0) << error;
     zt::WriteFileBytes("bgm.zva", std::string(image.begin(), image.end()));
 
-    ASSERT_EQ(PlayMusic("bgm/Music.ogg", 1), 0) << Log();
+    ASSERT_EQ(PlayMusic("bgm/Music.ogg", ZV_PLAY_BACK), 0) << Log();
     for (int load = 0; load < 5; ++load) {
         int shot = LoadSoundFile("bgm/Shot.wav", 1, -1);
         ASSERT_NE(shot, -1) << Log();
@@ -252,7 +252,7 @@ TEST_F(Music, PlaysOnceFromAnArchivePausesAndEnds) {
 TEST_F(Music, ThePositionFollowsANewLoopPoint) {
     ASSERT_TRUE(sf::Run("sox -R -n -r 44100 -c 2 -b 16 loop.wav synth 44100s sine 440 vol 0.3"));
     ASSERT_EQ(SetMusicLoopPoint(30000), 0);
-    ASSERT_EQ(PlayMusic("loop.wav", 3), 0) << Log();
+    ASSERT_EQ(PlayMusic("loop.wav", ZV_PLAY_LOOP), 0) << Log();
     // Past the first seam, back at 30000.
     int position = GetMusicPosition(), last = position;
     for (int waits = 0; waits < 1000 && !(position >= 30000 && position < last); ++waits) {
@@ -300,10 +300,10 @@ TEST_F(Music, SettingsHoldTheirRanges) {
 // Files that cannot be played are refused at once with their reasons.
 TEST_F(Music, BadFilesEndWithALogLine) {
     zt::WriteFileBytes("words.ogg", "these are words, not a sound");
-    EXPECT_EQ(PlayMusic("missing.ogg", 1), -1);
-    EXPECT_EQ(PlayMusic("words.ogg", 3), -1);
+    EXPECT_EQ(PlayMusic("missing.ogg", ZV_PLAY_BACK), -1);
+    EXPECT_EQ(PlayMusic("words.ogg", ZV_PLAY_LOOP), -1);
     EXPECT_EQ(PlayMusic("words.ogg", 2), -1);
-    EXPECT_EQ(PlayMusic(nullptr, 1), -1);
+    EXPECT_EQ(PlayMusic(nullptr, ZV_PLAY_BACK), -1);
     std::string log = Log();
     for (const char* line :
          {"右記の音楽ファイルを開けませんでした：missing.ogg",

@@ -63,7 +63,7 @@ protected:
 TEST_F(MusicVolume, TheMixIsAtTheVolumeSetBeforeAndWhileTheMusicPlays) {
     zt::WriteFileBytes("level.wav", LevelWave());
     ASSERT_EQ(SetMusicVolume(-600), 0);
-    ASSERT_EQ(PlayMusic("level.wav", 3), 0) << Log();
+    ASSERT_EQ(PlayMusic("level.wav", ZV_PLAY_LOOP), 0) << Log();
     OsSleep(400);
     ASSERT_EQ(SetMusicVolume(-1200), 0);
     OsSleep(400);

@@ -119,7 +119,7 @@ protected:
         SetDrawRegion(area.left, area.top, area.right, area.bottom);
         SetBlendMode(row.mode, row.param);
         EXPECT_EQ(DrawTextWithFont(x, y, kText, MakeColor(color.r, color.g, color.b), font, 0), 0);
-        SetBlendMode(0, 255);
+        SetBlendMode(ZV_BLEND_NONE, 255);
         TextMask coverage = ExpectedTextCoverage(kText, 16, 6, kCheckWidth, kCheckHeight, antiAliased);
         ExpectBlended(coverage, x, y, background, color, row.result, row.param, area);
         // The draw area and the tint are back as they were.
@@ -181,9 +181,9 @@ TEST_P(SoftwareTextBlend, TheWorkImagesTransparentColorStepsPastTheTextColors) {
         SCOPED_TRACE(c.start);
         work->transparentColor = c.start;
         FillScreen(background);
-        SetBlendMode(1, 128);
+        SetBlendMode(ZV_BLEND_ALPHA, 128);
         EXPECT_EQ(DrawTextWithFont(3, 2, kText, black, font, edge), 0);
-        SetBlendMode(0, 255);
+        SetBlendMode(ZV_BLEND_NONE, 255);
         EXPECT_EQ(work->transparentColor, c.after);
         TextMask coverage = ExpectedTextCoverage(kText, 16, 6, kCheckWidth, kCheckHeight, 0);
         ExpectBlended(coverage, 3, 2, background, {0, 0, 0}, Alpha, 128, {0, 0, 640, 480});

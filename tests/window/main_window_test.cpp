@@ -88,7 +88,6 @@ TEST(MainWindow, StateAfterStartUp) {
     EXPECT_EQ(g_System.window.styleApplied, 1);
     EXPECT_EQ(g_System.window.quit, 0);
     EXPECT_EQ(g_System.window.characterSetMode, 1);
-    EXPECT_GT(g_System.window.physicalTotal, 0u);
     EXPECT_EQ(g_System.window.desktopWidth, 1024);
     EXPECT_EQ(g_System.window.desktopHeight, 768);
     EXPECT_EQ(g_System.window.desktopDepth, 32);

@@ -98,7 +98,6 @@ static int DecodeFile(const char* path, Decoded* out) {
                         " is held by another program (a running game?); close it and try again");
         return Fail(std::string("cannot read ") + path);
     }
-    FillStreamFunctionTables();
     intptr_t stream = OpenMemoryStream(image, size);
     SoundConverter converter;
     if (stream == 0 || OpenSoundConverter(&converter, &g_MemoryStreamFunctions, stream) != 0) {
@@ -200,7 +199,7 @@ static int MusicPlaying(int) { return IsMusicPlaying(); }
 static int PlayStreamed(const char* path, const PlayOptions& options) {
     SetMusicVolume(options.volume);
     if (options.loopPoint >= 0) SetMusicLoopPoint(options.loopPoint);
-    if (PlayMusic(path, options.loopPoint >= 0 ? 3 : 1) != 0) {
+    if (PlayMusic(path, options.loopPoint >= 0 ? ZV_PLAY_LOOP : ZV_PLAY_BACK) != 0) {
         EndSoundDevice();
         Decoded decoded;
         int result = DecodeFile(path, &decoded);

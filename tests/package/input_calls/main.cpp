@@ -20,7 +20,7 @@ int main() {
     Expect("SetJoypadDeadZone(200)", zone, zone == 0);
     ChangeWindowMode(1);
     if (InitLibrary() == -1) return 1;
-    SetDrawTarget(-2);
+    SetDrawTarget(ZV_SCREEN_BACK);
     int x = 0, y = 0, buttons = 0, wheel = 0, pads = 0;
     uint32_t padButtons = 0;
     for (int frame = 0; frame < 5 && PumpMessages() == 0; ++frame) {

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     Check(SetMainWindowTitle("テキスト 한글 汉字") == 0, "the title before start-up");
     ChangeWindowMode(1);
     if (InitLibrary() == -1) return 1;
-    SetDrawTarget(-2);
+    SetDrawTarget(ZV_SCREEN_BACK);
 
     int sound = LoadSoundFile("音/é한.wav", 1, -1);
     Check(sound != -1, "the sound with a UTF-8 name loads");
