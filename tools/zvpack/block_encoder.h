@@ -7,7 +7,7 @@
 
 // The escape byte is the least frequent byte of the input, so that literals
 // that need escaping are rare. Matches are 4 to 8195 bytes long and reach up
-// to 16 MiB back (the match chains 4 MiB; anchors, about one position in 32
+// to 16 MiB back (the match chains 256 KiB; anchors, about one position in 32
 // chosen by the bytes, are remembered 16 MiB back by every pass). Each window
 // of 64 KiB is first parsed greedily by a quick pass; a window that shrinks
 // by less than 1/32 there (data already compressed) keeps that form, any
