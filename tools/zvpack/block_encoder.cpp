@@ -16,9 +16,9 @@ const int MAX_MATCH = 8195;           // length field of 13 bits, plus 4
 const size_t MAX_DISTANCE = 1u << 24; // distance field of 3 bytes, plus 1
 const int HASH_BITS = 20;
 // The chains remember this many positions back (a ring of 1 MiB): a walk
-// over a ring that fits the cache is much faster, and deeper history makes
-// a member's stream barely smaller (0.2% on shared libraries for a ring of
-// 16 MiB). The hash heads and the anchors still reach MAX_DISTANCE.
+// over a ring that stays in the cache is much faster, and deeper history
+// makes a member's stream barely smaller (0.2% on shared libraries for 4 Mi
+// positions). The hash heads and the anchors still reach MAX_DISTANCE.
 const size_t CHAIN_WINDOW = size_t(1) << 18;
 const int CHAIN_DEPTH = 48;
 // How many positions ahead the chain head is fetched into the cache, so that
