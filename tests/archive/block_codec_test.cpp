@@ -182,6 +182,29 @@ TEST(BlockEncode, MatchesStayWithinTheReachAsked) {
     }
 }
 
+// A 1 MiB block met again 9 to 15 MiB later, past what the match chains
+// remember: the default level finds it as well as the fast level does (the
+// full parse, not only the quick pass, must see such a repeat), and the
+// stream still decodes to the input.
+TEST(BlockEncode, DefaultLevelKeepsRepeatsFarBack) {
+    const Bytes block = RandomBytes(1 << 20, 11);
+    for (size_t back : {size_t(9) << 20, size_t(15) << 20}) {
+        SCOPED_TRACE(back);
+        Bytes data = block, filler = RandomBytes(back - block.size(), 12);
+        data.insert(data.end(), filler.begin(), filler.end());
+        data.insert(data.end(), block.begin(), block.end());
+        Bytes best, fast;
+        ASSERT_EQ(BlockEncodeLevel(data.data(), data.size(), BLOCK_ENCODE_BEST, &best), 0);
+        ASSERT_EQ(BlockEncodeLevel(data.data(), data.size(), BLOCK_ENCODE_FAST, &fast), 0);
+        EXPECT_LE(best.size(), fast.size());
+        // Most of the repeat is a reference: the stream is well under the input.
+        EXPECT_LT(best.size(), data.size() - block.size() * 3 / 4);
+        Bytes out;
+        ASSERT_EQ(Decode(best, &out), int(data.size()));
+        EXPECT_TRUE(out == data);
+    }
+}
+
 TEST(BlockEncode, RoundTripsThroughTheDecoder) {
     Bytes text;
     for (int i = 0; i < 2000; i++) {

@@ -1,7 +1,8 @@
 // zvpack create when it cannot finish (a directory in the archive's place,
 // a file-size limit, too little memory) or when a file changes under it:
 // nothing existing is lost, no temporary file is left, the reason is said,
-// and no member is a mix of two versions of its file.
+// no member is a mix of two versions of its file, and a file gone before
+// its turn is left out with a warning.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "archive_fixture.h"
+#include "member_sums.h"
 #include "zvpack_run.h"
 
 namespace archivetest {
@@ -154,6 +156,56 @@ TEST(ZvpackCreateFailure, AFileThatChangesWhileReadIsRefused) {
     EXPECT_EQ(result, -1);
     EXPECT_NE(error.find("changed while it was read"), std::string::npos) << error;
     EXPECT_NE(error.find("moving.bin"), std::string::npos) << error;
+}
+
+// Files removed after the tree was walked, before they were read (one
+// alone in its directory, one among others, and one first of all): the
+// archive is still made, without them, each named in a warning; the archive
+// is sound, and verify agrees with its list and with the tree as it now is.
+TEST(ZvpackCreateFailure, FilesGoneBeforeTheirTurnAreSkipped) {
+    zt::ScopedTempDir dir;
+    fs::create_directories("game/sub");
+    fs::create_directories("game/lone");
+    const Bytes kept = Compressible(300000);
+    zt::WriteFileBytes("game/sub/kept.txt", std::string(kept.begin(), kept.end()));
+    zt::WriteFileBytes("game/z.txt", "last");
+    std::vector<PackEntry> entries;
+    for (const char* path : {"a.txt", "lone/gone.txt", "sub/gone.txt", "sub/kept.txt", "z.txt"}) {
+        entries.push_back(File(path, {}));
+        entries.back().source = std::string("game/") + path;
+    }
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        PackOptions options = DefaultPackOptions();
+        options.threads = threads;
+        int fd = open("out.zva", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        auto sink = [fd](uint64_t offset, const unsigned char* bytes, size_t count, std::string*) {
+            return pwrite(fd, bytes, count, off_t(offset)) == ssize_t(count) ? 0 : -1;
+        };
+        std::vector<MemberSum> sums;
+        std::vector<std::string> warned;
+        std::string error;
+        int result = WriteArchive(entries, options, sink, &error, &sums,
+                                  [&](const std::string& path, const std::string&) { warned.push_back(path); });
+        close(fd);
+        ASSERT_EQ(result, 0) << error;
+        EXPECT_EQ(warned, (std::vector<std::string>{"a.txt", "lone/gone.txt", "sub/gone.txt"}));
+        ASSERT_EQ(sums.size(), 2u);
+        zt::WriteFileBytes(SumsPathFor("out.zva"), FormatSums(sums));
+        std::string listing;
+        EXPECT_EQ(Zvpack("list out.zva", &listing), 0) << listing;
+        EXPECT_EQ(listing.find("gone"), std::string::npos) << listing;
+        EXPECT_EQ(listing.find("a.txt"), std::string::npos) << listing;
+        EXPECT_NE(listing.find("sub/kept.txt"), std::string::npos) << listing;
+        std::string out;
+        EXPECT_EQ(Zvpack("verify out.zva game", &out), 0) << out;
+        fs::remove_all("back");
+        EXPECT_EQ(Zvpack("extract out.zva back", &out), 0) << out;
+        EXPECT_EQ(zt::ReadFileBytes("back/sub/kept.txt"), std::string(kept.begin(), kept.end()));
+        EXPECT_EQ(zt::ReadFileBytes("back/z.txt"), "last");
+        EXPECT_FALSE(fs::exists("back/a.txt"));
+    }
 }
 
 }  // namespace

@@ -50,6 +50,11 @@ struct Node {
     const PackEntry* entry = nullptr;  // null for directories added as parents
     std::map<std::string, std::unique_ptr<Node>> children;  // sorted by name bytes
     uint32_t directoryIndex = 0;
+    Node* parent = nullptr;
+    // A file's place and sizes once it is stored.
+    uint32_t dataOffset = 0;
+    uint32_t dataSize = 0;
+    uint32_t compressedSize = PLAIN;
 };
 
 void PutLe16(std::vector<unsigned char>& out, size_t at, uint32_t v) {
@@ -83,6 +88,7 @@ int AddPath(Node* root, const PackEntry& entry, std::string* error) {
             if (!child) {
                 child = std::make_unique<Node>();
                 child->name = name;
+                child->parent = node;
                 child->directory = last ? entry.directory : 1;
             }
             if (last) {
@@ -152,6 +158,7 @@ struct StoredMember {
     uint32_t checksum = 0;  // CRC-32 of the contents
     std::string error;
     int outOfMemory = 0;
+    int vanished = 0;  // the file was gone (or no longer readable) when its turn came
 };
 
 // What tells that a file changed while it was read.
@@ -200,11 +207,14 @@ int ReadOnce(OsFile* file, const std::string& path, std::vector<unsigned char>* 
 }
 
 // A file's whole contents, as one version of it.
+// 1 when the file is gone, or can no longer be opened for reading, since
+// the tree was walked.
 int ReadSource(const std::string& path, std::vector<unsigned char>* data, std::string* error) {
     OsFile* file = OpenRegularFile(path);
     if (file == nullptr) {
-        *error = "cannot read " + path + ": " + std::strerror(errno);
-        return -1;
+        int gone = errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == EPERM;
+        *error = gone ? std::string(std::strerror(errno)) : "cannot read " + path + ": " + std::strerror(errno);
+        return gone ? 1 : -1;
     }
     int result = 1;
     for (int attempt = 0; attempt < READ_ATTEMPTS && result == 1; attempt++) result = ReadOnce(file, path, data, error);
@@ -234,7 +244,11 @@ size_t ReachFor(const std::string& path) {
 // smaller.
 void LoadAndCode(const PackEntry& entry, const PackOptions& options, StoredMember* stored) {
     std::vector<unsigned char> loaded;
-    if (!entry.source.empty() && ReadSource(entry.source, &loaded, &stored->error) != 0) return;
+    if (!entry.source.empty()) {
+        int read = ReadSource(entry.source, &loaded, &stored->error);
+        stored->vanished = read == 1;
+        if (read != 0) return;
+    }
     const std::vector<unsigned char>& data = entry.source.empty() ? entry.data : loaded;
     if (data.size() > size_t(INT_MAX)) {
         stored->error = "larger than 2 GiB - 1 bytes: " + entry.path;
@@ -347,7 +361,7 @@ uint64_t UnixTimeToFileTime(int64_t seconds, int64_t nanoseconds) {
 }
 
 int WriteArchive(const std::vector<PackEntry>& entries, const PackOptions& options, const ArchiveSink& sink,
-                 std::string* error, std::vector<MemberSum>* sums) {
+                 std::string* error, std::vector<MemberSum>* sums, const SkipWarning& warn) {
     if (options.version < 0 || options.version > 3) {
         *error = "version must be 0 to 3";
         return -1;
@@ -372,52 +386,63 @@ int WriteArchive(const std::vector<PackEntry>& entries, const PackOptions& optio
                 directories.push_back(child.get());
             }
 
-    // The table first, with each file's data offset and sizes left for
-    // when the member has been stored.
+    // The table is laid out first for its size, which places the data, and
+    // again once every member is stored: with each file's data offset and
+    // sizes, and without the files that were gone when their turn came.
     const size_t recordSize = options.version >= 2 ? 44 : 40;
     std::vector<unsigned char> names;
     std::vector<unsigned char> records;
-    std::vector<unsigned char> directoryRecords(directories.size() * 16);
-    std::vector<const PackEntry*> files;
-    std::vector<size_t> fileRecords;
-    std::vector<uint32_t> parents(directories.size(), NO_PARENT);
-    for (size_t d = 0; d < directories.size(); d++) {
-        Node* directory = directories[d];
-        size_t at = d * 16;
-        PutLe32(directoryRecords, at, 0);
-        PutLe32(directoryRecords, at + 4, parents[d] == NO_PARENT ? NO_PARENT : parents[d] * 16);
-        PutLe32(directoryRecords, at + 8, uint32_t(directory->children.size()));
-        PutLe32(directoryRecords, at + 12, uint32_t(records.size()));
-        for (auto& [name, child] : directory->children) {
-            // Name entry: units, parity, search name, display name.
-            ArchiveSearchName key;
-            MakeArchiveSearchName(name.c_str(), &key);
-            size_t nameAt = names.size();
-            names.resize(Align4(nameAt + 4 + size_t(key.units) * 4 + name.size() + 1));
-            PutLe16(names, nameAt, key.units);
-            PutLe16(names, nameAt + 2, key.parity);
-            std::memcpy(&names[nameAt + 4], key.name, size_t(key.units) * 4);
-            std::memcpy(&names[nameAt + 4 + size_t(key.units) * 4], name.c_str(), name.size() + 1);
+    std::vector<unsigned char> directoryRecords;
+    std::vector<Node*> files;
+    auto layOut = [&] {
+        names.clear();
+        records.clear();
+        files.clear();
+        directoryRecords.assign(directories.size() * 16, 0);
+        std::vector<uint32_t> parents(directories.size(), NO_PARENT);
+        for (size_t d = 0; d < directories.size(); d++) {
+            Node* directory = directories[d];
+            size_t at = d * 16;
+            PutLe32(directoryRecords, at, 0);
+            PutLe32(directoryRecords, at + 4, parents[d] == NO_PARENT ? NO_PARENT : parents[d] * 16);
+            PutLe32(directoryRecords, at + 8, uint32_t(directory->children.size()));
+            PutLe32(directoryRecords, at + 12, uint32_t(records.size()));
+            for (auto& [name, child] : directory->children) {
+                // Name entry: units, parity, search name, display name.
+                ArchiveSearchName key;
+                MakeArchiveSearchName(name.c_str(), &key);
+                size_t nameAt = names.size();
+                names.resize(Align4(nameAt + 4 + size_t(key.units) * 4 + name.size() + 1));
+                PutLe16(names, nameAt, key.units);
+                PutLe16(names, nameAt + 2, key.parity);
+                std::memcpy(&names[nameAt + 4], key.name, size_t(key.units) * 4);
+                std::memcpy(&names[nameAt + 4 + size_t(key.units) * 4], name.c_str(), name.size() + 1);
 
-            size_t r = records.size();
-            records.resize(r + recordSize);
-            const PackEntry* entry = child->entry;
-            PutLe32(records, r, uint32_t(nameAt));
-            PutLe32(records, r + 4, child->directory ? ATTRIBUTE_DIRECTORY : ATTRIBUTE_ARCHIVE);
-            PutLe64(records, r + 8, entry ? entry->creationTime : 0);
-            PutLe64(records, r + 16, entry ? entry->accessTime : 0);
-            PutLe64(records, r + 24, entry ? entry->writeTime : 0);
-            if (child->directory) {
-                parents[child->directoryIndex] = uint32_t(d);
-                PutLe32(records, r + 32, child->directoryIndex * 16);
-                PutLe32(records, r + 36, 0);
-                if (recordSize == 44) PutLe32(records, r + 40, PLAIN);
-                continue;
+                size_t r = records.size();
+                records.resize(r + recordSize);
+                const PackEntry* entry = child->entry;
+                PutLe32(records, r, uint32_t(nameAt));
+                PutLe32(records, r + 4, child->directory ? ATTRIBUTE_DIRECTORY : ATTRIBUTE_ARCHIVE);
+                PutLe64(records, r + 8, entry ? entry->creationTime : 0);
+                PutLe64(records, r + 16, entry ? entry->accessTime : 0);
+                PutLe64(records, r + 24, entry ? entry->writeTime : 0);
+                if (child->directory) {
+                    parents[child->directoryIndex] = uint32_t(d);
+                    PutLe32(records, r + 32, child->directoryIndex * 16);
+                    PutLe32(records, r + 36, 0);
+                    if (recordSize == 44) PutLe32(records, r + 40, PLAIN);
+                    continue;
+                }
+                PutLe32(records, r + 32, child->dataOffset);
+                PutLe32(records, r + 36, child->dataSize);
+                if (recordSize == 44) PutLe32(records, r + 40, child->compressedSize);
+                files.push_back(child.get());
             }
-            files.push_back(entry);
-            fileRecords.push_back(r);
         }
-    }
+    };
+    layOut();
+    std::vector<const PackEntry*> fileEntries;
+    for (Node* file : files) fileEntries.push_back(file->entry);
 
     const size_t headerSize = 24;
     size_t fileRecordOffset = names.size();
@@ -433,10 +458,16 @@ int WriteArchive(const std::vector<PackEntry>& entries, const PackOptions& optio
     else MakeArchiveKey(&key, options.keyText);
 
     size_t dataSize = 0;
+    std::vector<Node*> vanished;
     auto writeMember = [&](size_t k, StoredMember& stored) {
         if (stored.outOfMemory) {
-            *error = "out of memory while packing " + files[k]->path;
+            *error = "out of memory while packing " + fileEntries[k]->path;
             return -1;
+        }
+        if (stored.vanished) {
+            if (warn) warn(fileEntries[k]->path, "gone or unreadable since the tree was read (" + stored.error + ")");
+            vanished.push_back(files[k]);
+            return 0;
         }
         if (!stored.error.empty()) {
             *error = stored.error;
@@ -446,21 +477,27 @@ int WriteArchive(const std::vector<PackEntry>& entries, const PackOptions& optio
             *error = "archive too large";
             return -1;
         }
-        if (sums != nullptr) sums->push_back(MemberSum{files[k]->path, stored.dataSize, stored.checksum});
-        size_t r = fileRecords[k];
-        PutLe32(records, r + 32, uint32_t(dataSize));
-        PutLe32(records, r + 36, stored.dataSize);
-        if (recordSize == 44) PutLe32(records, r + 40, stored.compressedSize);
+        if (sums != nullptr) sums->push_back(MemberSum{fileEntries[k]->path, stored.dataSize, stored.checksum});
+        files[k]->dataOffset = uint32_t(dataSize);
+        files[k]->dataSize = stored.dataSize;
+        files[k]->compressedSize = stored.compressedSize;
         size_t at = dataStart + dataSize;
         dataSize += stored.bytes.size();
         if (stored.bytes.empty()) return 0;
         ScrambleArchiveBytes(stored.bytes.data(), int(stored.bytes.size()), uint32_t(at), &key);
         return sink(at, stored.bytes.data(), stored.bytes.size(), error);
     };
-    if (StoreMembers(files, options, writeMember) != 0) {
+    if (StoreMembers(fileEntries, options, writeMember) != 0) {
         if (error->empty()) *error = "out of memory";
         return -1;
     }
+    // The table shrinks by what was dropped; the data stays where it was
+    // placed, after a gap of zeros.
+    for (Node* file : vanished) file->parent->children.erase(file->name);
+    layOut();
+    fileRecordOffset = names.size();
+    directoryRecordOffset = fileRecordOffset + records.size();
+    tableSize = directoryRecordOffset + directoryRecords.size();
 
     std::vector<unsigned char> head(dataStart, 0);
     head[0] = 'Z';

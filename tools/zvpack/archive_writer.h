@@ -46,12 +46,17 @@ int BuildArchive(const std::vector<PackEntry>& entries, const PackOptions& optio
 typedef std::function<int(uint64_t offset, const unsigned char* bytes, size_t count, std::string* error)>
     ArchiveSink;
 
+// Told of a file left out: its path in the archive and why.
+typedef std::function<void(const std::string& path, const std::string& why)> SkipWarning;
+
 // The same, handing the archive to sink as it is made: the members' data in
 // order, then the header and the table at offset 0. Only the members being
 // coded (one per thread) are held in memory at once, read from their source
 // when they have one. With sums, each file member's path, size and CRC-32
-// are added to it.
+// are added to it. A source that is gone (or can no longer be opened for
+// reading) when its turn comes is left out of the archive, its record
+// dropped from the table, and warn is told; any other read failure fails.
 int WriteArchive(const std::vector<PackEntry>& entries, const PackOptions& options, const ArchiveSink& sink,
-                 std::string* error, std::vector<MemberSum>* sums = nullptr);
+                 std::string* error, std::vector<MemberSum>* sums = nullptr, const SkipWarning& warn = {});
 
 uint64_t UnixTimeToFileTime(int64_t seconds, int64_t nanoseconds);

@@ -15,15 +15,20 @@ const int MIN_MATCH = 4;
 const int MAX_MATCH = 8195;           // length field of 13 bits, plus 4
 const size_t MAX_DISTANCE = 1u << 24; // distance field of 3 bytes, plus 1
 const int HASH_BITS = 20;
-// The chains remember this many positions back (a ring): deeper history
-// makes a member's stream barely smaller and costs 4 bytes per input byte.
-// The hash heads still reach MAX_DISTANCE.
-const size_t CHAIN_WINDOW = size_t(1) << 22;
+// The chains remember this many positions back (a ring of 1 MiB): a walk
+// over a ring that stays in the cache is much faster, and deeper history
+// makes a member's stream barely smaller (0.2% on shared libraries for 4 Mi
+// positions). The hash heads and the anchors still reach MAX_DISTANCE.
+const size_t CHAIN_WINDOW = size_t(1) << 18;
 const int CHAIN_DEPTH = 48;
+// How many positions ahead the chain head is fetched into the cache, so that
+// the walk at a position rarely waits on the table's memory.
+const size_t HEAD_PREFETCH = 16;
 // The fast level looks at few candidates and takes the first good match.
 const int FAST_CHAIN_DEPTH = 4;
-// A match this long is taken at once: nothing shorter around it can pay back.
-const int NICE_MATCH = 128;
+// A match this long is taken at once: nothing shorter around it pays back
+// enough to be worth the search over every position it covers.
+const int NICE_MATCH = 48;
 const int MAX_CANDIDATES = 24;
 // Positions parsed together before the best path is written out.
 const int WINDOW = 1 << 16;
@@ -35,8 +40,8 @@ const int QUICK_WINDOW_MIN = 4096;
 const size_t QUICK_GAIN_DIVISOR = 32;
 // The quick pass's table of recent positions, small enough to stay in cache.
 const int LOCAL_HASH_BITS = 14;
-// One position in this many (chosen by the bytes' hash) is also looked up in
-// and added to the member-wide table.
+// One position in this many (chosen by the bytes' hash) is an anchor: it is
+// kept in a member-wide table of its own that every pass consults there.
 const uint32_t ANCHOR_SPACING = 32;
 
 struct Match {
@@ -91,6 +96,11 @@ struct Encoder {
     PositionTable head;
     PositionTable previous;  // a ring: position i links at i & chainMask
     PositionTable local;     // the quick pass's table
+    // Anchors only, by a hash of their own. The chain heads are overwritten
+    // by every position the full parse enters, so a repeat more than the
+    // chains' reach back is found through this table alone.
+    PositionTable anchors;
+    int useAnchors;
     size_t chainMask;
     size_t inserted;  // positions below this are in the hash chains (or skipped)
     int chainDepth;
@@ -102,6 +112,12 @@ struct Encoder {
 // Positions with four bytes to hash end here.
 size_t HashEnd(const Encoder* e) { return e->size >= MIN_MATCH ? e->size - MIN_MATCH + 1 : 0; }
 
+int IsAnchor(uint32_t wide) { return wide % ANCHOR_SPACING == 0; }
+
+// The anchor table's slot for four bytes: a second hash, as the chain head's
+// slot of an anchor has its low bits clear.
+size_t AnchorSlot(const Encoder* e, uint32_t bytes) { return (bytes * 0x85EBCA77u) >> (32 - e->hashBits); }
+
 void Insert(Encoder* e, size_t i, uint32_t h) {
     e->previous.slots[i & e->chainMask] = e->head.slots[h];
     e->head.slots[h] = uint32_t(i + 1);
@@ -109,7 +125,11 @@ void Insert(Encoder* e, size_t i, uint32_t h) {
 
 void InsertUpTo(Encoder* e, size_t end) {
     if (end > HashEnd(e)) end = HashEnd(e);
-    for (size_t i = e->inserted; i < end; i++) Insert(e, i, Hash4(e->data + i, e->hashBits));
+    for (size_t i = e->inserted; i < end; i++) {
+        uint32_t h = Hash4(e->data + i, e->hashBits);
+        Insert(e, i, h);
+        if (e->useAnchors && IsAnchor(h)) e->anchors.slots[AnchorSlot(e, Load32(e->data + i))] = uint32_t(i + 1);
+    }
     if (end > e->inserted) e->inserted = end;
 }
 
@@ -118,12 +138,14 @@ void InsertUpTo(Encoder* e, size_t end) {
 int FindMatches(Encoder* e, size_t i, Match* matches) {
     if (i + MIN_MATCH > e->size) return 0;
     InsertUpTo(e, i);
+    if (i + HEAD_PREFETCH < HashEnd(e)) __builtin_prefetch(&e->head.slots[Hash4(e->data + i + HEAD_PREFETCH, e->hashBits)]);
     size_t limit = e->size - i;
     if (limit > size_t(MAX_MATCH)) limit = MAX_MATCH;
     const unsigned char* here = e->data + i;
     int count = 0;
     size_t best = MIN_MATCH - 1;
-    int32_t candidate = e->head.At(Hash4(here, e->hashBits));
+    uint32_t h = Hash4(here, e->hashBits);
+    int32_t candidate = e->head.At(h);
     for (int depth = 0; candidate >= 0 && depth < e->chainDepth; depth++) {
         size_t distance = i - size_t(candidate);
         if (distance > e->reach) break;
@@ -140,6 +162,16 @@ int FindMatches(Encoder* e, size_t i, Match* matches) {
         // A link older than the ring has been overwritten by a newer position.
         if (distance > e->chainMask) break;
         candidate = e->previous.At(size_t(candidate) & e->chainMask);
+    }
+    if (e->useAnchors && IsAnchor(h) && best < size_t(NICE_MATCH) && best < limit) {
+        int32_t anchor = e->anchors.At(AnchorSlot(e, Load32(here)));
+        if (anchor >= 0 && size_t(anchor) < i && i - size_t(anchor) <= e->reach) {
+            size_t length = CommonLength(here, e->data + anchor, limit);
+            if (length > best) {
+                if (count == MAX_CANDIDATES) count--;
+                matches[count++] = Match{int(length), uint32_t(i - size_t(anchor))};
+            }
+        }
     }
     return count;
 }
@@ -180,7 +212,7 @@ struct Step {
 };
 
 // Writes the cheapest path from base to end, found in steps[0 .. end-base].
-void EmitPath(Encoder* e, std::vector<Step>& steps, size_t base, size_t end) {
+void EmitPath(Encoder* e, const Step* steps, size_t base, size_t end) {
     std::vector<size_t> starts;
     for (size_t p = end; p > base; p -= size_t(steps[p - base].length)) starts.push_back(p);
     for (size_t k = starts.size(); k-- > 0;) {
@@ -222,8 +254,8 @@ size_t ParseQuick(Encoder* e, size_t from, size_t end, std::vector<uint32_t>* an
         TryCandidate(e, i, int32_t(slot) - 1, bytes, &best);
         slot = uint32_t(i + 1);
         uint32_t wide = h >> (32 - e->hashBits);
-        if (__builtin_expect(wide % ANCHOR_SPACING == 0, 0)) {
-            TryCandidate(e, i, e->head.At(wide), bytes, &best);
+        if (__builtin_expect(IsAnchor(wide), 0)) {
+            TryCandidate(e, i, e->anchors.At(AnchorSlot(e, bytes)), bytes, &best);
             anchors->push_back(uint32_t(i));
         }
         if (__builtin_expect(best.length < MIN_MATCH || MatchCost(best.length, best.distance) >= best.length, 1)) {
@@ -245,28 +277,39 @@ size_t ParseQuick(Encoder* e, size_t from, size_t end, std::vector<uint32_t>* an
     return i;
 }
 
-// The full parse of one window from base: the cheapest sequence of literals
-// and matches over every match the chains offer. Returns the position reached.
-size_t ParseOptimal(Encoder* e, std::vector<Step>& steps, size_t base, size_t stop) {
+// The full parse from base over at most stop positions: the cheapest
+// sequence of literals and matches over every match the chains offer, up to
+// the first long match. Returns the position reached.
+size_t ParseOptimal(Encoder* e, Step* steps, size_t base, size_t stop) {
     Match matches[MAX_CANDIDATES];
-    size_t span = e->size - base;
-    size_t reach = span < size_t(WINDOW) + MAX_MATCH ? span : size_t(WINDOW) + MAX_MATCH;
-    for (size_t k = 1; k <= reach; k++) steps[k].price = UINT32_MAX;
     steps[0].price = 0;
+    size_t priced = 0;  // steps past this one hold no price yet
     for (size_t k = 0; k < stop; k++) {
         size_t i = base + k;
         uint32_t price = steps[k].price;
         uint32_t literal = price + (e->data[i] == e->escape ? 2 : 1);
+        if (priced == k) steps[++priced].price = UINT32_MAX;
         if (literal < steps[k + 1].price) steps[k + 1] = Step{literal, 1, 0};
         int count = FindMatches(e, i, matches);
         if (count > 0 && matches[count - 1].length >= NICE_MATCH) {
-            // Write the best path up to here, then the long match.
-            EmitPath(e, steps, base, i);
-            PutMatch(e, matches[count - 1].length, matches[count - 1].distance);
-            size_t next = i + size_t(matches[count - 1].length);
+            // Stretch the long match back over the path's last bytes (an
+            // anchor's match starts where the repeat was met, not where it
+            // began), write the best path up to its start, then the match.
+            Match m = matches[count - 1];
+            size_t start = i;
+            while (start > base && m.length < MAX_MATCH && start > m.distance &&
+                   e->data[start - 1] == e->data[start - 1 - m.distance]) {
+                start--;
+                m.length++;
+            }
+            EmitPath(e, steps, base, start);
+            PutMatch(e, m.length, m.distance);
+            size_t next = start + size_t(m.length);
             InsertUpTo(e, next);
             return next;
         }
+        if (count > 0)
+            for (size_t far = k + size_t(matches[count - 1].length); priced < far;) steps[++priced].price = UINT32_MAX;
         int shorter = MIN_MATCH - 1;
         for (int m = 0; m < count; m++) {
             for (int length = shorter + 1; length <= matches[m].length; length++) {
@@ -282,10 +325,12 @@ size_t ParseOptimal(Encoder* e, std::vector<Step>& steps, size_t base, size_t st
 }
 
 // Each window is first given the quick pass; one that it shrinks by a good
-// share gets the full parse instead.
+// share gets the full parse instead, resumed after every long match until
+// the window ends.
 void Parse(Encoder* e) {
     size_t largest = e->size < size_t(WINDOW) ? e->size : size_t(WINDOW);
-    std::vector<Step> steps(largest + MAX_MATCH + 1);
+    // Priced as the parse reaches them: nothing to fill here.
+    std::unique_ptr<Step[]> steps(new Step[largest + MAX_MATCH + 1]);
     std::vector<uint32_t> anchors;
     size_t base = 0;
     while (base < e->size) {
@@ -297,14 +342,17 @@ void Parse(Encoder* e) {
             size_t next = ParseQuick(e, base, base + stop, &anchors);
             size_t written = e->out->size() - mark;
             if ((next - base) / QUICK_GAIN_DIVISOR > (next - base) - std::min(written, next - base)) {
-                for (uint32_t a : anchors) Insert(e, a, Hash4(e->data + a, e->hashBits));
+                for (uint32_t a : anchors) {
+                    Insert(e, a, Hash4(e->data + a, e->hashBits));
+                    e->anchors.slots[AnchorSlot(e, Load32(e->data + a))] = a + 1;
+                }
                 e->inserted = next;
                 base = next;
                 continue;
             }
             e->out->resize(mark);
         }
-        base = ParseOptimal(e, steps, base, stop);
+        for (size_t end = base + stop; base < end;) base = ParseOptimal(e, steps.get(), base, end - base);
     }
 }
 // The fast level: at each position the longest match of a short chain walk
@@ -379,8 +427,10 @@ int BlockEncodeReach(const void* data, size_t size, int level, size_t reach, std
     size_t ring = 1;
     while (ring < size && ring < CHAIN_WINDOW) ring <<= 1;
     e.chainMask = ring - 1;
+    e.useAnchors = level != BLOCK_ENCODE_FAST;
     if (e.head.Allocate(size_t(1) << e.hashBits) != 0 || e.previous.Allocate(ring) != 0 ||
-        e.local.Allocate(size_t(1) << LOCAL_HASH_BITS) != 0)
+        e.local.Allocate(size_t(1) << LOCAL_HASH_BITS) != 0 ||
+        (e.useAnchors && e.anchors.Allocate(size_t(1) << e.hashBits) != 0))
         return -1;
     e.inserted = 0;
     e.chainDepth = level == BLOCK_ENCODE_FAST ? FAST_CHAIN_DEPTH : CHAIN_DEPTH;

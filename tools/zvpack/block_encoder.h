@@ -7,10 +7,12 @@
 
 // The escape byte is the least frequent byte of the input, so that literals
 // that need escaping are rare. Matches are 4 to 8195 bytes long and reach up
-// to 16 MiB back (the match chains 4 MiB). Each window of 64 KiB is first
-// parsed greedily by a quick pass; a window that shrinks by less than 1/32
-// there (data already compressed) keeps that form, any other is parsed again
-// to the smallest stream over every choice of literal and match. Appends the
+// to 16 MiB back (the match chains 256 KiB; anchors, about one position in 32
+// chosen by the bytes, are remembered 16 MiB back by every pass). Each window
+// of 64 KiB is first parsed greedily by a quick pass; a window that shrinks
+// by less than 1/32 there (data already compressed) keeps that form, any
+// other is parsed again to the smallest stream over every choice of literal
+// and match, a match of 48 bytes or more taken at once. Appends the
 // whole stream (9-byte header included) to out. 0, or -1 when size exceeds
 // 2 GiB - 1 or the match tables cannot be allocated.
 int BlockEncode(const void* data, size_t size, std::vector<unsigned char>* out);

@@ -167,7 +167,11 @@ int Pack(const char* root, const std::string& output, const PackOptions& options
         return WriteAll(file, offset, bytes, count, message);
     };
     std::vector<MemberSum> sums;
-    if (WriteArchive(entries, options, sink, error, &sums) != 0) {
+    auto warn = [](const std::string& path, const std::string& why) {
+        std::fprintf(stderr, "zvpack: skipped \"%s\": %s
+", Printable(path).c_str(), Printable(why).c_str());
+    };
+    if (WriteArchive(entries, options, sink, error, &sums, warn) != 0) {
         OsCloseFile(file);
         return -1;
     }
