@@ -168,8 +168,7 @@ int Pack(const char* root, const std::string& output, const PackOptions& options
     };
     std::vector<MemberSum> sums;
     auto warn = [](const std::string& path, const std::string& why) {
-        std::fprintf(stderr, "zvpack: skipped \"%s\": %s
-", Printable(path).c_str(), Printable(why).c_str());
+        std::fprintf(stderr, "zvpack: skipped \"%s\": %s\n", Printable(path).c_str(), Printable(why).c_str());
     };
     if (WriteArchive(entries, options, sink, error, &sums, warn) != 0) {
         OsCloseFile(file);
