@@ -279,7 +279,8 @@ GpuResult GpuCreateDeviceObject(const GpuCaps* caps, OsWindow* focusWindow, GpuP
 // The test settings in force (all zero when none were given).
 const GpuTestSettings* GpuCurrentTestSettings(void);
 
-// ---- The vertical-blank clock (gpu_vblank.cpp) ----
+// ---- The vertical-blank clock (gpu_vblank.cpp; the clock itself and the
+// sleep in monotonic_sleep.cpp) ----
 int64_t GpuMonotonicNanoseconds(void);
 // Sleeps until the monotonic clock reads at least the time.
 void GpuSleepUntil(int64_t nanoseconds);
