@@ -2,7 +2,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/gpu/gpu_internal.h"
+#include "platform/gpu/monotonic_sleep.h"
 
 int64_t GpuMonotonicNanoseconds(void) {
     timespec now;

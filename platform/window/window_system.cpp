@@ -8,6 +8,7 @@
 #include "platform/os/thread.h"
 #include "platform/window/window_constants.h"
 #include "platform/window/window_internal.h"
+#include "platform/window/video_driver_choice.h"
 
 WindowSystemState g_windowSystem;
 
@@ -38,11 +39,6 @@ static void RecordScope(void) {
     }
 }
 
-static bool HasValue(const char* variable) {
-    const char* value = getenv(variable);
-    return value != nullptr && value[0] != '\0';
-}
-
 int EnsureWindowSystem(void) {
     WindowSystemLock();
     if (g_windowSystem.started) {
@@ -60,11 +56,7 @@ int EnsureWindowSystem(void) {
     // X11); SDL would otherwise build them on an OpenGL renderer, whose
     // start alone takes about 200 ms with a software OpenGL.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // With neither a Wayland display named nor a runtime directory to find
-    // one in, Wayland cannot be reached and its probe would only print an
-    // error on the terminal; X11 comes next in SDL's own order anyway.
-    if (!HasValue("SDL_VIDEODRIVER") && !HasValue("WAYLAND_DISPLAY") && !HasValue("XDG_RUNTIME_DIR"))
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    ChooseDefaultVideoDriver();
     int result = SDL_InitSubSystem(SDL_INIT_VIDEO);
     if (result != 0) {
         // No display: the offscreen driver still gives windows, surfaces

@@ -5,7 +5,7 @@
 // the system timer's period raised.
 #include <windows.h>
 
-#include "platform/gpu/gpu_internal.h"
+#include "platform/gpu/monotonic_sleep.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
