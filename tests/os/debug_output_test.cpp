@@ -52,6 +52,6 @@ TEST(OsDebugOutput, LongTextsComeOutWhole) {
 }
 
 TEST(OsExitProcess, EndsWithTheExitCode) {
-    EXPECT_EXIT(OsExitProcess(-1), ::testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(OsExitProcess(-1), zt::ExitedWithMinusOne, "");
     EXPECT_EXIT(OsExitProcess(3), ::testing::ExitedWithCode(3), "");
 }

@@ -1,4 +1,5 @@
-// Waiting for a child process the test started with fork (not on Windows).
+// A child process's end as Linux reports it: waiting for one the test
+// started with fork, and the status a death test sees.
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,5 +18,7 @@ int WaitForExit(pid_t pid, int milliseconds) {
     waitpid(pid, nullptr, 0);
     return -1000;
 }
+
+bool ExitedWithMinusOne(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 255; }
 
 }  // namespace zt
