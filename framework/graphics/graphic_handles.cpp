@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "framework/core/handle_table.h"
 #include "framework/diag/fatal_exit.h"
 #include "framework/diag/log.h"
 #include "framework/diag/tracked_memory.h"
@@ -12,13 +13,6 @@
 #include "framework/imagefile/image_file.h"
 #include "zavik/zavik.h"
 
-struct GraphicTable {
-    GraphicRecord* slots[GRAPHIC_SLOT_COUNT];
-    int liveCount;
-    int highWater;      // one past the highest occupied slot
-    int nextCheck;
-};
-
 // Settings for graphics made from now on.
 struct GraphicCreateSettings {
     int colorBits;
@@ -27,23 +21,13 @@ struct GraphicCreateSettings {
     uint32_t transparentColor;
 };
 
-static GraphicTable g_graphics;
+static HandleSlot g_graphicSlots[GRAPHIC_SLOT_COUNT];
+// Of GraphicRecord; its end index is the high-water mark.
+static HandleTable g_graphics = {GRAPHIC_HANDLE_KIND, GRAPHIC_SLOT_COUNT, HANDLE_SLOT_AT_END, g_graphicSlots};
 static GraphicCreateSettings g_createSettings;
 static GraphicsRestoreFunction g_restoreFunction;
 
-GraphicRecord* LookupGraphic(int handle) {
-    if (handle < 0 || (handle & 0x78000000) != GRAPHIC_HANDLE_KIND) return nullptr;
-    int slot = handle & 0xFFFF;
-    if (slot >= GRAPHIC_SLOT_COUNT) return nullptr;
-    GraphicRecord* record = g_graphics.slots[slot];
-    if (record == nullptr || (record->checkNumber << 16) != (handle & 0x07FF0000)) return nullptr;
-    return record;
-}
-
-void ClearGraphicHandleCounters(void) {
-    g_graphics.liveCount = 0;
-    g_graphics.highWater = 0;
-}
+GraphicRecord* LookupGraphic(int handle) { return (GraphicRecord*)LookupHandle(&g_graphics, handle); }
 
 void ResetGraphicCreateSettings(void) { g_createSettings = {0, 0, 1, 0}; }
 
@@ -69,22 +53,12 @@ int SetCreateGraphicTransparentColor(uint32_t color) {
 uint32_t GetCreateGraphicTransparentColor(void) { return g_createSettings.transparentColor; }
 
 static int AllocGraphicHandle(int recordSize) {
-    GraphicTable* table = &g_graphics;
-    if (table->liveCount >= GRAPHIC_SLOT_COUNT) FatalExit("グラフィックの数が許容量を越えました終了します");
-    int slot = table->highWater;
-    if (slot >= GRAPHIC_SLOT_COUNT) {
-        for (slot = 0; table->slots[slot] != nullptr; ++slot) {
-        }
-    }
+    int slot = ChooseHandleSlot(&g_graphics, -1);
+    if (slot == HANDLE_TABLE_FULL) FatalExit("グラフィックの数が許容量を越えました終了します");
     GraphicRecord* record = (GraphicRecord*)TrackedAllocZeroed(recordSize, "", 0);
     if (record == nullptr) FatalExit("メモリの確保に失敗しました");
-    record->checkNumber = table->nextCheck;
     record->softwareImageId = -1;
-    table->nextCheck = (table->nextCheck + 1) & 2047;
-    record->handle = GRAPHIC_HANDLE_KIND | record->checkNumber << 16 | slot;
-    table->slots[slot] = record;
-    ++table->liveCount;
-    if (slot == table->highWater) ++table->highWater;
+    record->handle = MakeHandle(&g_graphics, slot, -1, record);
     return record->handle;
 }
 
@@ -242,7 +216,7 @@ static GraphicRecord* BuildDrawPieces(GraphicRecord* record) {
         WriteLog("画像描画情報格納用メモリの確保に失敗しました\n");
         return nullptr;
     }
-    g_graphics.slots[grown->handle & 0xFFFF] = grown;
+    ReplaceHandleRecord(&g_graphics, grown->handle, grown);
     grown->pieceCount = 0;
     for (int i = 0; i < image->tileCount; ++i) {
         TextureTile* tile = &image->tiles[i];
@@ -359,13 +333,7 @@ static GraphicImage* CreateGraphicImage(int width, int height, int alphaChannel)
 
 // Takes a record out of the table and frees it.
 static void FreeGraphicSlot(GraphicRecord* record) {
-    GraphicTable* table = &g_graphics;
-    int slot = record->handle & 0xFFFF;
-    table->slots[slot] = nullptr;
-    --table->liveCount;
-    if (slot == table->highWater - 1) {
-        while (table->highWater > 0 && table->slots[table->highWater - 1] == nullptr) --table->highWater;
-    }
+    FreeHandle(&g_graphics, record->handle);
     if (record->deleteNotify != nullptr) *record->deleteNotify = 1;
     TrackedFree(record);
 }
@@ -456,8 +424,8 @@ int DeleteGraphic(int handle) {
 }
 
 int DeleteAllGraphics(void) {
-    for (int slot = 0; slot < g_graphics.highWater; ++slot) {
-        if (g_graphics.slots[slot] != nullptr) DeleteGraphic(g_graphics.slots[slot]->handle);
+    for (int handle = FirstHandle(&g_graphics); handle != -1; handle = NextHandle(&g_graphics, handle)) {
+        DeleteGraphic(handle);
     }
     return 0;
 }
@@ -621,9 +589,9 @@ template <typename Fn>
 static int ForEachImage(Fn fn) {
     int stamp = ++g_visitStamp;
     int result = 0;
-    for (int slot = 0; slot < g_graphics.highWater; ++slot) {
-        GraphicRecord* record = g_graphics.slots[slot];
-        if (record == nullptr || record->image->visitStamp == stamp) continue;
+    for (int handle = FirstHandle(&g_graphics); handle != -1; handle = NextHandle(&g_graphics, handle)) {
+        GraphicRecord* record = LookupGraphic(handle);
+        if (record->image->visitStamp == stamp) continue;
         record->image->visitStamp = stamp;
         if (fn(record->image) != 0) result = -1;
     }
@@ -648,9 +616,9 @@ static void ReloadGraphicsFromFiles(void) {
     ImageData picture = {};
     const GraphicSourceFile* loaded = nullptr;
     int loadedOption = 0, haveLoaded = 0;
-    for (int slot = 0; slot < g_graphics.highWater; ++slot) {
-        const GraphicRecord* record = g_graphics.slots[slot];
-        if (record == nullptr || record->sourceFile == nullptr) continue;
+    for (int handle = FirstHandle(&g_graphics); handle != -1; handle = NextHandle(&g_graphics, handle)) {
+        const GraphicRecord* record = LookupGraphic(handle);
+        if (record->sourceFile == nullptr) continue;
         const GraphicSourceFile* file = record->sourceFile;
         if (loaded == nullptr || strcmp(loaded->name, file->name) != 0 || loadedOption != record->loadOption) {
             ReleaseImageData(&picture);

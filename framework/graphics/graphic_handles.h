@@ -13,7 +13,7 @@
 #include "platform/gpu/gpu.h"
 #include "zavik/zavik.h"
 
-enum { GRAPHIC_SLOT_COUNT = 32768, GRAPHIC_HANDLE_KIND = 0x08000000 };
+enum { GRAPHIC_SLOT_COUNT = 32768, GRAPHIC_HANDLE_KIND = 1 };
 
 struct GraphicFormat {
     int useTexture;
@@ -65,7 +65,6 @@ struct GraphicSourceFile {
 };
 
 struct GraphicRecord {
-    int checkNumber;
     int handle;
     int* deleteNotify;
     GraphicImage* image;
@@ -96,7 +95,6 @@ int SetGraphicSourceFile(int handle, const char* fileName, int other);
 int TransferImageToGraphic(const ImageData* color, const ImageData* alpha, int x, int y, int width, int height,
                            int destX, int destY, int handle);
 
-void ClearGraphicHandleCounters(void);
 void ResetGraphicCreateSettings(void);
 int GetCreateGraphicColorBits(void);
 int GetCreateGraphicAlphaChannel(void);

@@ -105,7 +105,6 @@ int ReleaseGraphicsDevices(void) {
 int InitGraphics(void) {
     ScreenSettings* s = &g_Screen;
     if (s->started) return 0;
-    ClearGraphicHandleCounters();
     if (s->width == 0) s->width = 640;
     if (s->height == 0) s->height = 480;
     if (s->colorBits == 0) s->colorBits = 16;

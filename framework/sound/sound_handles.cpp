@@ -1,5 +1,5 @@
-// The sound handle table: handle encoding and validation, creation of a
-// handle's buffers, the copy of its PCM data into them, and deletion.
+// Sound handles over the framework's handle table: creation of a handle's
+// buffers, the copy of its PCM data into them, and deletion.
 #include "framework/sound/sound_handles.h"
 
 #include <cstring>
@@ -12,11 +12,6 @@
 namespace {
 
 enum {
-    HANDLE_KIND_SHIFT = 27,
-    HANDLE_KIND_MASK = 0xF,
-    HANDLE_CHECK_SHIFT = 16,
-    HANDLE_CHECK_MASK = 0x7FF,
-    HANDLE_SLOT_MASK = 0xFFFF,
     // The first buffer: with every control and global focus, or failing
     // that with the plain controls only.
     FIRST_BUFFER_FLAGS = AUDIO_BUFFER_GLOBAL_FOCUS | AUDIO_BUFFER_CTRL_VOLUME | AUDIO_BUFFER_CTRL_PAN |
@@ -25,30 +20,15 @@ enum {
 };
 static_assert(FIRST_BUFFER_FLAGS == 0x80E2 && FALLBACK_BUFFER_FLAGS == 0xC2, "buffer flags");
 
-int MakeSoundHandle(int checkNumber, int slot) {
-    return (SOUND_HANDLE_KIND << HANDLE_KIND_SHIFT) | (checkNumber << HANDLE_CHECK_SHIFT) | slot;
-}
-
-int HandleSlot(int handle) { return handle & HANDLE_SLOT_MASK; }
-
-int FindFreeSlot(void) {
-    for (int slot = 0; slot < MaxSoundHandles; ++slot) {
-        if (!g_Sound.slots[slot]) return slot;
-    }
-    return -1;
-}
-
-// The slot a new record goes to, or -1 (logged) when there is none.
+// The slot a new record goes to, or -1 (logged when the table is full).
 int ChooseSlot(int wantedHandle) {
     if (wantedHandle == -1) {
-        if (g_Sound.liveCount >= MaxSoundHandles) return WriteLog("サウンドの数が許容量を越えました\n");
-        return g_Sound.endIndex < MaxSoundHandles ? g_Sound.endIndex : FindFreeSlot();
+        int slot = ChooseHandleSlot(&g_Sound.handles, -1);
+        return slot == HANDLE_TABLE_FULL ? WriteLog("サウンドの数が許容量を越えました\n") : slot;
     }
     // A wanted handle must be a sound handle whose slot is free.
-    if (wantedHandle < 0 || ((wantedHandle >> HANDLE_KIND_SHIFT) & HANDLE_KIND_MASK) != SOUND_HANDLE_KIND) return -1;
-    int slot = HandleSlot(wantedHandle);
-    if (slot >= MaxSoundHandles || g_Sound.slots[slot]) return -1;
-    return slot;
+    if (wantedHandle < 0 || HandleKindOf(wantedHandle) != SOUND_HANDLE_KIND) return -1;
+    return ChooseHandleSlot(&g_Sound.handles, HandleSlotOf(wantedHandle));
 }
 
 int CopyIntoBuffer(SoundBufferEntry* entry, const uint8_t* data, int size) {
@@ -71,16 +51,13 @@ int CopyIntoBuffer(SoundBufferEntry* entry, const uint8_t* data, int size) {
     return 0;
 }
 
-void ShrinkEndIndex(int freedSlot) {
-    if (g_Sound.endIndex != freedSlot + 1) return;
-    int end = freedSlot;
-    while (end > 0 && !g_Sound.slots[end - 1]) --end;
-    g_Sound.endIndex = end;
-}
-
 }  // namespace
 
-SoundSystem g_Sound;
+// The slots behind g_Sound.handles.
+static HandleSlot g_soundSlots[MaxSoundHandles];
+SoundSystem g_Sound = {
+    nullptr, nullptr, nullptr, {SOUND_HANDLE_KIND, MaxSoundHandles, HANDLE_SLOT_AT_END, g_soundSlots}, {},
+};
 
 int SoundDataSizeProblem(int64_t size) {
     if (size <= 0) return SOUND_DATA_EMPTY;
@@ -101,13 +78,8 @@ int CheckSoundDataSize(int64_t size) {
 int SoundDeviceExists(void) { return g_Sound.device != nullptr; }
 
 SoundRecord* GetSoundRecord(int handle) {
-    if (!g_Sound.device || handle < 0) return nullptr;
-    if (((handle >> HANDLE_KIND_SHIFT) & HANDLE_KIND_MASK) != SOUND_HANDLE_KIND) return nullptr;
-    int slot = HandleSlot(handle);
-    if (slot >= MaxSoundHandles) return nullptr;
-    SoundRecord* record = g_Sound.slots[slot];
-    if (!record || record->checkNumber != ((handle >> HANDLE_CHECK_SHIFT) & HANDLE_CHECK_MASK)) return nullptr;
-    return record;
+    if (!g_Sound.device) return nullptr;
+    return static_cast<SoundRecord*>(LookupHandle(&g_Sound.handles, handle));
 }
 
 int AddSoundData(int wantedHandle) {
@@ -115,17 +87,8 @@ int AddSoundData(int wantedHandle) {
     if (slot < 0) return -1;
     SoundRecord* record = static_cast<SoundRecord*>(TrackedAllocZeroed(sizeof(SoundRecord), "", 0));
     if (!record) return WriteLog("メモリ領域の確保に失敗しました in AddSoundData");
-    if (wantedHandle == -1) {
-        record->checkNumber = g_Sound.nextCheckNumber;
-        g_Sound.nextCheckNumber = (g_Sound.nextCheckNumber + 1) % SOUND_CHECK_NUMBER_LIMIT;
-    } else {
-        record->checkNumber = (wantedHandle >> HANDLE_CHECK_SHIFT) & HANDLE_CHECK_MASK;
-    }
-    g_Sound.slots[slot] = record;
-    g_Sound.liveCount += 1;
-    if (g_Sound.endIndex < slot + 1) g_Sound.endIndex = slot + 1;
-    if (g_Sound.endIndex < g_Sound.liveCount) g_Sound.endIndex = g_Sound.liveCount;
-    return MakeSoundHandle(record->checkNumber, slot);
+    int check = wantedHandle == -1 ? -1 : HandleCheckOf(wantedHandle);
+    return MakeHandle(&g_Sound.handles, slot, check, record);
 }
 
 int CreateSoundBuffers(const WaveFormat* format, int size, int count, int handle) {
@@ -172,18 +135,15 @@ int DeleteSoundHandle(int handle) {
     if (record->buffers[0].valid) StopSound(handle);
     for (int i = 0; i < MaxSoundBuffers; ++i) ReleaseSoundBufferEntry(&record->buffers[i]);
     if (record->pcmData) TrackedFree(record->pcmData);
-    int slot = HandleSlot(handle);
+    FreeHandle(&g_Sound.handles, handle);
     TrackedFree(record);
-    g_Sound.slots[slot] = nullptr;
-    g_Sound.liveCount -= 1;
-    ShrinkEndIndex(slot);
     return 0;
 }
 
 int DeleteAllSoundHandles(void) {
     if (!g_Sound.device) return -1;
-    for (int slot = 0; slot < MaxSoundHandles; ++slot) {
-        if (g_Sound.slots[slot]) DeleteSoundHandle(MakeSoundHandle(g_Sound.slots[slot]->checkNumber, slot));
+    for (int handle = FirstHandle(&g_Sound.handles); handle != -1; handle = NextHandle(&g_Sound.handles, handle)) {
+        DeleteSoundHandle(handle);
     }
     return 0;
 }

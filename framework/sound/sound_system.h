@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "framework/core/handle_table.h"
 #include "framework/sound/music_state.h"
 #include "platform/audio/audio.h"
 
@@ -12,7 +13,6 @@ enum {
     MaxSoundHandles = 4096,
     MaxSoundBuffers = 10,
     SOUND_HANDLE_KIND = 2,
-    SOUND_CHECK_NUMBER_LIMIT = 2048,
 };
 
 // One buffer of a sound; valid is 1 while the buffer exists.
@@ -24,7 +24,6 @@ struct SoundBufferEntry {
 // What a sound handle stands for: up to ten buffers with the same PCM data
 // (entry 0 made from the data, the rest duplicates of it).
 struct SoundRecord {
-    int checkNumber;
     SoundBufferEntry buffers[MaxSoundBuffers];
     WaveFormat format;
     uint8_t* pcmData;    // TrackedAlloc block owned by the record
@@ -37,12 +36,9 @@ struct SoundSystem {
     AudioDevice* device;          // null while sound is not started
     AudioBuffer* primaryBuffer;
     AudioBuffer* silentBuffer;    // null when it could not be made
-    SoundRecord* slots[MaxSoundHandles];
-    int liveCount;
-    int endIndex;                 // one past the highest occupied slot
-    int nextCheckNumber;
+    HandleTable handles;          // of SoundRecord
     MusicState music;
 };
 
-// Plain data: zero at process start.
+// Plain data: zero at process start, but for what its handle table describes.
 extern SoundSystem g_Sound;

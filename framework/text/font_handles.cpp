@@ -12,21 +12,14 @@
 #include "framework/text/glyph_code_table.h"
 #include "platform/font/font.h"
 
-FontState g_Fonts;
+static HandleSlot g_fontSlots[FONT_SLOT_COUNT];
+// A new font takes the lowest free slot.
+FontState g_Fonts = {{FONT_HANDLE_KIND, FONT_SLOT_COUNT, HANDLE_SLOT_LOWEST_FREE, g_fontSlots}, 0, {}};
 
 // Face names travel as UTF-8 (the framework's own literals are Shift-JIS).
 static const char8_t kDefaultFace[] = u8"ＭＳ ゴシック";
 
-static int MakeHandle(int slot, int check) { return FONT_HANDLE_KIND | (check & 0x7FF) << 16 | slot; }
-
-FontRecord* GetFontRecord(int handle) {
-    if (handle < 0 || (handle & 0x78000000) != FONT_HANDLE_KIND) return nullptr;
-    int slot = handle & 0xFFFF;
-    if (slot >= FONT_SLOT_COUNT) return nullptr;
-    FontRecord* record = g_Fonts.table[slot];
-    if (record == nullptr || record->checkNumber != ((handle >> 16) & 0x7FF)) return nullptr;
-    return record;
-}
+FontRecord* GetFontRecord(int handle) { return (FontRecord*)LookupHandle(&g_Fonts.table, handle); }
 
 int IsFontHandleValid(int value) {
     if (!IsLibraryRunning()) return 0;
@@ -135,15 +128,9 @@ static int SetUpSoftwareCache(FontRecord* f) {
 }
 
 static int TakeSlot(int slot) {
-    if (slot == -1) {
-        for (int i = 0; i < FONT_SLOT_COUNT; ++i) {
-            if (g_Fonts.table[i] == nullptr) return i;
-        }
-        WriteLogFormat("作成できるフォントハンドル数 %d の限界を超えました", FONT_SLOT_COUNT);
-        return -1;
-    }
-    if (slot < 0 || slot >= FONT_SLOT_COUNT || g_Fonts.table[slot] != nullptr) return -1;
-    return slot;
+    slot = ChooseHandleSlot(&g_Fonts.table, slot);
+    if (slot != HANDLE_TABLE_FULL) return slot;
+    return WriteLogFormat("作成できるフォントハンドル数 %d の限界を超えました", FONT_SLOT_COUNT);
 }
 
 // Everything after the record exists: the GDI font, its geometry and the cache.
@@ -193,7 +180,7 @@ int CreateFontFromUtf8Face(const char* face, int size, int thickness, int type, 
     if (slot < 0) return -1;
     FontRecord* f = (FontRecord*)TrackedAllocZeroed((int)sizeof(FontRecord), "", 0);
     if (f == nullptr) return WriteLog("フォント管理用メモリ領域の確保に失敗しました\n");
-    g_Fonts.table[slot] = f;
+    int handle = MakeHandle(&g_Fonts.table, slot, check, f);
     f->texture = -1;
     f->edgeTexture = -1;
     if (QueryColorBitDepth() == 8) type &= ~FONT_TYPE_ANTIALIAS;
@@ -202,21 +189,13 @@ int CreateFontFromUtf8Face(const char* face, int size, int thickness, int type, 
     f->thickness = thickness;
     f->edgeSize = edge;
     f->italic = italic ? 1 : 0;
-    if (check >= 0) {
-        f->checkNumber = check & 0x7FF;
-    } else {
-        f->checkNumber = g_Fonts.checkCounter;
-        g_Fonts.checkCounter = (g_Fonts.checkCounter + 1) % FONT_CHECK_LIMIT;
-    }
     f->useTexture = g_Screen.direct3DInUse ? 1 : 0;
     if (face != nullptr) {
         strncpy(f->faceName, face, sizeof f->faceName - 1);
     }
     f->charsetIndex = charset;
-    int handle = MakeHandle(slot, f->checkNumber);
     if (BuildFont(f, handle) != 0) {
-        f->checkNumber = 0;
-        DeleteFontHandle(MakeHandle(slot, 0));
+        DeleteFontHandle(handle);
         return -1;
     }
     f->deleteNotify = nullptr;
@@ -237,7 +216,7 @@ int DeleteFontHandle(int handle) {
     TrackedFree(f->base.data);
     FreeCodeTable(f);
     if (f->deleteNotify != nullptr) *f->deleteNotify = 1;
-    g_Fonts.table[handle & 0xFFFF] = nullptr;
+    FreeHandle(&g_Fonts.table, handle);
     TrackedFree(f);
     return 0;
 }
@@ -252,7 +231,7 @@ static void ResetDefaultSettings(void) {
 }
 
 int InitFonts(void) {
-    memset(&g_Fonts, 0, sizeof g_Fonts);
+    ClearHandleTable(&g_Fonts.table);
     g_Fonts.defaultHandle = -1;
     ResetDefaultSettings();
     return ResetFonts();
@@ -275,8 +254,8 @@ int ResetFonts(void) {
         edge = old->edgeSize;
         italic = old->italic;
     }
-    for (int i = 0; i < FONT_SLOT_COUNT; ++i) {
-        if (g_Fonts.table[i] != nullptr) DeleteFontHandle(MakeHandle(i, g_Fonts.table[i]->checkNumber));
+    for (int handle = FirstHandle(&g_Fonts.table); handle != -1; handle = NextHandle(&g_Fonts.table, handle)) {
+        DeleteFontHandle(handle);
     }
     g_Fonts.defaultHandle =
         CreateFontFromUtf8Face(remembered ? face : nullptr, size, thickness, type, charset, edge, italic, -1, -1);
@@ -315,16 +294,17 @@ int SetDefaultFontSize(const char*, int size, int thickness) {
 }
 
 int RecreateAllFonts(void) {
-    for (int i = 0; i < FONT_SLOT_COUNT; ++i) {
-        FontRecord* f = g_Fonts.table[i];
-        if (f == nullptr) continue;
+    for (int handle = FirstHandle(&g_Fonts.table); handle != -1; handle = NextHandle(&g_Fonts.table, handle)) {
+        const FontRecord* f = GetFontRecord(handle);
         char face[256];
         strcpy(face, f->faceName);
         int size = f->size, thickness = f->thickness, type = f->type, charset = f->charsetIndex;
-        int edge = f->edgeSize, italic = f->italic, spacing = f->spacing, check = f->checkNumber;
-        DeleteFontHandle(MakeHandle(i, check));
-        int handle = CreateFontFromUtf8Face(face, size, thickness, type, charset, edge, italic, i, check);
-        SetFontSpacing(spacing, handle);
+        int edge = f->edgeSize, italic = f->italic, spacing = f->spacing;
+        DeleteFontHandle(handle);
+        // The same slot and check number give the same handle value.
+        int again = CreateFontFromUtf8Face(face, size, thickness, type, charset, edge, italic, HandleSlotOf(handle),
+                                           HandleCheckOf(handle));
+        SetFontSpacing(spacing, again);
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "framework/core/handle_table.h"
 #include "framework/image/color_format.h"
 #include "zavik/zavik.h"
 
@@ -14,8 +15,7 @@ struct OsFont;
 
 enum {
     FONT_SLOT_COUNT = 40,
-    FONT_HANDLE_KIND = 0x20000000,
-    FONT_CHECK_LIMIT = 2048,
+    FONT_HANDLE_KIND = 4,
     GLYPH_ENTRY_COUNT = 2025,
     GLYPH_CELL_LIMIT = 2024,
     GLYPH_CODE_COUNT = 65536,
@@ -53,7 +53,6 @@ struct CacheBaseImage {
 };
 
 struct FontRecord {
-    int checkNumber;
     int* deleteNotify;
     GlyphCacheEntry entries[GLYPH_ENTRY_COUNT];
     GlyphCodeSlot codes[GLYPH_CODE_COUNT];            // by code point, U+0000..U+FFFF
@@ -94,8 +93,7 @@ struct DefaultFontSettings {
 };
 
 struct FontState {
-    FontRecord* table[FONT_SLOT_COUNT];
-    int checkCounter;
+    HandleTable table;  // of FontRecord
     int defaultHandle;
     DefaultFontSettings defaults;
 };

@@ -44,8 +44,12 @@ static void FillPixels(uint8_t* row, int bytes, size_t count, uint32_t pixel) {
     uint8_t low = (uint8_t)pixel;
     if (bytes == 4 ? pixel == low * 0x01010101u : (pixel & 0xFFFF) == low * 0x0101u) {
         memset(row, low, count * (size_t)bytes);
-    } else if (bytes == 4) {
+    } else if (bytes == 4 && sizeof(wchar_t) == 4) {
+        // The C library's wide fill is a tuned 32-bit fill where a wide
+        // character is 32 bits (Linux); Windows' is 16 bits.
         wmemset((wchar_t*)row, (wchar_t)pixel, count);
+    } else if (bytes == 4) {
+        std::fill_n((uint32_t*)row, count, pixel);
     } else {
         std::fill_n((uint16_t*)row, count, (uint16_t)pixel);
     }

@@ -1,4 +1,5 @@
 #include "platform/os/file.h"
+#include "platform/os/file_internal.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,9 +9,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-struct OsFile {
-    int fd;
-};
+OsFile* OsFileForDescriptor(int fd) {
+    OsFile* file = static_cast<OsFile*>(std::malloc(sizeof(OsFile)));
+    if (file == nullptr) {
+        close(fd);
+        errno = ENOMEM;
+        return nullptr;
+    }
+    file->fd = fd;
+    return file;
+}
 
 OsFile* OsOpenFile(const char* path, int access, int share, int disposition) {
     if (path == nullptr) return nullptr;
@@ -42,13 +50,7 @@ OsFile* OsOpenFile(const char* path, int access, int share, int disposition) {
         close(fd);
         return nullptr;
     }
-    OsFile* file = static_cast<OsFile*>(std::malloc(sizeof(OsFile)));
-    if (file == nullptr) {
-        close(fd);
-        return nullptr;
-    }
-    file->fd = fd;
-    return file;
+    return OsFileForDescriptor(fd);
 }
 
 void OsCloseFile(OsFile* file) {

@@ -155,6 +155,9 @@ int TakeClassLock(const char* className);
 void DropClassLock(int lockFile);
 int ClassLockHeldElsewhere(const char* className);
 
+// Tells SDL which display driver to try first, before video starts.
+void ChooseVideoDriver(void);
+
 // Window titles are Shift-JIS; SDL wants UTF-8.
 void ShiftJisToUtf8(const char* text, char* out, int size);
 

@@ -8,7 +8,6 @@
 #include "platform/os/thread.h"
 #include "platform/window/window_constants.h"
 #include "platform/window/window_internal.h"
-#include "platform/window/video_driver_choice.h"
 
 WindowSystemState g_windowSystem;
 
@@ -56,7 +55,7 @@ int EnsureWindowSystem(void) {
     // X11); SDL would otherwise build them on an OpenGL renderer, whose
     // start alone takes about 200 ms with a software OpenGL.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    ChooseDefaultVideoDriver();
+    ChooseVideoDriver();
     int result = SDL_InitSubSystem(SDL_INIT_VIDEO);
     if (result != 0) {
         // No display: the offscreen driver still gives windows, surfaces

@@ -1,6 +1,7 @@
 // A private X server for a test: Xvfb picks a free display number itself
 // (-displayfd) and tells it once it accepts clients. The server ends with
-// the object.
+// the object, and so does every program started on it that still runs: a
+// test that stops early must not leave one holding the test runner's output.
 #pragma once
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 class XvfbServer {
 public:
@@ -42,6 +44,14 @@ public:
         if (!number.empty()) display_ = ":" + number;
     }
     ~XvfbServer() {
+        for (pid_t program : programs_) {
+            // Only a child not yet waited for is still ours to kill.
+            int status;
+            if (waitpid(program, &status, WNOHANG) == 0) {
+                kill(program, SIGKILL);
+                waitpid(program, &status, 0);
+            }
+        }
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             int status;
@@ -60,7 +70,7 @@ public:
     }
     // Starts a program on the server (in directory when one is given) and
     // returns its process id.
-    pid_t Start(const std::string& program, const std::string& directory = std::string()) const {
+    pid_t Start(const std::string& program, const std::string& directory = std::string()) {
         pid_t pid = fork();
         if (pid == 0) {
             if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
@@ -68,10 +78,12 @@ public:
             execl(program.c_str(), program.c_str(), (char*)nullptr);
             _exit(127);
         }
+        if (pid > 0) programs_.push_back(pid);
         return pid;
     }
 
 private:
     pid_t pid_ = -1;
     std::string display_;
+    std::vector<pid_t> programs_;
 };

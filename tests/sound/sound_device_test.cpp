@@ -83,11 +83,11 @@ TEST_F(SoundDevice, EndDeletesEveryHandle) {
     int first = soundtest::MakeSilentSound(PcmWaveFormat(2, 44100, 16), 500, 3);
     int second = soundtest::MakeSilentSound(PcmWaveFormat(1, 22050, 8), 500, 1);
     ASSERT_EQ(StartSound(first, 3, 0), 0);
-    EXPECT_EQ(g_Sound.liveCount, 2);
+    EXPECT_EQ(g_Sound.handles.liveCount, 2);
     EXPECT_EQ(EndSoundDevice(), 0);
-    EXPECT_EQ(g_Sound.liveCount, 0);
-    EXPECT_EQ(g_Sound.endIndex, 0);
-    EXPECT_EQ(g_Sound.slots[0], nullptr);
+    EXPECT_EQ(g_Sound.handles.liveCount, 0);
+    EXPECT_EQ(g_Sound.handles.endIndex, 0);
+    EXPECT_EQ(g_Sound.handles.slots[0].record, nullptr);
     EXPECT_EQ(IsSoundPlaying(second), -1);
 }
 

@@ -40,14 +40,14 @@ TEST_F(SoundTest, HandleValuesCheckNumbersAndTheEndIndex) {
     EXPECT_EQ(AddSoundData(-1), 0x10000000);
     EXPECT_EQ(AddSoundData(-1), 0x10010001);
     EXPECT_EQ(AddSoundData(-1), 0x10020002);
-    EXPECT_EQ(g_Sound.endIndex, 3);
+    EXPECT_EQ(g_Sound.handles.endIndex, 3);
     EXPECT_EQ(DeleteSoundHandle(0x10010001), 0);
-    EXPECT_EQ(g_Sound.endIndex, 3);   // a gap below the highest slot
+    EXPECT_EQ(g_Sound.handles.endIndex, 3);   // a gap below the highest slot
     EXPECT_EQ(DeleteSoundHandle(0x10020002), 0);
-    EXPECT_EQ(g_Sound.endIndex, 1);   // back to one past the highest occupied slot
+    EXPECT_EQ(g_Sound.handles.endIndex, 1);   // back to one past the highest occupied slot
     EXPECT_EQ(DeleteSoundHandle(0x10000000), 0);
-    EXPECT_EQ(g_Sound.endIndex, 0);
-    EXPECT_EQ(g_Sound.liveCount, 0);
+    EXPECT_EQ(g_Sound.handles.endIndex, 0);
+    EXPECT_EQ(g_Sound.handles.liveCount, 0);
     // Slot 0 again, with the next check number: the old handle stays invalid.
     EXPECT_EQ(AddSoundData(-1), 0x10030000);
     EXPECT_EQ(GetSoundRecord(0x10000000), nullptr);
@@ -75,19 +75,19 @@ TEST_F(SoundTest, CheckNumbersWrapAndAFullTableRefusesTheNext) {
     EXPECT_EQ(AddSoundData(-1), 0x10000000 | 7);
     EXPECT_EQ(AddSoundData(-1), 0x10000000 | (1 << 16) | 100);
     EXPECT_EQ(DeleteAllSoundHandles(), 0);
-    EXPECT_EQ(g_Sound.liveCount, 0);
-    EXPECT_EQ(g_Sound.endIndex, 0);
+    EXPECT_EQ(g_Sound.handles.liveCount, 0);
+    EXPECT_EQ(g_Sound.handles.endIndex, 0);
 }
 
 TEST_F(SoundTest, AWantedHandleTakesItsSlotWhenFree) {
     const int wanted = 0x10000000 | (5 << 16) | 9;
     EXPECT_EQ(AddSoundData(wanted), wanted);
     EXPECT_NE(GetSoundRecord(wanted), nullptr);
-    EXPECT_EQ(g_Sound.endIndex, 10);
+    EXPECT_EQ(g_Sound.handles.endIndex, 10);
     EXPECT_EQ(AddSoundData(wanted), -1);                       // occupied
     EXPECT_EQ(AddSoundData(0x08000000 | 12), -1);              // not a sound handle
     EXPECT_EQ(AddSoundData(-1), 0x10000000 | 10);              // the end index goes on
-    EXPECT_EQ(g_Sound.liveCount, 2);
+    EXPECT_EQ(g_Sound.handles.liveCount, 2);
 }
 
 TEST_F(SoundTest, EveryOperationRefusesAnInvalidHandle) {
@@ -108,7 +108,7 @@ TEST_F(SoundTest, EveryOperationRefusesAnInvalidHandle) {
         EXPECT_EQ(GetSoundPlayPosition(handle), -1);
         EXPECT_EQ(DeleteSoundHandle(handle), -1);
     }
-    EXPECT_EQ(g_Sound.liveCount, 1);
+    EXPECT_EQ(g_Sound.handles.liveCount, 1);
     EXPECT_EQ(IsSoundPlaying(live), 0);
 }
 
@@ -125,7 +125,7 @@ TEST_F(SoundTest, WithoutTheDeviceHandlesExistButDoNothing) {
     EXPECT_EQ(DeleteSoundHandle(bare), -1);
     // Starting the device again clears whatever the table still holds.
     ASSERT_EQ(StartSoundDevice(), 0);
-    EXPECT_EQ(g_Sound.liveCount, 0);
+    EXPECT_EQ(g_Sound.handles.liveCount, 0);
     EXPECT_EQ(IsSoundPlaying(bare), -1);
 }
 
@@ -230,7 +230,7 @@ TEST_F(SoundTest, DeletingAPlayingSoundStopsItAndFreesItsBuffers) {
     ASSERT_TRUE(status & AUDIO_STATUS_PLAYING);
     EXPECT_EQ(DeleteSoundHandle(handle), 0);
     EXPECT_EQ(DeleteSoundHandle(handle), -1);
-    EXPECT_EQ(g_Sound.liveCount, 0);
+    EXPECT_EQ(g_Sound.handles.liveCount, 0);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_P(FontHandles, FortyFontsFillTheTableAndDeletedHandlesStayInvalid) {
     std::vector<int> made;
     for (int handle; (handle = CreateFontToHandle(nullptr, 12, -1, -1, -1, -1, 0, -1, -1)) != -1;) made.push_back(handle);
     int used = 0;
-    for (int i = 0; i < FONT_SLOT_COUNT; ++i) used += g_Fonts.table[i] != nullptr;
+    for (int i = 0; i < FONT_SLOT_COUNT; ++i) used += g_Fonts.table.slots[i].record != nullptr;
     EXPECT_EQ(used, 40);
     EXPECT_GE(FindLine(GraphicsLogLines(), "作成できるフォントハンドル数 40 の限界を超えました"), 0);
     for (int handle : made) {

@@ -1,7 +1,5 @@
 #include "archive_walk.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include "framework/file/archive_name.h"
 #include "framework/file/archive_tables.h"
 #include "framework/file/block_stream.h"
+#include "platform/os/disk_entry.h"
 #include "platform/os/file.h"
 
 namespace {
@@ -250,19 +249,21 @@ int ReadWalkedMember(Archive* archive, const WalkedMember& member,
 
 int WalkArchive(const char* path, const MemberVisitor& visit, const OpenedVisitor& opened) {
     Archive archive = {};
-    struct stat file;
-    if (stat(path, &file) != 0) {
+    OsEntryStatus file;
+    if (OsEntryStatusOf(path, 1, &file) != 0) {
         if (errno == ENOENT) std::fprintf(stderr, "zvpack: %s does not exist\n", Printable(path).c_str());
         else std::fprintf(stderr, "zvpack: cannot open %s: %s\n", Printable(path).c_str(), std::strerror(errno));
         return -2;
     }
     // A FIFO or device would be waited on or read without end.
-    if (!S_ISREG(file.st_mode)) {
+    if (file.kind != OS_ENTRY_FILE) {
         std::fprintf(stderr, "zvpack: %s is not a regular file\n", Printable(path).c_str());
         return -2;
     }
-    if (OpenArchiveFile(&archive, path, nullptr) != 0) {
-        if (OsFileHeldElsewhere(path))
+    // The framework's reader takes paths in its own form, not UTF-8.
+    const std::string readerPath = OsFrameworkPath(path);
+    if (OpenArchiveFile(&archive, readerPath.c_str(), nullptr) != 0) {
+        if (OsFileHeldElsewhere(readerPath.c_str()))
             std::fprintf(stderr, "zvpack: %s is held by another program (a running game?); close it and try again\n",
                          Printable(path).c_str());
         else

@@ -1,8 +1,5 @@
 #include "archive_writer.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -21,6 +18,7 @@
 #include "framework/core/utf8.h"
 #include "framework/file/archive_key.h"
 #include "framework/file/archive_name.h"
+#include "platform/os/tool_file.h"
 
 namespace {
 
@@ -157,8 +155,9 @@ struct StoredMember {
 };
 
 // What tells that a file changed while it was read.
-bool SameVersion(const struct stat& a, const struct stat& b) {
-    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+bool SameVersion(const OsEntryStatus& a, const OsEntryStatus& b) {
+    return a.size == b.size && a.writeTime.seconds == b.writeTime.seconds &&
+           a.writeTime.nanoseconds == b.writeTime.nanoseconds;
 }
 
 // A file written to while zvpack reads it is read again, this many times in
@@ -168,49 +167,48 @@ const int READ_ATTEMPTS = 3;
 
 // One read of a file's whole contents from the start; 1 when it changed
 // (its size or modification time) while it was read.
-int ReadOnce(int fd, const std::string& path, std::vector<unsigned char>* data, std::string* error) {
-    struct stat before, after;
-    if (fstat(fd, &before) != 0 || lseek(fd, 0, SEEK_SET) != 0) {
+int ReadOnce(OsFile* file, const std::string& path, std::vector<unsigned char>* data, std::string* error) {
+    OsEntryStatus before, after;
+    if (OsOpenFileStatus(file, &before) != 0 || OsSeekFile(file, 0, OS_SEEK_BEGIN) != 0) {
         *error = "cannot read " + path + ": " + std::strerror(errno);
         return -1;
     }
     // Refused from its size, before any of it is read.
-    if (before.st_size > off_t(INT_MAX)) {
+    if (before.size > uint64_t(INT_MAX)) {
         *error = "larger than 2 GiB - 1 bytes: " + path;
         return -1;
     }
     data->clear();
-    data->reserve(size_t(before.st_size));
+    data->reserve(size_t(before.size));
     unsigned char buffer[1 << 16];
     for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        int64_t n = OsReadFile(file, buffer, sizeof buffer);
         if (n < 0) {
             *error = "cannot read " + path + ": " + std::strerror(errno);
             return -1;
         }
         if (n == 0) break;
         // Grown past its size while read: a change, seen without reading on.
-        if (data->size() + size_t(n) > size_t(before.st_size)) return 1;
+        if (data->size() + size_t(n) > size_t(before.size)) return 1;
         data->insert(data->end(), buffer, buffer + n);
     }
-    if (fstat(fd, &after) != 0) {
+    if (OsOpenFileStatus(file, &after) != 0) {
         *error = "cannot read " + path + ": " + std::strerror(errno);
         return -1;
     }
-    return SameVersion(before, after) && data->size() == size_t(before.st_size) ? 0 : 1;
+    return SameVersion(before, after) && data->size() == size_t(before.size) ? 0 : 1;
 }
 
 // A file's whole contents, as one version of it.
 int ReadSource(const std::string& path, std::vector<unsigned char>* data, std::string* error) {
-    int fd = OpenRegularFile(path);
-    if (fd < 0) {
+    OsFile* file = OpenRegularFile(path);
+    if (file == nullptr) {
         *error = "cannot read " + path + ": " + std::strerror(errno);
         return -1;
     }
     int result = 1;
-    for (int attempt = 0; attempt < READ_ATTEMPTS && result == 1; attempt++) result = ReadOnce(fd, path, data, error);
-    close(fd);
+    for (int attempt = 0; attempt < READ_ATTEMPTS && result == 1; attempt++) result = ReadOnce(file, path, data, error);
+    OsCloseFile(file);
     if (result == 1) {
         *error = "changed while it was read (" + std::to_string(READ_ATTEMPTS) + " times); not packed: " + path;
         return -1;

@@ -3,14 +3,7 @@
 // (OUT.sums) to another. Only when both are complete do they take their
 // names; until then nothing existing is touched, and on every failure (a
 // full disk, a file-size limit, no memory, a stop) both temporary files go.
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +19,8 @@
 #include "disk_tree.h"
 #include "interrupt.h"
 #include "member_sums.h"
+#include "platform/os/interrupts.h"
+#include "platform/os/tool_file.h"
 
 namespace {
 
@@ -43,48 +38,41 @@ int ParseNumber(const char* option, const char* text, int low, int high, int* va
     return 0;
 }
 
-void BlockStops(sigset_t* stops, sigset_t* previous) {
-    sigemptyset(stops);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(stops, signal);
-    pthread_sigmask(SIG_BLOCK, stops, previous);
-}
-
-int WriteAll(int fd, uint64_t offset, const unsigned char* bytes, size_t count, std::string* error) {
+int WriteAll(OsFile* file, uint64_t offset, const unsigned char* bytes, size_t count, std::string* error) {
+    if (OsSeekFile(file, int64_t(offset), OS_SEEK_BEGIN) != int64_t(offset)) {
+        *error = std::string("cannot write the archive: ") + std::strerror(errno);
+        return -1;
+    }
     while (count > 0) {
-        ssize_t n = pwrite(fd, bytes, count, off_t(offset));
-        if (n < 0 && errno == EINTR) continue;
+        int64_t n = OsWriteFile(file, bytes, int64_t(count));
         if (n <= 0) {
             *error = std::string("cannot write the archive: ") + std::strerror(errno);
             return -1;
         }
         bytes += n;
-        offset += uint64_t(n);
         count -= size_t(n);
     }
     return 0;
 }
 
 // Makes the file the template (ending in XXXXXX) names and has mark name it
-// for removal if zvpack is stopped. The descriptor, or -1 with errno set.
-int MakeTemporary(std::string* temporary, void (*mark)(const char*)) {
+// for removal if zvpack is stopped. Null with errno set.
+OsFile* MakeTemporary(std::string* temporary, void (*mark)(const char*)) {
     // A stop between making the file and naming it for removal would leave it.
-    sigset_t stops, previous;
-    BlockStops(&stops, &previous);
-    int fd = mkstemp(temporary->data());
-    if (fd >= 0) mark(temporary->c_str());
+    OsHoldInterrupts();
+    OsFile* file = OsCreateTemporaryFile(temporary);
+    if (file != nullptr) mark(temporary->c_str());
     int saved = errno;
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    OsReleaseInterrupts();
     errno = saved;
-    return fd;
+    return file;
 }
 
 // Gives a finished temporary file the mode any new file would get and closes
 // it; -1 with a message naming path, the file it is written for.
-int CloseWritten(int fd, const std::string& path, std::string* error) {
-    mode_t mask = umask(0);
-    umask(mask);
-    int result = fchmod(fd, 0666 & ~mask);
-    if (close(fd) != 0) result = -1;
+int CloseWritten(OsFile* file, const std::string& path, std::string* error) {
+    int result = OsGiveNewFileMode(file);
+    if (OsCloseWrittenFile(file) != 0) result = -1;
     if (result != 0) *error = "cannot write " + path + ": " + std::strerror(errno);
     return result;
 }
@@ -97,7 +85,7 @@ struct Written {
 
 void RemoveWritten(Written* written) {
     for (std::string* path : {&written->archive, &written->sums})
-        if (!path->empty()) unlink(path->c_str());
+        if (!path->empty()) OsRemoveEntry(path->c_str());
     SetPartialFile(nullptr);
     SetPartialCompanion(nullptr);
     written->archive.clear();
@@ -110,31 +98,31 @@ void RemoveWritten(Written* written) {
 // a list never stands beside an archive it does not describe. Stops wait
 // for the moves.
 int Install(Written* written, const std::string& output, const std::string& sumsPath, std::string* error) {
-    sigset_t stops, previous;
-    BlockStops(&stops, &previous);
+    OsHoldInterrupts();
     std::string aside = sumsPath + ".oldXXXXXX";
     int result = 0;
-    struct stat old;
-    int hasOld = lstat(sumsPath.c_str(), &old) == 0;
+    OsEntryStatus old;
+    int hasOld = OsEntryStatusOf(sumsPath.c_str(), 0, &old) == 0;
     if (hasOld) {
-        int fd = mkstemp(aside.data());
-        if (fd < 0 || rename(sumsPath.c_str(), aside.c_str()) != 0) {
+        OsFile* made = OsCreateTemporaryFile(&aside);
+        // Closed before the rename: Windows moves no file over an open one.
+        if (made != nullptr) OsCloseFile(made);
+        if (made == nullptr || OsRenameEntry(sumsPath.c_str(), aside.c_str()) != 0) {
             *error = "cannot replace " + sumsPath + ": " + std::strerror(errno);
-            if (fd >= 0) unlink(aside.c_str());
+            if (made != nullptr) OsRemoveEntry(aside.c_str());
             result = -1;
         }
-        if (fd >= 0) close(fd);
     }
-    if (result == 0 && rename(written->archive.c_str(), output.c_str()) != 0) {
+    if (result == 0 && OsRenameEntry(written->archive.c_str(), output.c_str()) != 0) {
         *error = "cannot write " + output + ": " + std::strerror(errno);
-        if (hasOld) rename(aside.c_str(), sumsPath.c_str());
+        if (hasOld) OsRenameEntry(aside.c_str(), sumsPath.c_str());
         result = -1;
     }
     if (result == 0) {
         written->archive.clear();
         SetPartialFile(nullptr);
-        if (hasOld) unlink(aside.c_str());
-        if (rename(written->sums.c_str(), sumsPath.c_str()) != 0) {
+        if (hasOld) OsRemoveEntry(aside.c_str());
+        if (OsRenameEntry(written->sums.c_str(), sumsPath.c_str()) != 0) {
             *error = "cannot write " + sumsPath + ": " + std::strerror(errno);
             result = -1;
         } else {
@@ -142,24 +130,24 @@ int Install(Written* written, const std::string& output, const std::string& sums
             SetPartialCompanion(nullptr);
         }
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    OsReleaseInterrupts();
     return result;
 }
 
 int WriteSumsFile(Written* written, const std::string& path, const std::string& text, std::string* error) {
     written->sums = path + ".partXXXXXX";
-    int fd = MakeTemporary(&written->sums, SetPartialCompanion);
-    if (fd < 0) {
+    OsFile* file = MakeTemporary(&written->sums, SetPartialCompanion);
+    if (file == nullptr) {
         *error = "cannot write beside " + path + ": " + std::strerror(errno);
         written->sums.clear();
         return -1;
     }
-    if (WriteAll(fd, 0, reinterpret_cast<const unsigned char*>(text.data()), text.size(), error) != 0) {
+    if (WriteAll(file, 0, reinterpret_cast<const unsigned char*>(text.data()), text.size(), error) != 0) {
         *error = "cannot write " + path + ": " + std::strerror(errno);
-        close(fd);
+        OsCloseFile(file);
         return -1;
     }
-    return CloseWritten(fd, path, error);
+    return CloseWritten(file, path, error);
 }
 
 // Walks the tree, writes the archive and its list to temporary files and
@@ -169,21 +157,21 @@ int Pack(const char* root, const std::string& output, const PackOptions& options
     std::vector<PackEntry> entries;
     if (CollectDirectory(root, &entries, error) != 0) return -1;
     written->archive = output + ".partXXXXXX";
-    int fd = MakeTemporary(&written->archive, SetPartialFile);
-    if (fd < 0) {
+    OsFile* file = MakeTemporary(&written->archive, SetPartialFile);
+    if (file == nullptr) {
         *error = "cannot write beside " + output + ": " + std::strerror(errno);
         written->archive.clear();
         return -1;
     }
-    auto sink = [fd](uint64_t offset, const unsigned char* bytes, size_t count, std::string* message) {
-        return WriteAll(fd, offset, bytes, count, message);
+    auto sink = [file](uint64_t offset, const unsigned char* bytes, size_t count, std::string* message) {
+        return WriteAll(file, offset, bytes, count, message);
     };
     std::vector<MemberSum> sums;
     if (WriteArchive(entries, options, sink, error, &sums) != 0) {
-        close(fd);
+        OsCloseFile(file);
         return -1;
     }
-    if (CloseWritten(fd, output, error) != 0) return -1;
+    if (CloseWritten(file, output, error) != 0) return -1;
     const std::string sumsPath = SumsPathFor(output);
     if (WriteSumsFile(written, sumsPath, FormatSums(sums), error) != 0) return -1;
     return Install(written, output, sumsPath, error);
@@ -212,8 +200,8 @@ int CreateCommand(int argc, char** argv) {
     if (argc - i != 2) return Usage();
     const std::string output = argv[i + 1];
     // Refused before the tree is walked: the archive could never take the name.
-    struct stat existing;
-    if (stat(output.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+    OsEntryStatus existing;
+    if (OsEntryStatusOf(output.c_str(), 1, &existing) == 0 && existing.kind == OS_ENTRY_DIRECTORY) {
         std::fprintf(stderr, "zvpack: %s is a directory, not a place for an archive\n", Printable(output).c_str());
         return 1;
     }

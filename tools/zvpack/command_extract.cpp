@@ -2,12 +2,7 @@
 // below the destination and never through a link or a name that would leave
 // it; to a temporary name first, which it takes only once it is whole and,
 // when the archive's checksum list is beside it, matches its line.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,45 +12,40 @@
 #include "commands.h"
 #include "interrupt.h"
 #include "member_sums.h"
+#include "platform/os/disk_entry.h"
+#include "platform/os/held_directory.h"
+#include "platform/os/interrupts.h"
+#include "platform/os/tool_file.h"
 
 namespace {
 
-// Opens (creating when asked) the directory name inside the directory at
-// parent without following a symbolic link, so nothing is written through a
-// link already in the destination. The new descriptor, or -1.
-int OpenChildDirectory(int parent, const char* name, int create) {
-    if (create && mkdirat(parent, name, 0755) != 0 && errno != EEXIST) return -1;
-    return openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
 // Makes a new file beside the member's name, under a name of its own (short,
-// so that it fits wherever the member's name does). The descriptor, or -1.
-int CreateTemporary(int parent, std::string* name) {
+// so that it fits wherever the member's name does). Null with errno set.
+OsFile* CreateTemporary(OsHeldDirectory* parent, std::string* name) {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; attempt++) {
-        *name = ".zvpack-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        int fd = openat(parent, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        *name = ".zvpack-" + std::to_string(OsProcessNumber()) + "-" + std::to_string(counter++);
+        OsFile* file = OsCreateFileIn(parent, name->c_str());
+        if (file != nullptr || errno != EEXIST) return file;
     }
-    return -1;
+    return nullptr;
 }
 
 // Puts the finished temporary file in the member's place. An existing
 // regular file there is replaced (its other links keep the old contents);
 // anything else in its place - a link, a directory - refuses it.
-int TakeName(int parent, const std::string& temporary, const std::string& name) {
-    struct stat existing;
-    if (fstatat(parent, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(existing.st_mode)) {
+int TakeName(OsHeldDirectory* parent, const std::string& temporary, const std::string& name) {
+    int existing = OsEntryKindIn(parent, name.c_str());
+    if (existing != 0 && existing != OS_ENTRY_FILE) {
         errno = EEXIST;
         return -1;
     }
-    return renameat(parent, temporary.c_str(), parent, name.c_str());
+    return OsRenameIn(parent, temporary.c_str(), name.c_str());
 }
 
-int WriteAll(int fd, const unsigned char* bytes, size_t count) {
+int WriteAll(OsFile* file, const unsigned char* bytes, size_t count) {
     while (count > 0) {
-        ssize_t n = write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
+        int64_t n = OsWriteFile(file, bytes, int64_t(count));
         if (n <= 0) return -1;
         bytes += n;
         count -= size_t(n);
@@ -65,13 +55,15 @@ int WriteAll(int fd, const unsigned char* bytes, size_t count) {
 
 // The directory that holds the member's last name, opened step by step from
 // the destination (each step a name the walk let through, none a link), so
-// the member stays below the destination. The descriptor, or -1.
-int OpenParent(int destination, const std::string& path, std::string* last) {
-    int parent = dup(destination);
+// the member stays below the destination. Null with errno set.
+OsHeldDirectory* OpenParent(OsHeldDirectory* destination, const std::string& path, std::string* last) {
+    OsHeldDirectory* parent = OsHoldSameDirectory(destination);
     size_t start = 0;
-    for (size_t end; parent >= 0 && (end = path.find('/', start)) != std::string::npos; start = end + 1) {
-        int child = OpenChildDirectory(parent, path.substr(start, end - start).c_str(), 1);
-        close(parent);
+    for (size_t end; parent != nullptr && (end = path.find('/', start)) != std::string::npos; start = end + 1) {
+        OsHeldDirectory* child = OsHoldChildDirectory(parent, path.substr(start, end - start).c_str(), 1);
+        int saved = errno;
+        OsReleaseDirectory(parent);
+        errno = saved;
         parent = child;
     }
     *last = path.substr(start);
@@ -93,11 +85,11 @@ void CannotWrite(const WalkedMember& member, const std::string& destination, int
 // the list and gives it its name only then: an interrupted or failed write,
 // or a member that does not match its line, never stands under the member's
 // name, and an existing file there stays whole until then. 0, or -1 (said).
-int ExtractFile(Archive* archive, int parent, const std::string& name, const std::string& shownDestination,
+int ExtractFile(Archive* archive, OsHeldDirectory* parent, const std::string& name, const std::string& shownDestination,
                 const WalkedMember& member, SumsCheck* sums, const std::string& sumsPath) {
     std::string temporary;
-    int fd = CreateTemporary(parent, &temporary);
-    if (fd < 0) {
+    OsFile* file = CreateTemporary(parent, &temporary);
+    if (file == nullptr) {
         CannotWrite(member, shownDestination, errno);
         return -1;
     }
@@ -108,11 +100,11 @@ int ExtractFile(Archive* archive, int parent, const std::string& name, const std
     int writeError = 0;
     int read = ReadWalkedMember(archive, member, [&](const unsigned char* bytes, size_t count) {
         crc = MemberCrc(crc, bytes, count);
-        if (WriteAll(fd, bytes, count) == 0) return 0;
+        if (WriteAll(file, bytes, count) == 0) return 0;
         writeError = errno;
         return -1;
     });
-    if (close(fd) != 0 && read == 0 && writeError == 0) writeError = errno;
+    if (OsCloseWrittenFile(file) != 0 && read == 0 && writeError == 0) writeError = errno;
     int result = read == 0 && writeError == 0 ? 0 : -1;
     if (result != 0) ForgetMemberSum(sums, member.path);
     if (writeError != 0)
@@ -133,7 +125,7 @@ int ExtractFile(Archive* archive, int parent, const std::string& name, const std
         CannotWrite(member, shownDestination, errno);
         result = -1;
     }
-    if (result < 0) unlinkat(parent, temporary.c_str(), 0);
+    if (result < 0) OsRemoveIn(parent, temporary.c_str());
     SetPartialFile(nullptr);
     return result;
 }
@@ -144,42 +136,43 @@ int ExtractCommand(int argc, char** argv) {
     if (argc != 2) return Usage();
     // Past a file-size limit a write fails (and is reported) instead of the
     // signal ending zvpack with a temporary file left behind.
-    std::signal(SIGXFSZ, SIG_IGN);
+    OsIgnoreFileSizeLimit();
     const std::string sumsPath = SumsPathFor(argv[0]);
     SumsCheck sums = {};
     auto opened = [&](uint32_t members) { return LoadSumsCheck(sumsPath, members, &sums); };
     // The destination is made once the archive has opened, not for a file
     // that is not one.
-    int destination = -1;
+    OsHeldDirectory* destination = nullptr;
     auto open = [&] {
         std::error_code code;
-        std::filesystem::create_directories(argv[1], code);
-        destination = ::open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (destination < 0)
+        // The name's bytes are UTF-8 on every system.
+        std::filesystem::create_directories(std::u8string(reinterpret_cast<const char8_t*>(argv[1])), code);
+        destination = OsHoldDirectory(argv[1]);
+        if (destination == nullptr)
             std::fprintf(stderr, "zvpack: cannot open the directory %s\n", Printable(argv[1]).c_str());
-        return destination >= 0;
+        return destination != nullptr;
     };
     int failed = 0;
     ExtractTally tally;
     auto visit = [&](Archive* archive, const WalkedMember& member) {
-        if (destination < 0 && (failed || !open())) {
+        if (destination == nullptr && (failed || !open())) {
             failed = 1;
             return -1;
         }
         std::string name;
-        int parent = OpenParent(destination, member.path, &name);
+        OsHeldDirectory* parent = OpenParent(destination, member.path, &name);
         int result = -1;
-        if (parent < 0) {
+        if (parent == nullptr) {
             CannotWrite(member, argv[1], errno);
         } else if (member.directory) {
-            int child = OpenChildDirectory(parent, name.c_str(), 1);
-            if (child < 0) CannotWrite(member, argv[1], errno);
-            else close(child);
-            result = child < 0 ? -1 : 0;
+            OsHeldDirectory* child = OsHoldChildDirectory(parent, name.c_str(), 1);
+            if (child == nullptr) CannotWrite(member, argv[1], errno);
+            else OsReleaseDirectory(child);
+            result = child == nullptr ? -1 : 0;
         } else {
             result = ExtractFile(archive, parent, name, argv[1], member, &sums, sumsPath);
         }
-        if (parent >= 0) close(parent);
+        OsReleaseDirectory(parent);
         if (result < 0) {
             tally.failed++;
             return -1;
@@ -189,8 +182,8 @@ int ExtractCommand(int argc, char** argv) {
         return result == 0 ? 0 : -1;
     };
     int result = WalkArchive(argv[0], visit, opened);
-    if (result != -2 && destination < 0 && !failed && !open()) result = -1;
-    if (destination >= 0) close(destination);
+    if (result != -2 && destination == nullptr && !failed && !open()) result = -1;
+    OsReleaseDirectory(destination);
     if (result == -2) return 1;
     for (const auto& [path, sum] : sums.listed) {
         std::printf("in %s but not in the archive: %s\n", Printable(sumsPath).c_str(), Printable(path).c_str());

@@ -4,9 +4,6 @@
 // list (ARCHIVE.sums) is beside it, every file member's size and CRC-32 are
 // compared with it as well: that shows compressed data altered into other
 // valid data, which the structure cannot.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,27 +21,20 @@ namespace {
 // Whether the file at source holds exactly the member's bytes; crc gets the
 // CRC-32 of the member's bytes.
 int SameAsFile(Archive* archive, const WalkedMember& member, const std::string& source, int* same, uint32_t* crc) {
-    int fd = OpenRegularFile(source);
+    OsFile* file = OpenRegularFile(source);
     std::vector<unsigned char> disk;
-    *same = fd >= 0;
+    *same = file != nullptr;
     *crc = 0;
     int result = ReadWalkedMember(archive, member, [&](const unsigned char* bytes, size_t count) {
         *crc = MemberCrc(*crc, bytes, count);
         disk.resize(count);
-        size_t got = 0;
-        while (*same && got < count) {
-            ssize_t n = read(fd, disk.data() + got, count - got);
-            if (n <= 0)
-                *same = 0;
-            else
-                got += size_t(n);
-        }
+        if (*same && OsReadFile(file, disk.data(), int64_t(count)) != int64_t(count)) *same = 0;
         if (*same && std::memcmp(bytes, disk.data(), count) != 0) *same = 0;
         return 0;
     });
     unsigned char extra;
-    if (*same && read(fd, &extra, 1) != 0) *same = 0;
-    if (fd >= 0) close(fd);
+    if (*same && OsReadFile(file, &extra, 1) != 0) *same = 0;
+    if (file != nullptr) OsCloseFile(file);
     return result;
 }
 

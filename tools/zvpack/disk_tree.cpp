@@ -1,18 +1,12 @@
 #include "disk_tree.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "archive_walk.h"
+#include "platform/os/tool_file.h"
 
 namespace {
 
@@ -29,27 +23,22 @@ void Skip(const Collector* c, const std::string& name, const char* why) {
     if (c->sayWhatIsSkipped) std::fprintf(stderr, "zvpack: skipped \"%s\": %s\n", Printable(name).c_str(), why);
 }
 
-std::string RealPath(const std::string& path) {
-    char* real = realpath(path.c_str(), nullptr);
-    if (real == nullptr) return std::string();
-    std::string result(real);
-    std::free(real);
-    return result;
-}
+std::string RealPath(const std::string& path) { return OsRealPath(path.c_str()); }
 
 int Inside(const std::string& real, const std::string& root) {
     if (root == "/") return real.size() > 1;
     return real.size() > root.size() && real.compare(0, root.size(), root) == 0 && real[root.size()] == '/';
 }
 
-PackEntry EntryFor(const std::string& name, const struct stat& info) {
+PackEntry EntryFor(const std::string& name, const OsEntryStatus& info) {
     PackEntry entry{};
     entry.path = name;
-    entry.directory = S_ISDIR(info.st_mode) ? 1 : 0;
-    // Linux keeps no creation time in stat; the last write stands in.
-    entry.writeTime = UnixTimeToFileTime(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    entry.directory = info.kind == OS_ENTRY_DIRECTORY ? 1 : 0;
+    // Linux keeps no creation time; the last write stands in on every
+    // system, so that one tree packs the same everywhere.
+    entry.writeTime = UnixTimeToFileTime(info.writeTime.seconds, info.writeTime.nanoseconds);
     entry.creationTime = entry.writeTime;
-    entry.accessTime = UnixTimeToFileTime(info.st_atim.tv_sec, info.st_atim.tv_nsec);
+    entry.accessTime = UnixTimeToFileTime(info.accessTime.seconds, info.accessTime.nanoseconds);
     return entry;
 }
 
@@ -57,15 +46,15 @@ int CollectBelow(Collector* c, const std::string& disk, const std::string& prefi
 
 // One directory entry at disk, packed as name.
 int CollectOne(Collector* c, const std::string& disk, const std::string& name) {
-    struct stat info;
-    if (lstat(disk.c_str(), &info) != 0) {
+    OsEntryStatus info;
+    if (OsEntryStatusOf(disk.c_str(), 0, &info) != 0) {
         *c->error = "cannot read " + disk + ": " + std::strerror(errno);
         return -1;
     }
     std::string source = disk;
-    if (S_ISLNK(info.st_mode)) {
+    if (info.kind == OS_ENTRY_LINK) {
         std::string real = RealPath(disk);
-        if (real.empty() || stat(real.c_str(), &info) != 0) {
+        if (real.empty() || OsEntryStatusOf(real.c_str(), 1, &info) != 0) {
             Skip(c, name, "link leads nowhere");
             return 0;
         }
@@ -80,7 +69,7 @@ int CollectOne(Collector* c, const std::string& disk, const std::string& name) {
         // Every directory inside the tree is packed under its own name; under
         // a link's name as well, links to links would multiply the archive
         // (each level of two links doubles it), so the link is left out.
-        if (S_ISDIR(info.st_mode)) {
+        if (info.kind == OS_ENTRY_DIRECTORY) {
             std::string packedAs =
                 "link to a directory packed as \"" + real.substr(c->root == "/" ? 1 : c->root.size() + 1) + "\"";
             Skip(c, name, packedAs.c_str());
@@ -88,7 +77,7 @@ int CollectOne(Collector* c, const std::string& disk, const std::string& name) {
         }
         source = real;
     }
-    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    if (info.kind != OS_ENTRY_FILE && info.kind != OS_ENTRY_DIRECTORY) {
         Skip(c, name, "neither a file nor a directory");
         return 0;
     }
@@ -106,15 +95,11 @@ int CollectOne(Collector* c, const std::string& disk, const std::string& name) {
 }
 
 int CollectBelow(Collector* c, const std::string& disk, const std::string& prefix) {
-    DIR* directory = opendir(disk.c_str());
-    if (directory == nullptr) {
+    std::vector<std::string> names;
+    if (OsListDirectory(disk.c_str(), &names) != 0) {
         *c->error = "cannot list " + disk + ": " + std::strerror(errno);
         return -1;
     }
-    std::vector<std::string> names;
-    while (const dirent* d = readdir(directory))
-        if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) names.push_back(d->d_name);
-    closedir(directory);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names)
         if (CollectOne(c, disk + "/" + name, prefix + name) != 0) return -1;
@@ -125,14 +110,14 @@ int CollectBelow(Collector* c, const std::string& disk, const std::string& prefi
 
 int CollectDirectory(const std::string& root, std::vector<PackEntry>* entries, std::string* error,
                      int sayWhatIsSkipped) {
-    struct stat info;
+    OsEntryStatus info;
     Collector c{RealPath(root), {}, entries, error, sayWhatIsSkipped};
-    int found = stat(root.c_str(), &info) == 0;
+    int found = OsEntryStatusOf(root.c_str(), 1, &info) == 0;
     if (!found && errno == ENOENT) {
         *error = root + " does not exist";
         return -1;
     }
-    if (!found || !S_ISDIR(info.st_mode) || c.root.empty()) {
+    if (!found || info.kind != OS_ENTRY_DIRECTORY || c.root.empty()) {
         *error = "not a directory: " + root;
         return -1;
     }
@@ -140,14 +125,14 @@ int CollectDirectory(const std::string& root, std::vector<PackEntry>* entries, s
     return CollectBelow(&c, root, "");
 }
 
-int OpenRegularFile(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
+OsFile* OpenRegularFile(const std::string& path) {
+    OsFile* file = OsOpenForReading(path.c_str(), 0);
+    if (file == nullptr) return nullptr;
+    OsEntryStatus info;
+    if (OsOpenFileStatus(file, &info) != 0 || info.kind != OS_ENTRY_FILE) {
+        OsCloseFile(file);
         errno = EINVAL;
-        return -1;
+        return nullptr;
     }
-    return fd;
+    return file;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive_writer.h"
+#include "platform/os/file.h"
 
 // Every file and directory below root (root itself excluded), with times;
 // files name their disk path as source and hold no data yet. A link to a
@@ -23,5 +24,5 @@ int CollectDirectory(const std::string& root, std::vector<PackEntry>* entries, s
 
 // Opens a file collected above for reading, refusing anything that is not a
 // regular file by the time it is opened (a FIFO would block, a device never
-// end). The descriptor, or -1 with errno set.
-int OpenRegularFile(const std::string& path);
+// end). Null with errno set.
+OsFile* OpenRegularFile(const std::string& path);

@@ -1,36 +1,29 @@
 #include "interrupt.h"
 
-#include <climits>
 #include <csignal>
 #include <cstring>
-#include <initializer_list>
-#include <unistd.h>
+
+#include "platform/os/disk_entry.h"
+#include "platform/os/interrupts.h"
 
 namespace {
 
-char partial[PATH_MAX];
+// Room for the longest path a system takes.
+char partial[4096];
 volatile std::sig_atomic_t hasPartial = 0;
-char companion[PATH_MAX];
+char companion[4096];
 volatile std::sig_atomic_t hasCompanion = 0;
 
-// Only async-signal-safe calls: remove the files, then die of the signal as
-// if it had not been caught, so the parent sees why.
-void Stop(int signal) {
-    if (hasPartial) unlink(partial);
-    if (hasCompanion) unlink(companion);
-    std::signal(signal, SIG_DFL);
-    raise(signal);
+// Runs where the interrupt is caught (a signal handler on Linux): removes
+// the files and nothing else.
+void RemovePartialFiles(void) {
+    if (hasPartial) OsRemoveEntry(partial);
+    if (hasCompanion) OsRemoveEntry(companion);
 }
 
 }  // namespace
 
-void WatchInterrupts(void) {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, Stop);
-    // Past a file-size limit a write then fails with EFBIG, which is reported
-    // and cleaned up like any other write failure, instead of killing zvpack
-    // with its temporary file left behind.
-    std::signal(SIGXFSZ, SIG_IGN);
-}
+void WatchInterrupts(void) { OsWatchInterrupts(RemovePartialFiles); }
 
 void SetPartialFile(const char* path) {
     hasPartial = 0;

@@ -1,6 +1,6 @@
-// Stopping zvpack with SIGINT, SIGTERM or SIGHUP: the file being written is
-// removed first, so no half-written file is left under a name a user trusts.
-// SIGXFSZ is ignored, so that a file-size limit shows as a failed write.
+// Stopping zvpack (Ctrl+C, a request to end, a closed terminal or console):
+// the file being written is removed first, so no half-written file is left
+// under a name a user trusts. A file-size limit shows as a failed write.
 #pragma once
 
 void WatchInterrupts(void);

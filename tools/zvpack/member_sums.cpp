@@ -1,8 +1,5 @@
 #include "member_sums.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -12,6 +9,7 @@
 #include <cstring>
 
 #include "archive_walk.h"
+#include "platform/os/tool_file.h"
 
 namespace {
 
@@ -132,18 +130,18 @@ int ParseSums(const std::string& text, std::map<std::string, MemberSum>* sums, s
 
 int LoadSumsFile(const std::string& path, uint32_t files, std::map<std::string, MemberSum>* sums) {
     // Non-blocking: a FIFO put in the list's place is refused, not waited on.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) return 0;
+    OsFile* file = OsOpenForReading(path.c_str(), 1);
+    if (file == nullptr && errno == ENOENT) return 0;
     const std::string shown = Printable(path);
-    struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0) {
+    OsEntryStatus info;
+    if (file == nullptr || OsOpenFileStatus(file, &info) != 0) {
         std::fprintf(stderr, "zvpack: cannot read %s: %s\n", shown.c_str(), std::strerror(errno));
-        if (fd >= 0) close(fd);
+        if (file != nullptr) OsCloseFile(file);
         return -1;
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (info.kind != OS_ENTRY_FILE) {
         std::fprintf(stderr, "zvpack: %s is not a regular file\n", shown.c_str());
-        close(fd);
+        OsCloseFile(file);
         return -1;
     }
     // Read no more than a list of this archive can hold, plus one byte to
@@ -151,11 +149,10 @@ int LoadSumsFile(const std::string& path, uint32_t files, std::map<std::string, 
     const uint64_t most = sizeof HEADER + uint64_t(files) * LONGEST_LINE;
     std::string text;
     char buffer[1 << 16];
-    ssize_t n = 0;
-    while (text.size() <= most && ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
-        if (n > 0) text.append(buffer, size_t(n));
+    int64_t n = 0;
+    while (text.size() <= most && (n = OsReadFile(file, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
     int error = errno;
-    close(fd);
+    OsCloseFile(file);
     if (n < 0) {
         std::fprintf(stderr, "zvpack: cannot read %s: %s\n", shown.c_str(), std::strerror(error));
         return -1;

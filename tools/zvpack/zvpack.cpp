@@ -8,6 +8,7 @@
 #include "archive_walk.h"
 #include "commands.h"
 #include "interrupt.h"
+#include "platform/os/arguments.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ int ListCommand(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
+    // Paths and names are UTF-8 throughout, as they are in the archive.
+    argv = OsUtf8Arguments(argc, argv);
     WatchInterrupts();
     std::string command = argv[1];
     // "zvpack list --help" asks for the usage as "zvpack --help" does.

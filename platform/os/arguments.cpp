@@ -1,0 +1,3 @@
+#include "platform/os/arguments.h"
+
+char** OsUtf8Arguments(int, char** argv) { return argv; }
