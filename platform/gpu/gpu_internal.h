@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/gpu/gpu.h"
+#include "platform/gpu/monotonic_sleep.h"
 #include "platform/gpu/gpu_test_hooks.h"
 
 // Pixel memory of one surface. pitch may be negative (a bottom-up image
@@ -277,10 +278,8 @@ GpuResult GpuCreateDeviceObject(const GpuCaps* caps, OsWindow* focusWindow, GpuP
 // The test settings in force (all zero when none were given).
 const GpuTestSettings* GpuCurrentTestSettings(void);
 
-// ---- The vertical-blank clock (gpu_vblank.cpp) ----
-int64_t GpuMonotonicNanoseconds(void);
-// Sleeps until the monotonic clock reads at least the time.
-void GpuSleepUntil(int64_t nanoseconds);
+// ---- The vertical-blank clock (gpu_vblank.cpp; the clock it ticks on in
+// monotonic_sleep.h) ----
 // Index of the next blank that begins after now.
 int64_t GpuNextBlank(const GpuVerticalBlankClock* clock, int64_t now);
 

@@ -1,8 +1,6 @@
 // The vertical-blank clock and the DirectDraw-like object that waits on it.
 // The display gives no blank signal here, so blanks are ticks of the
 // monotonic clock at the display's refresh rate.
-#include <cerrno>
-#include <ctime>
 #include <new>
 
 #include "platform/gpu/gpu_internal.h"
@@ -13,18 +11,6 @@ struct GpuDirectDraw {
     int initialized;
     OsWindow* window;
 };
-
-int64_t GpuMonotonicNanoseconds(void) {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (int64_t)now.tv_sec * 1000000000 + now.tv_nsec;
-}
-
-void GpuSleepUntil(int64_t nanoseconds) {
-    timespec until = {(time_t)(nanoseconds / 1000000000), (long)(nanoseconds % 1000000000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
-}
 
 void GpuGetVerticalBlankClock(GpuVerticalBlankClock* clock) {
     // Blank 0 is the first reading of the clock in this process.

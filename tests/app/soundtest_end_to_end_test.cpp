@@ -86,6 +86,14 @@ TEST(SoundTestProgram, RunsUntilClosedAndLeavesAFullLog) {
 
 // ---- Scripted sessions on an X server, in capture mode ----
 
+// ZAVIK_WINDOWS_SOUNDTEST names the Windows build of the program: the
+// sessions then run it under Wine, on the system's own video driver, and
+// check it against the same pictures, sound and log.
+const char* WindowsProgram() {
+    const char* program = std::getenv("ZAVIK_WINDOWS_SOUNDTEST");
+    return program != nullptr && program[0] != '\0' ? program : nullptr;
+}
+
 std::string CaptureDir() { return "capture"; }
 
 // The newest picture capture mode has written, or "" before the first.
@@ -113,17 +121,28 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             setenv("DISPLAY", display_.c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "x11", 1);
             setenv("SDL_AUDIODRIVER", "disk", 1);
-            setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
             setenv("ZAVIK_CAPTURE_DIR", CaptureDir().c_str(), 1);
             setenv("ZAVIK_CAPTURE_EVERY", "1", 1);
-            execl(program.c_str(), program.c_str(), (char*)nullptr);
+            if (WindowsProgram() != nullptr) {
+                setenv("SDL_VIDEODRIVER", "windows", 1);
+                setenv("SDL_DISKAUDIOFILE", "nul", 1);
+                execlp("wine", "wine", WindowsProgram(), (char*)nullptr);
+            } else {
+                setenv("SDL_VIDEODRIVER", "x11", 1);
+                setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+                execl(program.c_str(), program.c_str(), (char*)nullptr);
+            }
             _exit(127);
         }
-        for (int waited = 0; waited < 20000 && NewestFrame().empty(); waited += 20) usleep(20000);
+        // Under Wine the first start of a prefix takes its time.
+        int startTime = WindowsProgram() != nullptr ? 120000 : 20000;
+        for (int waited = 0; waited < startTime && NewestFrame().empty(); waited += 20) usleep(20000);
         window_ = FindXWindowByTitle(display_, "Zavik");
         XlibClient client(display_);
+        // Wine leaves the focus to a window manager, and the server has
+        // none: the test gives it, as a manager would on a click.
+        if (WindowsProgram() != nullptr && client.ok() && window_ != 0) client.SetFocus(window_);
         for (int i = 0; i < 1000 && client.ok() && window_ != 0 && client.Focus() != window_; ++i) usleep(10000);
         ready_ = pid_ > 0 && !NewestFrame().empty() && window_ != 0 && client.Focus() == window_;
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -54,7 +56,7 @@ TEST_F(LogFixture, FatalExitLogsShutsDownAndExitsWithMinusOne) {
                 c.prepare();
                 c.fail();
             },
-            ::testing::ExitedWithCode(255), "");
+            zt::ExitedWithMinusOne, "");
         EXPECT_EQ(Log(), c.expected);
     }
 }
@@ -78,7 +80,7 @@ TEST_F(LogFixture, FatalExitRunsNoExitHandlersWhileOtherThreadsRun) {
             g_System.started = 1;
             FatalExit("fatal");
         },
-        ::testing::ExitedWithCode(255), "");
+        zt::ExitedWithMinusOne, "");
     EXPECT_EQ(Log(), std::string("T:fatal\r\n") + kDumpTail);
     EXPECT_FALSE(zt::FileExists("exit-handler-ran"));
     EXPECT_FALSE(zt::FileExists("destructor-ran"));
@@ -86,6 +88,6 @@ TEST_F(LogFixture, FatalExitRunsNoExitHandlersWhileOtherThreadsRun) {
 
 TEST_F(LogFixture, FatalExitFormatCutsOverlongText) {
     std::string longText(3000, 'b');
-    EXPECT_EXIT(FatalExitFormat("%s", longText.c_str()), ::testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(FatalExitFormat("%s", longText.c_str()), zt::ExitedWithMinusOne, "");
     EXPECT_EQ(Log(), "T:" + std::string(1023, 'b') + "\r\n");
 }

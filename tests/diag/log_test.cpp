@@ -166,10 +166,11 @@ TEST_F(LogFixture, HeldFileDropsTheWriteAndTheNextOneRetries) {
 TEST_F(LogFixture, DebugOutputGetsTabsAndTextButNoPrefix) {
     LogIndent();
     LogIndent();
-    testing::internal::CaptureStderr();
-    WriteLog("x\n");
-    WriteLog("成功しました\n");
-    std::string err = testing::internal::GetCapturedStderr();
+    // Read back as written: no line-end translation on the way.
+    std::string err = zt::StandardErrorOf([] {
+        WriteLog("x\n");
+        WriteLog("成功しました\n");
+    });
     EXPECT_EQ(err, std::string("\t\tx\r\n\t\t") + reinterpret_cast<const char*>(u8"成功しました") + "\r\n");
 }
 

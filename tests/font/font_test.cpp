@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
@@ -146,10 +148,10 @@ TEST(Font, DefaultFaceIsTheJapaneseMonospaceGothic) {
     EXPECT_EQ(s.Face(), "IPAGothic");
     OsFontSource source{};
     ASSERT_EQ(OsGetFontSource(s.font(), &source), 1);
-    char* real = realpath(source.file, nullptr);
-    ASSERT_NE(real, nullptr);
-    EXPECT_NE(std::string(real).find("ipag.ttf"), std::string::npos) << real;
-    free(real);
+    std::error_code error;
+    std::string real = std::filesystem::canonical(source.file, error).string();
+    ASSERT_FALSE(error) << source.file;
+    EXPECT_NE(real.find("ipag.ttf"), std::string::npos) << real;
     EXPECT_EQ(OsGetOEMCP(), 932u);
 }
 

@@ -658,7 +658,7 @@ TEST_F(GraphicHandles, TooManyGraphicsEndTheProcess) {
             CreateBlankGraphic(1, 1, 0);
             exit(4);
         },
-        ::testing::ExitedWithCode(255), "");
+        zt::ExitedWithMinusOne, "");
     EXPECT_EQ(FindLogLine("グラフィックの数が許容量を越えました終了します"), 1);
 }
 

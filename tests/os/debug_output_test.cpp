@@ -4,15 +4,18 @@
 
 #include "platform/os/debug_output.h"
 #include "platform/os/process.h"
+#include "test_support.h"
 
 namespace {
 
 std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
+// The bytes that reach standard error, read back as they are (no line-end
+// translation on the way).
+const char* g_text;
 std::string Output(const char* text) {
-    testing::internal::CaptureStderr();
-    OsDebugOutput(text);
-    return testing::internal::GetCapturedStderr();
+    g_text = text;
+    return zt::StandardErrorOf([] { OsDebugOutput(g_text); });
 }
 
 }  // namespace
@@ -49,6 +52,6 @@ TEST(OsDebugOutput, LongTextsComeOutWhole) {
 }
 
 TEST(OsExitProcess, EndsWithTheExitCode) {
-    EXPECT_EXIT(OsExitProcess(-1), ::testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(OsExitProcess(-1), zt::ExitedWithMinusOne, "");
     EXPECT_EXIT(OsExitProcess(3), ::testing::ExitedWithCode(3), "");
 }

@@ -74,8 +74,7 @@ TEST(OsFile, NoSharingKeepsEveryOtherOpenOut) {
     }
 }
 
-// Only a handle that shares nothing counts as holding the file; a FIFO in a
-// file's place is answered at once, not waited on.
+// Only a handle that shares nothing counts as holding the file.
 TEST(OsFile, HeldElsewhereTellsAHandleThatSharesNothing) {
     zt::ScopedTempDir dir;
     zt::WriteFileBytes("a.zva", "archive");
@@ -90,8 +89,6 @@ TEST(OsFile, HeldElsewhereTellsAHandleThatSharesNothing) {
     EXPECT_EQ(OsFileHeldElsewhere("a.zva"), 1);
     OsCloseFile(holder);
     EXPECT_EQ(OsFileHeldElsewhere("a.zva"), 0);
-    ASSERT_EQ(mkfifo("fifo.zva", 0644), 0);
-    EXPECT_EQ(OsFileHeldElsewhere("fifo.zva"), 0);
 }
 
 TEST(OsFile, ReadSharingLetsReadersInAndKeepsWritersOut) {

@@ -70,7 +70,8 @@ TEST(OsToolFile, TemporaryFilesTakeNewNamesFromTheTemplate) {
     for (const std::string& name : {first, second}) {
         EXPECT_EQ(name.size(), std::string("a.zva.partXXXXXX").size());
         EXPECT_EQ(name.compare(0, 10, "a.zva.part"), 0);
-        EXPECT_EQ(name.find('X', 10), std::string::npos) << name;
+        // The template's letters are replaced; a replacement may itself hold an X.
+        EXPECT_NE(name.compare(10, 6, "XXXXXX"), 0) << name;
         EXPECT_TRUE(zt::FileExists(name));
     }
     OsCloseFile(one);

@@ -47,6 +47,8 @@ protected:
         }
         OsDestroyWindow(window);
         Pump();
+        // The next case, in this process too, registers the class again.
+        OsUnregisterClass("ZvInputTest", OsGetModuleHandle());
         OsInputRefuseNothing();
     }
     static void Pump() {

@@ -59,6 +59,8 @@ protected:
         for (OsInputDevice* device : devices) OsInputDeviceRelease(device);
         if (input != nullptr) OsDirectInputRelease(input);
         OsDestroyWindow(window);
+        // The next case, in this process too, registers the class again.
+        OsUnregisterClass("ZvJoystickTest", OsGetModuleHandle());
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     }
     std::vector<OsDeviceInstance> Enumerate() {

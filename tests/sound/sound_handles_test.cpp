@@ -3,6 +3,8 @@
 // PCM data.
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <string>
 #include <vector>
 
@@ -195,7 +197,7 @@ TEST_F(SoundTest, AFirstBufferThatCannotBeMadeEndsTheProgram) {
             AudioInjectFault(AUDIO_FAULT_CREATE_BUFFER, 0, 2);
             CreateSoundBuffers(&kCd, 400, 1, handle);
         },
-        ::testing::ExitedWithCode(255), "");
+        zt::ExitedWithMinusOne, "");
     EXPECT_NE(Log().find("DirectSoundBuffer の作成に失敗しました\r\n"), std::string::npos);
 }
 

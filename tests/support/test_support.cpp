@@ -7,9 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <csignal>
 #include <cstring>
-#include <sys/wait.h>
+#include <random>
 #include <unistd.h>
 
 #include "framework/core/system_state.h"
@@ -18,15 +17,20 @@
 namespace zt {
 
 ScopedTempDir::ScopedTempDir() {
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd)) previous_ = cwd;
-    char pattern[] = "/tmp/zavik-test-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) {
-        ADD_FAILURE() << "mkdtemp failed";
+    std::error_code ec;
+    previous_ = std::filesystem::current_path(ec).string();
+    // A name no other test process holds: create_directory fails on one that exists.
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "zavik-test-%08x", static_cast<unsigned>(random()));
+        if (std::filesystem::create_directory(base / name, ec)) path_ = (base / name).string();
+    }
+    if (path_.empty()) {
+        ADD_FAILURE() << "no temporary directory in " << base.string();
         return;
     }
-    path_ = made;
     if (chdir(path_.c_str()) != 0) ADD_FAILURE() << "chdir failed";
 }
 
@@ -87,17 +91,6 @@ std::vector<std::string> LogLines(const std::string& path) {
 std::string BuildDir() {
     const char* dir = std::getenv("ZAVIK_TEST_BIN");
     return dir ? dir : ".";
-}
-
-int WaitForExit(pid_t pid, int milliseconds) {
-    for (int waited = 0; waited < milliseconds; waited += 10) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
-        usleep(10000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1000;
 }
 
 void LoggedTest::SetUp() {

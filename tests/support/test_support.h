@@ -42,6 +42,10 @@ std::string BuildDir();
 // time (it is killed then) or ended by a signal.
 int WaitForExit(pid_t pid, int milliseconds);
 
+// The death-test predicate of a process that ended with exit code -1: 255 on
+// Linux, -1 itself on Windows.
+bool ExitedWithMinusOne(int status);
+
 // What `run` writes to standard error (file descriptor 2, so also what
 // libraries print there), kept off the terminal.
 std::string StandardErrorOf(void (*run)());
