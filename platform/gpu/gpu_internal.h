@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "platform/gpu/gpu.h"
-#include "platform/gpu/monotonic_sleep.h"
 #include "platform/gpu/gpu_test_hooks.h"
+#include "platform/gpu/monotonic_sleep.h"
 
 // Pixel memory of one surface. pitch may be negative (a bottom-up image
 // seen top-down); depth surfaces hold one float per pixel.
