@@ -624,9 +624,25 @@ int ClearDrawTarget(void);
 
 /// Shows the back screen in the window (scaled to the window, enlarged for
 /// the half-size screen), waiting for the vertical blank unless
-/// SetPresentWait(0) was called.
+/// SetPresentWait(0) was called. With a frame rate set (SetFrameRate) it
+/// first waits until the next frame is due.
 /// \return 0, or -1 when the framework is not running or the program is to end.
 int PresentScreen(void);
+
+/// Paces PresentScreen to a number of frames per second, for when the
+/// vertical-blank wait is off or the display runs at another rate: each
+/// present waits until one period after the one before was due. May be set
+/// before InitLibrary.
+/// \param framesPerSecond 1..1000, or 0 not to pace (the start value).
+/// \return 0, or -1 for a rate outside 0..1000 (logged).
+int SetFrameRate(int framesPerSecond);
+/// The frame rate PresentScreen is paced to.
+/// \return frames per second, 0 when it is not paced.
+int GetFrameRate(void);
+/// How long the last frame took: the time between the two latest calls of
+/// PresentScreen, pacing included.
+/// \return microseconds, 0 before the second PresentScreen.
+int GetFrameTime(void);
 
 /// @}
 /// \name Graphics
