@@ -43,7 +43,6 @@ struct Game {
     bool ballHeld;  // on the paddle until Space
     int score, lives;
     Spark sparks[kSparkCount];
-    bool spaceWasDown;
     int mouseX;     // where the mouse was last frame, -1 before it has been over the window
     int overFrame;  // when the game ended: Space waits a second before leaving the score
 };
@@ -116,8 +115,8 @@ void UpdatePlay(Game* g, const GameSounds& sounds, bool spacePressed) {
     g->paddleX = std::fmax(0, std::fmin(kWidth - kPaddleWidth, g->paddleX));
     if (g->ballHeld) {
         HoldBall(g);
-        int buttons = GetMouseInput();
-        bool clicked = buttons > 0 && (buttons & ZV_MOUSE_INPUT_LEFT);
+        int clicks = GetMouseInputPressed();
+        bool clicked = clicks > 0 && (clicks & ZV_MOUSE_INPUT_LEFT);
         if (!spacePressed && !clicked) return;
         g->ballHeld = false;
         g->ballDX = 3, g->ballDY = -4.5f;
@@ -156,9 +155,7 @@ void UpdatePlay(Game* g, const GameSounds& sounds, bool spacePressed) {
 }
 
 void Update(Game* g, const GameSounds& sounds) {
-    bool spaceDown = IsKeyDown(ZV_KEY_SPACE) == 1;
-    bool spacePressed = spaceDown && !g->spaceWasDown;
-    g->spaceWasDown = spaceDown;
+    bool spacePressed = IsKeyPressed(ZV_KEY_SPACE) == 1;
     g->frame += 1;
     for (Spark& s : g->sparks) {
         if (s.life == 0) continue;

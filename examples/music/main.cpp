@@ -19,15 +19,13 @@ int main(int argc, char** argv) {
     if (PlayMusic("tune.wav", ZV_PLAY_LOOP) == -1) return EndLibrary(), 1;
 
     int volume = 0;
-    bool spaceWasDown = false, paused = false;
+    bool paused = false;
     for (int frame = 0; frame != frames && PumpMessages() == 0; ++frame) {
         if (IsKeyDown(ZV_KEY_ESCAPE)) break;
-        bool spaceDown = IsKeyDown(ZV_KEY_SPACE) == 1;
-        if (spaceDown && !spaceWasDown) {
+        if (IsKeyPressed(ZV_KEY_SPACE) == 1) {
             paused = !paused;
             paused ? PauseMusic() : ResumeMusic();
         }
-        spaceWasDown = spaceDown;
         if (IsKeyDown(ZV_KEY_UP) && volume < 0) SetMusicVolume(volume += 50);
         if (IsKeyDown(ZV_KEY_DOWN) && volume > -5000) SetMusicVolume(volume -= 50);
         // Every half second the blip sounds from another place, higher each time.

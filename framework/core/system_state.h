@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "framework/core/frame_pacing.h"
+
 #include "platform/os/spin_lock.h"
 
 struct OsEvent;
@@ -129,6 +131,7 @@ struct SystemState {
     uint32_t timerMinimumPeriod;      // reset
 
     StartupSettings settings;
+    FramePacing pacing;       // kept: the rate may be chosen before start-up
     LogState log;
     TrackerState tracker;
     FrameworkLock lock;

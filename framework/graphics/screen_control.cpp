@@ -5,6 +5,7 @@
 #include "framework/core/system_state.h"
 #include "framework/diag/log.h"
 #include "framework/graphics/device_state.h"
+#include "framework/graphics/frame_rate.h"
 #include "framework/graphics/graphic_handles.h"
 #include "framework/graphics/graphics_state.h"
 #include "framework/graphics/software_screen.h"
@@ -174,11 +175,19 @@ static void PresentedRects(OsRect* source, OsRect* destination) {
     }
 }
 
-int PresentScreen(void) {
+int ShowScreenNow(void) {
     if (!g_System.started || g_System.window.quit || !g_Screen.started) return -1;
     OsRect source, destination;
     PresentedRects(&source, &destination);
     return g_Screen.direct3DInUse ? PresentDirect3D(&source, &destination) : PresentSoftware(&source, &destination);
+}
+
+int PresentScreen(void) {
+    if (!g_System.started || g_System.window.quit || !g_Screen.started) return -1;
+    WaitForFrameDue();
+    int result = ShowScreenNow();
+    MarkFramePresented();
+    return result;
 }
 
 int GetPresentationRects(OsRect* source, OsRect* destination) {
@@ -217,7 +226,7 @@ int PresentFrontScreen(void) {
     OsKillTimer(window, FRONT_SCREEN_TIMER_ID);
     if (g_ScreenControl.drawTarget != ZV_SCREEN_FRONT) return 0;
     if (!g_System.settings.windowed && g_Screen.direct3DInUse) SwitchToSubBackBuffer();
-    int result = PresentScreen();
+    int result = ShowScreenNow();
     OsSetTimer(window, FRONT_SCREEN_TIMER_ID, FRONT_SCREEN_PERIOD_MS);
     return result;
 }
@@ -231,7 +240,7 @@ void ShowBackScreenArea(int, int, int, int) {
     // window system is waiting for the paint.
     int wait = g_Screen.noVerticalBlankWait;
     g_Screen.noVerticalBlankWait = 1;
-    PresentScreen();
+    ShowScreenNow();
     g_Screen.noVerticalBlankWait = wait;
 }
 

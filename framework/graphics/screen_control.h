@@ -12,6 +12,10 @@ enum { FRONT_SCREEN_TIMER_ID = 0x7FFF, FRONT_SCREEN_PERIOD_MS = 32 };
 // drawn into any more, logs so and refuses drawing until the next
 // successful SetDrawTarget.
 void SelectDrawTargetAgain(void);
+// Shows the picture at once: what PresentScreen does without the frame
+// pacing and without counting a frame, for the framework's own repaints.
+// 0, or -1 when it cannot be shown.
+int ShowScreenNow(void);
 // The front-screen timer's tick.
 int PresentFrontScreen(void);
 // 1 while the 320 x 240 picture is shown enlarged on a 640 x 480 screen.

@@ -162,7 +162,7 @@ int RestoreGraphicsDevice(void) {
         ReapplyDeviceState();
         for (int i = 0; i < 2; ++i) {
             ClearDrawTarget();
-            PresentScreen();
+            ShowScreenNow();
         }
     } else if (!IsPrimarySoftImageValid()) {
         CreatePrimarySoftImage();

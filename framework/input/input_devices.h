@@ -43,6 +43,12 @@ struct InputState {
     JoypadRecord pads[MAX_JOYPADS];
     int mouseWheel;           // the wheel's turn not yet reported, 120 per notch
     uint32_t padListChanges;  // the platform's arrival and departure count last looked at
+    // The edges of the frame that the last PumpMessages closed: by scan code
+    // 1 when the key went down (up) in it; the same for the mouse's buttons.
+    unsigned char keysPressed[256];
+    unsigned char keysReleased[256];
+    uint32_t mousePressed;
+    uint32_t mouseReleased;
 };
 
 // The direct input field while input runs without DirectInput.
@@ -61,5 +67,8 @@ uint32_t JoypadDeadZone(void);
 // if something had ended it (as IsKeyDown does); -1 while the library is
 // not running or the program is closing, or when the start fails.
 int StartInputForQuery(void);
+// Ends a frame: the key and button edges gathered since the last call
+// become the ones the pressed and released queries answer with.
+void TakeFrameInputEdges(void);
 // 1 when the key table was refreshed, 0 when it was left as it was.
 int RefreshKeyboardState(void);

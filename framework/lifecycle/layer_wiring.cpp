@@ -22,6 +22,7 @@ static int GetDefaultFont(char* face, int* size, int* thickness) {
 void ConnectLayers(void) {
     SetFatalExitShutdown(RunShutdownSequence);
     SetPumpService(UpdateJoypadVibration);
+    SetFrameEndService(TakeFrameInputEdges);
     static const GraphicsDeviceListeners graphics = {InitFonts,      EndFonts,           RecreateAllFonts,
                                                      GetDefaultFont, SetDefaultFontSize, EndInput};
     SetGraphicsDeviceListeners(&graphics);

@@ -28,7 +28,7 @@ static void OnActivate(OsWParam wParam) {
     if (window->active) {
         if (windowed) {
             // A picture that cannot be shown means the device was lost.
-            if (PresentScreen() != 0) RestoreGraphicsDevice();
+            if (ShowScreenNow() != 0) RestoreGraphicsDevice();
         } else if (g_System.started && OsHighWord(wParam) == 0) {
             RestoreGraphicsDevice();
         }

@@ -5,6 +5,7 @@
 
 #include "framework/diag/log.h"
 #include "framework/sound/sound_handles.h"
+#include "framework/window/message_pump.h"
 #include "platform/os/sleep.h"
 #include "zavik/zavik.h"
 
@@ -81,7 +82,7 @@ int64_t FilePosition(MusicState* music, int64_t played) {
 // Plays until the music ends or the program is to end.
 void WaitUntilMusicEnds(void) {
     for (;;) {
-        if (PumpMessages() != 0) return;
+        if (PumpMessagesInFrame() != 0) return;
         if (IsMusicPlaying() != 1) return;
         OsSleep(1);
     }

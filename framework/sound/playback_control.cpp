@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "framework/sound/sound_handles.h"
+#include "framework/window/message_pump.h"
 #include "platform/os/sleep.h"
 #include "zavik/zavik.h"
 
@@ -19,7 +20,7 @@ uint32_t CurrentCursor(SoundRecord* record) {
 // Plays until the sound ends or the program is to end.
 void WaitUntilSilent(int handle) {
     for (;;) {
-        if (PumpMessages() != 0) return;
+        if (PumpMessagesInFrame() != 0) return;
         if (IsSoundPlaying(handle) != 1) return;
         OsSleep(1);
     }

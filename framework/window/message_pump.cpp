@@ -12,8 +12,11 @@
 enum { MESSAGES_PER_CALL = 5 };
 
 static void (*g_pumpService)(void);
+static void (*g_frameEndService)(void);
 
 void SetPumpService(void (*service)(void)) { g_pumpService = service; }
+
+void SetFrameEndService(void (*service)(void)) { g_frameEndService = service; }
 
 // Messages of every window of the thread first; then the thread's own
 // messages (WM_QUIT); then the main window's.
@@ -68,9 +71,17 @@ int PumpMessagesBody(void) {
     return window->quit ? -1 : 0;
 }
 
+int PumpMessagesInFrame(void) {
+    AcquireFrameworkLock();
+    int result = PumpMessagesBody();
+    ReleaseFrameworkLock();
+    return result;
+}
+
 int PumpMessages(void) {
     AcquireFrameworkLock();
     int result = PumpMessagesBody();
+    if (g_frameEndService) g_frameEndService();
     ReleaseFrameworkLock();
     return result;
 }

@@ -12,4 +12,10 @@ int PumpMessagesBody(void);
 // The service each pump runs after dispatching (the joypads' vibration),
 // handed down by the start-up; none until then.
 void SetPumpService(void (*service)(void));
+// What the public PumpMessages runs after its messages, as the frame ends
+// (the input edges), handed down by the start-up; none until then.
+void SetFrameEndService(void (*service)(void));
+// PumpMessages for the framework's own waits: the messages are handled but
+// the program's frame goes on, so its key presses stay for its next frame.
+int PumpMessagesInFrame(void);
 

@@ -72,8 +72,11 @@ int EndLibrary(void);
 /// @{
 
 /// Handles what the window system has sent (keys, focus, closing) and keeps
-/// the window alive. Call it once per frame. While the window is inactive it
-/// waits until it is active again.
+/// the window alive. Call it once per frame: each call ends a frame, and the
+/// keys and mouse buttons pressed and released since the call before become
+/// the ones IsKeyPressed, IsKeyReleased, GetMouseInputPressed and
+/// GetMouseInputReleased report. While the window is inactive it waits until
+/// it is active again.
 /// \return 0 to go on, -1 when the program is to end (the window was closed,
 ///         or the framework is ending).
 int PumpMessages(void);
@@ -458,6 +461,20 @@ enum ZvKeyCode {
 ///   0..255). The first call after input was stopped starts it again and
 ///   answers with that start's result (0, or -1).
 int IsKeyDown(int keyCode);
+/// Whether a key went down in the last frame: between the two latest calls
+/// of PumpMessages. Every press counts, however short: a key pressed and
+/// released within one frame reads as both pressed and released in it.
+/// Held keys repeating do not count again.
+/// \param keyCode a ZV_KEY_* code, 0..255.
+/// \return 1 when the key went down in the last frame, 0 otherwise (and
+///   before InitLibrary), -1 for a code outside 0..255 (logged).
+int IsKeyPressed(int keyCode);
+/// Whether a key went up in the last frame (see IsKeyPressed); a key held
+/// when the window loses the keyboard counts as released then.
+/// \param keyCode a ZV_KEY_* code, 0..255.
+/// \return 1 when the key went up in the last frame, 0 otherwise (and
+///   before InitLibrary), -1 for a code outside 0..255 (logged).
+int IsKeyReleased(int keyCode);
 
 /// Mouse buttons in the mask GetMouseInput returns.
 enum ZvMouseButton {
@@ -480,6 +497,16 @@ int GetMousePoint(int* x, int* y);
 /// \return a mask of ZV_MOUSE_INPUT_* bits (0 when none is held), or -1
 ///   before InitLibrary or when the mouse cannot be read (logged).
 int GetMouseInput(void);
+/// The mouse buttons that went down in the last frame: between the two
+/// latest calls of PumpMessages, however short the click.
+/// \return a mask of ZV_MOUSE_INPUT_* bits (0 when none), or -1 before
+///   InitLibrary.
+int GetMouseInputPressed(void);
+/// The mouse buttons that went up in the last frame (see
+/// GetMouseInputPressed).
+/// \return a mask of ZV_MOUSE_INPUT_* bits (0 when none), or -1 before
+///   InitLibrary.
+int GetMouseInputReleased(void);
 /// How far the wheel turned since the last call, in whole notches; a part
 /// of a notch is kept for the next call.
 /// \return notches, positive away from the user, negative towards; 0 also
@@ -597,9 +624,25 @@ int ClearDrawTarget(void);
 
 /// Shows the back screen in the window (scaled to the window, enlarged for
 /// the half-size screen), waiting for the vertical blank unless
-/// SetPresentWait(0) was called.
+/// SetPresentWait(0) was called. With a frame rate set (SetFrameRate) it
+/// first waits until the next frame is due.
 /// \return 0, or -1 when the framework is not running or the program is to end.
 int PresentScreen(void);
+
+/// Paces PresentScreen to a number of frames per second, for when the
+/// vertical-blank wait is off or the display runs at another rate: each
+/// present waits until one period after the one before was due. May be set
+/// before InitLibrary.
+/// \param framesPerSecond 1..1000, or 0 not to pace (the start value).
+/// \return 0, or -1 for a rate outside 0..1000 (logged).
+int SetFrameRate(int framesPerSecond);
+/// The frame rate PresentScreen is paced to.
+/// \return frames per second, 0 when it is not paced.
+int GetFrameRate(void);
+/// How long the last frame took: the time between the two latest calls of
+/// PresentScreen, pacing included.
+/// \return microseconds, 0 before the second PresentScreen.
+int GetFrameTime(void);
 
 /// @}
 /// \name Graphics

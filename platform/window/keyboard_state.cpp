@@ -110,7 +110,11 @@ void UpdateKeyTables(int sdlScancode, int down) {
     const KeyCodes* codes = CodesOf(sdlScancode);
     if (codes == nullptr) return;
     WindowSystemLock();
-    g_windowSystem.scanCodeKeys[codes->scanCode] = down ? 0x80 : 0;
+    unsigned char* scanKey = &g_windowSystem.scanCodeKeys[codes->scanCode];
+    // Auto-repeat arrives as more presses of a held key: not new edges.
+    if (down && *scanKey == 0) g_windowSystem.keysPressed[codes->scanCode] = 1;
+    if (!down && *scanKey != 0) g_windowSystem.keysReleased[codes->scanCode] = 1;
+    *scanKey = down ? 0x80 : 0;
     if (codes->virtualKey != 0) {
         unsigned char* key = &g_windowSystem.virtualKeys[codes->virtualKey];
         int wasDown = (*key & 0x80) != 0;
@@ -128,7 +132,9 @@ void UpdateKeyTables(int sdlScancode, int down) {
 void ReleaseAllKeys(void) {
     WindowSystemLock();
     int changed = 0;
-    for (unsigned char& key : g_windowSystem.scanCodeKeys) {
+    for (int code = 0; code < 256; ++code) {
+        unsigned char& key = g_windowSystem.scanCodeKeys[code];
+        if (key != 0) g_windowSystem.keysReleased[code] = 1;
         changed |= key;
         key = 0;
     }
@@ -146,5 +152,14 @@ void OsGetScanCodeKeyState(unsigned char keys[256]) {
 void OsGetKeyboardState(unsigned char keys[256]) {
     WindowSystemLock();
     memcpy(keys, g_windowSystem.virtualKeys, 256);
+    WindowSystemUnlock();
+}
+
+void OsTakeKeyEdges(unsigned char pressed[256], unsigned char released[256]) {
+    WindowSystemLock();
+    memcpy(pressed, g_windowSystem.keysPressed, 256);
+    memcpy(released, g_windowSystem.keysReleased, 256);
+    memset(g_windowSystem.keysPressed, 0, sizeof g_windowSystem.keysPressed);
+    memset(g_windowSystem.keysReleased, 0, sizeof g_windowSystem.keysReleased);
     WindowSystemUnlock();
 }

@@ -11,6 +11,11 @@ void OsGetScanCodeKeyState(unsigned char keys[256]);
 // shift key, ...): bit 7 while down, bit 0 toggled by each press.
 void OsGetKeyboardState(unsigned char keys[256]);
 
+// By scan code, the keys that went down and the keys that went up since the
+// last call (1, else 0); the call takes them. A key pressed and released in
+// between is in both, so no press is lost however short.
+void OsTakeKeyEdges(unsigned char pressed[256], unsigned char released[256]);
+
 // One listener (the input devices) hears of every change of the key tables,
 // on the thread that turns display events into messages, after the change.
 // Null removes it.

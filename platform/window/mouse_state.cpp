@@ -30,6 +30,15 @@ void OsTakeMouseMotion(int* dx, int* dy, int* wheel) {
     WindowSystemUnlock();
 }
 
+void OsTakeMouseButtonEdges(uint32_t* pressed, uint32_t* released) {
+    MouseRecord* mouse = &g_windowSystem.mouse;
+    WindowSystemLock();
+    if (pressed != nullptr) *pressed = mouse->pressed;
+    if (released != nullptr) *released = mouse->released;
+    mouse->pressed = mouse->released = 0;
+    WindowSystemUnlock();
+}
+
 void UpdateMousePosition(OsWindow* window, int x, int y, int dx, int dy) {
     MouseRecord* mouse = &g_windowSystem.mouse;
     WindowSystemLock();
@@ -42,11 +51,14 @@ void UpdateMousePosition(OsWindow* window, int x, int y, int dx, int dy) {
 }
 
 void UpdateMouseButton(uint32_t button, int down) {
+    MouseRecord* mouse = &g_windowSystem.mouse;
     WindowSystemLock();
     if (down) {
-        g_windowSystem.mouse.buttons |= button;
+        mouse->pressed |= button & ~mouse->buttons;
+        mouse->buttons |= button;
     } else {
-        g_windowSystem.mouse.buttons &= ~button;
+        mouse->released |= button & mouse->buttons;
+        mouse->buttons &= ~button;
     }
     WindowSystemUnlock();
 }

@@ -27,3 +27,6 @@ uint32_t OsGetMouseButtons(void);
 // The motion and the wheel's turn (OS_WHEEL_DELTA per notch, positive away
 // from the user) gathered since the last call; the call takes them.
 void OsTakeMouseMotion(int* dx, int* dy, int* wheel);
+// The OS_MOUSE_* bits of the buttons that went down and of those that went
+// up since the last call; the call takes them. Each may be null.
+void OsTakeMouseButtonEdges(uint32_t* pressed, uint32_t* released);

@@ -69,6 +69,8 @@ struct MouseRecord {
     OsWindow* window;      // the window the pointer was last seen over
     int x, y;              // there, in client coordinates
     uint32_t buttons;      // OS_MOUSE_* bits held
+    uint32_t pressed;      // buttons that went down since the edges were last taken
+    uint32_t released;     // buttons that went up since then
     int motionX, motionY;  // motion not yet taken
     int wheel;             // wheel turn not yet taken, OS_WHEEL_DELTA per notch
 };
@@ -95,6 +97,9 @@ struct WindowSystemState {
     OsDisplayModeRecord currentMode;
     unsigned char scanCodeKeys[256];   // by keyboard scan code: 0x80 while down
     unsigned char virtualKeys[256];    // by virtual key: 0x80 down, 0x01 toggled
+    // By scan code: 1 once the key went down (up) since the edges were last taken.
+    unsigned char keysPressed[256];
+    unsigned char keysReleased[256];
     MouseRecord mouse;
 };
 

@@ -18,10 +18,12 @@ int main() {
     // Settings may come before start-up.
     int zone = SetJoypadDeadZone(200);
     Expect("SetJoypadDeadZone(200)", zone, zone == 0);
+    int rate = SetFrameRate(120);
+    Expect("SetFrameRate(120)", rate, rate == 0);
     ChangeWindowMode(1);
     if (InitLibrary() == -1) return 1;
     SetDrawTarget(ZV_SCREEN_BACK);
-    int x = 0, y = 0, buttons = 0, wheel = 0, pads = 0;
+    int x = 0, y = 0, buttons = 0, clicks = 0, unclicks = 0, taps = 0, wheel = 0, pads = 0;
     uint32_t padButtons = 0;
     for (int frame = 0; frame < 5 && PumpMessages() == 0; ++frame) {
         if (IsKeyDown(ZV_KEY_ESCAPE)) break;
@@ -29,6 +31,9 @@ int main() {
         // A small box follows the pointer, in drawing coordinates.
         if (GetMousePoint(&x, &y) == 0) DrawFilledBox(x - 2, y - 2, x + 2, y + 2, MakeColor(255, 255, 255));
         buttons = GetMouseInput();
+        clicks = GetMouseInputPressed();
+        unclicks = GetMouseInputReleased();
+        taps += IsKeyPressed(ZV_KEY_SPACE) + IsKeyReleased(ZV_KEY_SPACE);
         wheel += GetMouseWheelRotation();
         pads = GetJoypadCount();
         for (int pad = 0; pad < pads; ++pad) {
@@ -41,6 +46,14 @@ int main() {
     }
     int key = IsKeyDown(ZV_KEY_P);
     Expect("IsKeyDown(ZV_KEY_P)", key, key == 0 || key == 1);
+    Expect("IsKeyPressed/IsKeyReleased(ZV_KEY_SPACE)", taps, taps >= 0 && taps <= 10);
+    int badKey = IsKeyPressed(256);
+    Expect("IsKeyPressed(256)", badKey, badKey == -1);
+    Expect("GetMouseInputPressed", clicks, clicks >= 0);
+    Expect("GetMouseInputReleased", unclicks, unclicks >= 0);
+    Expect("GetFrameRate", GetFrameRate(), GetFrameRate() == 120);
+    int frameTime = GetFrameTime();
+    Expect("GetFrameTime", frameTime, frameTime > 0);
     int point = GetMousePoint(&x, &y);
     Expect("GetMousePoint", point, point == 0 || point == -1);
     Expect("GetMouseInput", buttons, buttons >= 0);
