@@ -149,6 +149,12 @@ void CaptureAudioEnd(void) {
     g_sound.file = nullptr;
 }
 
+void CaptureRestart(void) {
+    CaptureAudioEnd();
+    g_frames = CaptureFrames{};
+    g_sound = CaptureSound{};
+}
+
 int CaptureWritePng(const char* path, int width, int height, int pitch, const uint8_t* pixels) {
     size_t size = 0;
     uint8_t* png = CaptureEncodePng(width, height, pitch, pixels, &size);

@@ -25,6 +25,10 @@ void CaptureFrame(int width, int height, int pitch, const uint8_t* pixels);
 void CaptureAudio(uint32_t rate, uint16_t channels, uint16_t bits, const void* bytes, size_t size);
 // Closes the WAVE file; the next block starts a new one.
 void CaptureAudioEnd(void);
+// Closes the WAVE file and forgets the environment and the counts, so that
+// the next call reads the environment again and numbers from 1: for a
+// process that makes several captures one after the other (a test program).
+void CaptureRestart(void);
 
 // The writers, usable on their own. 0 on success, -1 on failure.
 // An RGB PNG of X8R8G8B8 rows.

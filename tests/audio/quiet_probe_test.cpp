@@ -15,7 +15,10 @@ namespace {
 
 TEST(DeviceStart, TheDefaultOutputProbeKeepsAlsaOffStandardError) {
     if (access("/dev/snd", F_OK) == 0) GTEST_SKIP() << "this machine has a sound card";
-    // SDL's own choice of driver, as a program started from a shell gets it.
+    // SDL's own choice of driver, as a program started from a shell gets it;
+    // the cases after this one in the same process keep the test's driver.
+    const char* set = std::getenv("SDL_AUDIODRIVER");
+    const std::string testDriver = set ? set : "";
     unsetenv("SDL_AUDIODRIVER");
     static const char* driver = nullptr;
     std::string text = zt::StandardErrorOf([] {
@@ -24,6 +27,7 @@ TEST(DeviceStart, TheDefaultOutputProbeKeepsAlsaOffStandardError) {
         if (AudioInitialize(device, nullptr) == AUDIO_OK) driver = AudioGetDriverName(device);
         AudioReleaseDevice(device);
     });
+    if (!testDriver.empty()) setenv("SDL_AUDIODRIVER", testDriver.c_str(), 1);
     ASSERT_NE(driver, nullptr);
     EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;
 }

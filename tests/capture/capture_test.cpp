@@ -70,7 +70,21 @@ TEST(CapturePng, RefusesBadSizesAndPaths) {
     EXPECT_EQ(CaptureWritePng("no/such/dir/a.png", 4, 4, 16, pixels.data()), -1);
 }
 
-TEST(CaptureFrames, OffWithoutTheDirectory) {
+// Each case starts as a new process would: the environment not yet read,
+// nothing counted, and leaves no setting to the next one.
+class CaptureCase : public testing::Test {
+protected:
+    void SetUp() override { CaptureRestart(); }
+    void TearDown() override {
+        CaptureRestart();
+        unsetenv("ZAVIK_CAPTURE_DIR");
+        unsetenv("ZAVIK_CAPTURE_EVERY");
+    }
+};
+class CaptureFrames : public CaptureCase {};
+class CaptureSound : public CaptureCase {};
+
+TEST_F(CaptureFrames, OffWithoutTheDirectory) {
     zt::ScopedTempDir dir;
     unsetenv("ZAVIK_CAPTURE_DIR");
     EXPECT_EQ(CaptureFramesOn(), 0);
@@ -80,7 +94,7 @@ TEST(CaptureFrames, OffWithoutTheDirectory) {
     CaptureAudioEnd();
 }
 
-TEST(CaptureFrames, WritesEveryNthPictureUnderItsNumberInADirectoryItCreates) {
+TEST_F(CaptureFrames, WritesEveryNthPictureUnderItsNumberInADirectoryItCreates) {
     zt::ScopedTempDir dir;
     setenv("ZAVIK_CAPTURE_DIR", (dir.path() + "/shots").c_str(), 1);
     setenv("ZAVIK_CAPTURE_EVERY", "3", 1);
@@ -100,7 +114,7 @@ TEST(CaptureFrames, WritesEveryNthPictureUnderItsNumberInADirectoryItCreates) {
     ExpectPngShows("shots/frame-000006.png", 8, 5, 32, shown[5]);
 }
 
-TEST(CaptureFrames, ABadCountMeansEveryPicture) {
+TEST_F(CaptureFrames, ABadCountMeansEveryPicture) {
     zt::ScopedTempDir dir;
     setenv("ZAVIK_CAPTURE_DIR", dir.path().c_str(), 1);
     setenv("ZAVIK_CAPTURE_EVERY", "0x", 1);
@@ -111,7 +125,7 @@ TEST(CaptureFrames, ABadCountMeansEveryPicture) {
     EXPECT_TRUE(zt::FileExists("frame-000002.png"));
 }
 
-TEST(CaptureFrames, ADirectoryThatCannotBeMadeTurnsCaptureOff) {
+TEST_F(CaptureFrames, ADirectoryThatCannotBeMadeTurnsCaptureOff) {
     zt::ScopedTempDir dir;
     zt::WriteFileBytes("file", "x");
     setenv("ZAVIK_CAPTURE_DIR", (dir.path() + "/file/shots").c_str(), 1);
@@ -145,7 +159,7 @@ bool ReadWave(const std::string& path, Wave* wave) {
     return true;
 }
 
-TEST(CaptureSound, WritesTheMixAsAWaveFileWholeAfterEveryBlock) {
+TEST_F(CaptureSound, WritesTheMixAsAWaveFileWholeAfterEveryBlock) {
     zt::ScopedTempDir dir;
     setenv("ZAVIK_CAPTURE_DIR", dir.path().c_str(), 1);
     std::string mix;
@@ -168,7 +182,7 @@ TEST(CaptureSound, WritesTheMixAsAWaveFileWholeAfterEveryBlock) {
     EXPECT_EQ(wave.data, mix);
 }
 
-TEST(CaptureSound, ANewFormatOrARestartedOutputStartsTheNextFile) {
+TEST_F(CaptureSound, ANewFormatOrARestartedOutputStartsTheNextFile) {
     zt::ScopedTempDir dir;
     setenv("ZAVIK_CAPTURE_DIR", dir.path().c_str(), 1);
     std::string a(100, 'a'), b(200, 'b'), c(300, 'c'), d(40, 'd');

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 
@@ -64,10 +65,11 @@ TEST(OsFile, NoSharingKeepsEveryOtherOpenOut) {
         ASSERT_NE(holder, nullptr);
         EXPECT_EQ(OsOpenFile("f", OS_FILE_READ, OS_SHARE_READ, OS_OPEN_EXISTING), nullptr);
         EXPECT_EQ(OsOpenFile("f", OS_FILE_WRITE, OS_SHARE_NONE, OS_OPEN_ALWAYS), nullptr);
-        // A refused CREATE_ALWAYS must not have emptied the file.
         EXPECT_EQ(OsOpenFile("f", OS_FILE_WRITE, OS_SHARE_NONE, OS_CREATE_ALWAYS), nullptr);
-        EXPECT_EQ(zt::ReadFileBytes("f"), "data");
         OsCloseFile(holder);
+        // The refused CREATE_ALWAYS must not have emptied the file (read once
+        // the holder is gone: on Windows no one else may read it before).
+        EXPECT_EQ(zt::ReadFileBytes("f"), "data");
         OsFile* again = OsOpenFile("f", OS_FILE_READ, OS_SHARE_NONE, OS_OPEN_EXISTING);
         EXPECT_NE(again, nullptr);
         OsCloseFile(again);
@@ -141,10 +143,11 @@ TEST(OsFile, DirectoriesAndDeletion) {
 
     char cwd[260];
     ASSERT_EQ(OsGetCurrentDirectory(cwd, sizeof cwd), 0);
-    EXPECT_EQ(std::string(cwd), dir.path());
+    EXPECT_TRUE(std::filesystem::equivalent(cwd, dir.path())) << cwd;
     EXPECT_EQ(OsSetCurrentDirectory("sub"), 0);
     ASSERT_EQ(OsGetCurrentDirectory(cwd, sizeof cwd), 0);
-    EXPECT_EQ(std::string(cwd), dir.path() + "/sub");
+    // The system's own separators: compared as paths, not as text.
+    EXPECT_TRUE(std::filesystem::equivalent(cwd, std::filesystem::path(dir.path()) / "sub")) << cwd;
     EXPECT_EQ(OsSetCurrentDirectory("no-such-dir"), -1);
     char tiny[4];
     EXPECT_EQ(OsGetCurrentDirectory(tiny, sizeof tiny), -1);

@@ -62,8 +62,9 @@ TEST(OsLocalTime, ConvertsKnownInstantsInTheLocalZone) {
     }
 }
 
-TEST(OsLocalTime, NowMatchesTheSystemClock) {
-    ScopedTimeZone zone("JST-9");
+// The current time against the C library's reading of the same clock in
+// the same zone.
+static void ExpectNowMatchesTheSystemClock() {
     time_t before = time(nullptr);
     OsLocalTime t;
     OsGetLocalTime(&t);
@@ -83,6 +84,14 @@ TEST(OsLocalTime, NowMatchesTheSystemClock) {
     EXPECT_LE(t.milliseconds, 999);
     EXPECT_EQ(t.dayOfWeek, parts.tm_wday);
 }
+
+// TZ chooses the zone on Linux only; on Windows it is the system's setting.
+TEST(OsLocalTime, NowMatchesTheSystemClock) {
+    ScopedTimeZone zone("JST-9");
+    ExpectNowMatchesTheSystemClock();
+}
+
+TEST(OsLocalTime, NowMatchesTheSystemClockInTheMachinesZone) { ExpectNowMatchesTheSystemClock(); }
 
 TEST(OsCpuid, IdentifiesAnX86_64Processor) {
     EXPECT_EQ(OsCpuidSupported(), 1);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/capture/capture.h"
 #include "platform/os/sleep.h"
 #include "sound_fixture.h"
 #include "zavik/zavik.h"
@@ -118,8 +119,14 @@ std::vector<std::pair<size_t, size_t>> Sounding(const std::vector<int16_t>& mix)
 class CapturedControls : public SoundTest {
 protected:
     void SetUp() override {
+        CaptureRestart();
         setenv("ZAVIK_CAPTURE_DIR", "capture", 1);
         SoundTest::SetUp();
+    }
+    void TearDown() override {
+        SoundTest::TearDown();
+        CaptureRestart();
+        unsetenv("ZAVIK_CAPTURE_DIR");
     }
     // Ends the device and gives what it mixed.
     std::vector<int16_t> EndAndCapture() {

@@ -51,6 +51,9 @@ protected:
     void SetUp() override {
         zt::LoggedTest::SetUp();
         ASSERT_EQ(StartSoundDevice(), 0);
+        // The check numbers go on for the life of the process; each case
+        // counts from the first handle, as in a program of its own.
+        ClearHandleTable(&g_Sound.handles);
     }
     void TearDown() override {
         EndSoundDevice();

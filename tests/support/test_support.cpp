@@ -10,15 +10,63 @@
 #include <cstring>
 #include <random>
 #include <unistd.h>
+#include <vector>
 
 #include "framework/core/system_state.h"
 #include "framework/diag/log.h"
 
 namespace zt {
 
+namespace {
+
+// The directories of the live ScopedTempDirs, oldest first, kept in the
+// environment for a death test's child. Where a death test runs in a new
+// process (on Windows), that process runs the case again from its start:
+// its directories are then the parent's, in the same order, so that what
+// it leaves (the log) is where the parent looks.
+const char kLiveDirs[] = "ZAVIK_TEST_LIVE_DIRS";
+const char kSeparator = '|';
+size_t g_borrowedDirs = 0;
+
+std::vector<std::string> LiveDirs() {
+    std::vector<std::string> dirs;
+    const char* text = std::getenv(kLiveDirs);
+    std::string all = text ? text : "";
+    for (size_t start = 0; start < all.size();) {
+        size_t end = all.find(kSeparator, start);
+        if (end == std::string::npos) end = all.size();
+        dirs.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return dirs;
+}
+
+void SetLiveDirs(const std::vector<std::string>& dirs) {
+    std::string all;
+    for (const std::string& dir : dirs) all += (all.empty() ? "" : std::string(1, kSeparator)) + dir;
+    if (all.empty()) {
+        unsetenv(kLiveDirs);
+    } else {
+        setenv(kLiveDirs, all.c_str(), 1);
+    }
+}
+
+bool InDeathTestChild() { return !GTEST_FLAG_GET(internal_run_death_test).empty(); }
+
+}  // namespace
+
 ScopedTempDir::ScopedTempDir() {
     std::error_code ec;
     previous_ = std::filesystem::current_path(ec).string();
+    if (InDeathTestChild()) {
+        std::vector<std::string> live = LiveDirs();
+        if (g_borrowedDirs < live.size()) {
+            path_ = live[g_borrowedDirs++];
+            borrowed_ = true;
+            if (chdir(path_.c_str()) != 0) ADD_FAILURE() << "chdir failed";
+            return;
+        }
+    }
     // A name no other test process holds: create_directory fails on one that exists.
     std::filesystem::path base = std::filesystem::temp_directory_path(ec);
     std::random_device random;
@@ -31,13 +79,25 @@ ScopedTempDir::ScopedTempDir() {
         ADD_FAILURE() << "no temporary directory in " << base.string();
         return;
     }
+    std::vector<std::string> live = LiveDirs();
+    live.push_back(path_);
+    SetLiveDirs(live);
     if (chdir(path_.c_str()) != 0) ADD_FAILURE() << "chdir failed";
 }
 
 ScopedTempDir::~ScopedTempDir() {
     if (!previous_.empty() && chdir(previous_.c_str()) != 0) return;
+    if (path_.empty() || borrowed_) return;
+    std::vector<std::string> live = LiveDirs();
+    for (size_t i = live.size(); i-- > 0;) {
+        if (live[i] == path_) {
+            live.erase(live.begin() + long(i));
+            break;
+        }
+    }
+    SetLiveDirs(live);
     std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    std::filesystem::remove_all(path_, ec);
 }
 
 std::string ReadFileBytes(const std::string& path) {

@@ -22,6 +22,7 @@ public:
 private:
     std::string path_;
     std::string previous_;
+    bool borrowed_ = false;   // a death test's child using its parent's directory
 };
 
 std::string ReadFileBytes(const std::string& path);
