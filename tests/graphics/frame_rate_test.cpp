@@ -27,8 +27,11 @@ TEST(FrameRate, PresentsArePacedAndRepaintsAreNotFrames) {
     EXPECT_GE(paced, 50000);
     EXPECT_EQ(ShowScreenNow(), 0);
     EXPECT_EQ(GetFrameTime(), paced);
+    // Each later frame falls due a period after the one before was due, so
+    // one frame may come short by what the last ran over, but two together
+    // span two periods (less a microsecond each lost to rounding).
     ASSERT_EQ(PresentScreen(), 0);
-    EXPECT_GE(GetFrameTime(), 50000);
+    EXPECT_GE(paced + GetFrameTime(), 2 * 50000 - 1);
     EXPECT_EQ(SetFrameRate(0), 0);
     EXPECT_EQ(GetFrameRate(), 0);
 }
