@@ -10,6 +10,7 @@
 #include "framework/graphics/screen_mode.h"
 #include "graphics_test_support.h"
 #include "platform/window/display_modes.h"
+#include "platform/window/window_internal.h"
 #include "zavik/zavik.h"
 
 namespace {
@@ -32,7 +33,12 @@ TEST(FullScreen, DevicePathRunsInTheDisplaysMode) {
         EXPECT_EQ(PresentScreen(), 0);
     }
     OsDisplayMode now = {};
-    ASSERT_TRUE(OsEnumDisplaySettings(ENUM_CURRENT_SETTINGS, &now));
+    int queried = OsEnumDisplaySettings(ENUM_CURRENT_SETTINGS, &now);
+    // With no window left, the query started the window system on this
+    // case's display driver; it ends again so that a later case in the same
+    // process starts it on its own display.
+    ReleaseWindowSystemIfUnused();
+    ASSERT_TRUE(queried);
     EXPECT_EQ(now.width, desktop.width);
     EXPECT_EQ(now.height, desktop.height);
 }

@@ -79,7 +79,9 @@ static void ExpectNowMatchesTheSystemClock() {
     parts.tm_isdst = -1;
     time_t back = mktime(&parts);
     EXPECT_GE(back, before);
-    EXPECT_LE(back, after);
+    // time() reads a coarse copy of the clock, which may still show the
+    // second before the one the precise clock has reached.
+    EXPECT_LE(back, after + 1);
     EXPECT_GE(t.milliseconds, 0);
     EXPECT_LE(t.milliseconds, 999);
     EXPECT_EQ(t.dayOfWeek, parts.tm_wday);
